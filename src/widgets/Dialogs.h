@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace tevrok {
+
+// Every message box and file dialog the program shows goes through Dialogs::current(), so
+// tests can install an answerer that records each box and gives scripted answers.
+class Dialogs {
+public:
+    enum class Icon { None, Information, Question, Warning, Error };
+    enum class Buttons { Ok, OkCancel };
+    enum class Answer { Ok, Cancel };
+
+    struct SaveFileRequest {
+        QString caption;
+        QString folder;
+        QString filter;         // Qt filter text, entries separated by ";;"
+        QString selectedFilter; // the entry shown first
+    };
+
+    virtual ~Dialogs() = default;
+
+    virtual Answer message(QWidget* parent, const QString& caption, const QString& text, Icon icon,
+                           Buttons buttons) = 0;
+    // The chosen path, empty when the user cancelled. selectedFilter receives the chosen entry.
+    virtual QString saveFileName(QWidget* parent, const SaveFileRequest& request, QString* selectedFilter) = 0;
+
+    // Shorthands for the boxes the program uses most.
+    void information(QWidget* parent, const QString& caption, const QString& text)
+    {
+        message(parent, caption, text, Icon::Information, Buttons::Ok);
+    }
+    bool ask(QWidget* parent, const QString& caption, const QString& text)
+    {
+        return message(parent, caption, text, Icon::Question, Buttons::OkCancel) == Answer::Ok;
+    }
+
+    static Dialogs& current();
+    // nullptr restores the real dialogs.
+    static void setCurrent(Dialogs* dialogs);
+};
+
+// The real dialogs: QMessageBox and QFileDialog.
+class MessageBoxDialogs : public Dialogs {
+public:
+    Answer message(QWidget* parent, const QString& caption, const QString& text, Icon icon,
+                   Buttons buttons) override;
+    QString saveFileName(QWidget* parent, const SaveFileRequest& request, QString* selectedFilter) override;
+};
+
+} // namespace tevrok

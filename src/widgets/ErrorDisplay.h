@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+class QWidget;
+
+namespace tevrok {
+
+// The general error display: every error that ends a command is shown in a message box
+// captioned with the application title, with an error icon and an OK button.
+class ErrorDisplay {
+public:
+    // The text as the box shows it: a full stop is appended when the last character sorts
+    // above ".".
+    static QString displayText(const QString& message);
+
+    static void show(const QString& message);
+
+    // The application title: the executable's name up to its first dot until start-up
+    // initialisation replaces it.
+    static QString applicationTitle();
+    static void setApplicationTitle(const QString& title);
+
+    // The text an exception carries (UTF-8 for std::exception).
+    static QString messageOf(const std::exception& error);
+};
+
+// Runs one handler: no exception crosses the event loop, each ends in the error display.
+template <class Handler>
+void guarded(Handler&& handler)
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& error) {
+        ErrorDisplay::show(ErrorDisplay::messageOf(error));
+    } catch (...) {
+        ErrorDisplay::show(QStringLiteral("Unknown error"));
+    }
+}
+
+} // namespace tevrok
