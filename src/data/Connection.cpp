@@ -1,0 +1,87 @@
+#include "data/Connection.h"
+
+#include "config/ConnectionString.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace tevrok {
+
+namespace {
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("ADOConnection1-%1").arg(++counter);
+}
+} // namespace
+
+Connection::Connection(QObject* parent) : QObject(parent), name_(nextConnectionName()) {}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        if (db.isValid())
+            db.close();
+    }
+    if (QSqlDatabase::contains(name_))
+        QSqlDatabase::removeDatabase(name_);
+}
+
+void Connection::setTarget(const Target& target)
+{
+    target_ = target;
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+void Connection::open()
+{
+    if (QSqlDatabase::contains(name_))
+        QSqlDatabase::removeDatabase(name_);
+    const bool sqlite = target_.provider == Provider::Sqlite;
+    if (sqlite && !QFileInfo(target_.connectionString).isFile())
+        throw std::runtime_error(QStringLiteral("Unable to open database file %1: the file does not exist")
+                                     .arg(target_.connectionString)
+                                     .toStdString());
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC"), name_);
+        db.setDatabaseName(target_.connectionString);
+        if (db.open()) {
+            emit afterConnect();
+            return;
+        }
+        error = db.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(name_);
+    throw std::runtime_error(ConnectionString::redacted(error, target_.password).toStdString());
+}
+
+void Connection::ensureOpen()
+{
+    if (!isOpen())
+        open();
+}
+
+void Connection::close()
+{
+    if (!isOpen())
+        return;
+    QSqlDatabase::database(name_, false).close();
+    emit afterDisconnect();
+}
+
+QSqlDatabase Connection::database()
+{
+    ensureOpen();
+    return QSqlDatabase::database(name_, false);
+}
+
+} // namespace tevrok

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tevrok {
+
+// The program's one database connection (ADOConnection1). It opens on first use and stays
+// open between statements until the idle close or the update closes it.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    enum class Provider { SqlServer, Sqlite };
+
+    struct Target {
+        Provider provider = Provider::SqlServer;
+        // SqlServer: the ODBC connection string. Sqlite: the database file's path.
+        QString connectionString;
+        // Kept out of every error text the connection raises.
+        QString password;
+    };
+
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    // Only assigns what to connect to; it does not connect.
+    void setTarget(const Target& target);
+    const Target& target() const { return target_; }
+
+    bool isOpen() const;
+    // Opens the connection, or throws the driver's error. A SQLite file that does not exist
+    // is an error: opening never creates a database.
+    void open();
+    // Opens the connection unless it is open already.
+    void ensureOpen();
+    // Closes an open connection; closing a closed one does nothing and emits nothing.
+    void close();
+
+    // The Qt connection the data sets run on; opened first if closed.
+    QSqlDatabase database();
+
+signals:
+    void afterConnect();
+    void afterDisconnect();
+
+private:
+    QString name_;
+    Target target_;
+};
+
+} // namespace tevrok
