@@ -1,0 +1,326 @@
+#include "app/TForm1.h"
+
+#include "ui_Unit1.h"
+
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <stdexcept>
+
+#ifndef TEVROK_VERSION
+#error "TEVROK_VERSION must be defined by the build"
+#endif
+
+// The pictures live in a static library, whose resource registration the linker would drop
+// unless something refers to it; Q_INIT_RESOURCE must be used outside any namespace.
+static void registerTevrokResources()
+{
+    Q_INIT_RESOURCE(tevrok);
+}
+
+namespace tevrok {
+
+namespace {
+// Size of the window below its menu bar.
+constexpr int clientWidth = 1017;
+constexpr int clientHeight = 681;
+constexpr int toolButtonWidth = 71;
+constexpr int toolButtonHeight = 86;
+constexpr int logPanelHeight = 195;
+constexpr int progressBarHeight = 17;
+constexpr int statusFontPixelSize = 12;
+constexpr std::array<int, 3> statusPanelWidths{400, 400, 100};
+} // namespace
+
+template <class Sender, class Signal>
+void TForm1::connectGuarded(Sender* sender, Signal signal, void (TForm1::*handler)())
+{
+    connect(sender, signal, this, [this, handler] { tevrok::guarded([&] { (this->*handler)(); }); });
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(new Ui::TForm1)
+{
+    registerTevrokResources();
+    ui->setupUi(this);
+
+    // SimSun where it is installed; fontconfig finds a CJK face for the other names.
+    QFont font(QStringLiteral("宋体"));
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("Noto Sans CJK")});
+    font.setPixelSize(15);
+    setFont(font);
+
+    sizeToolBarButtons();
+    buildStatusBar();
+
+    // The log panel keeps its height when the window is resized; only the pages grow.
+    ui->Splitter1->setStretchFactor(0, 1);
+    ui->Splitter1->setStretchFactor(1, 0);
+    const int toolBarHeight = ui->ToolBar1->maximumHeight();
+    const int pagesHeight = clientHeight - toolBarHeight - ui->Panel7->maximumHeight() - ui->Splitter1->handleWidth() -
+                            logPanelHeight - ui->StatusBar1->maximumHeight();
+    ui->Splitter1->setSizes({pagesHeight, logPanelHeight});
+    resize(clientWidth, clientHeight + ui->MainMenu1->sizeHint().height());
+
+    connectGuarded(ui->ToolButton1, &QAction::triggered, &TForm1::ToolButton1Click);
+    connectGuarded(ui->N4, &QAction::triggered, &TForm1::ToolButton1Click);
+    connectGuarded(ui->ToolButton2, &QAction::triggered, &TForm1::ToolButton2Click);
+    connectGuarded(ui->ToolButton4, &QAction::triggered, &TForm1::ToolButton4Click);
+    connectGuarded(ui->ToolButton5, &QAction::triggered, &TForm1::ToolButton5Click);
+    connectGuarded(ui->ToolButton6, &QAction::triggered, &TForm1::ToolButton6Click);
+    connectGuarded(ui->ToolButton7, &QAction::triggered, &TForm1::ToolButton7Click);
+    connectGuarded(ui->N2, &QAction::triggered, &TForm1::N2Click);
+    connectGuarded(ui->N6, &QAction::triggered, &TForm1::N6Click);
+    connectGuarded(ui->N14, &QAction::triggered, &TForm1::N14Click);
+    connectGuarded(ui->N15, &QAction::triggered, &TForm1::N15Click);
+
+    connectGuarded(ui->Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    connectGuarded(ui->Button5, &QPushButton::clicked, &TForm1::Button5Click);
+    connectGuarded(ui->Button6, &QPushButton::clicked, &TForm1::Button6Click);
+    connectGuarded(ui->Button7, &QPushButton::clicked, &TForm1::Button7Click);
+
+    // setupUi has already made page 0 current, so this reports only later changes.
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this,
+            [this](int index) { tevrok::guarded([&] { pageChanged(index); }); });
+
+    Timer1 = makeTimer("Timer1", 3000, false, &TForm1::Timer1Timer);
+    Timer2 = makeTimer("Timer2", 1000, true, &TForm1::Timer2Timer);
+    Timer3 = makeTimer("Timer3", 10000, false, &TForm1::Timer3Timer);
+    Timer4 = makeTimer("Timer4", 5000, true, &TForm1::Timer4Timer);
+    Timer5 = makeTimer("Timer5", 1000000, false, &TForm1::Timer5Timer);
+}
+
+TForm1::~TForm1()
+{
+    delete ui;
+}
+
+void TForm1::sizeToolBarButtons()
+{
+    // Flush with the toolbar's edges, so that the buttons fill its whole height.
+    ui->ToolBar1->setStyleSheet(QStringLiteral("QToolBar#ToolBar1 { border: none; padding: 0px; spacing: 0px; }"));
+    for (QAction* action : ui->ToolBar1->actions()) {
+        if (action->isSeparator())
+            continue;
+        auto* button = qobject_cast<QToolButton*>(ui->ToolBar1->widgetForAction(action));
+        if (!button)
+            continue;
+        button->setObjectName(action->objectName());
+        button->setFixedSize(toolButtonWidth, toolButtonHeight);
+        button->setAccessibleName(action->text());
+    }
+}
+
+void TForm1::buildStatusBar()
+{
+    QStatusBar* bar = ui->StatusBar1;
+    // A status bar keeps the smaller system-size font, so that its text fits the 19-pixel bar.
+    QFont small = bar->font();
+    small.setPixelSize(statusFontPixelSize);
+    bar->setFont(small);
+    for (std::size_t i = 0; i < statusPanels.size(); ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFixedWidth(statusPanelWidths[i]);
+        panel->setAccessibleName(QStringLiteral("状态栏第%1栏").arg(i + 1));
+        bar->addWidget(panel);
+        statusPanels[i] = panel;
+    }
+    // Not in the status bar's layout: the feature that shows progress lays it over the second panel.
+    ProgressBar1 = new QProgressBar(bar);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setAccessibleName(QStringLiteral("进度"));
+    ProgressBar1->setGeometry(statusPanelWidths[0], 1, statusPanelWidths[1], progressBarHeight);
+    ProgressBar1->hide();
+}
+
+QTimer* TForm1::makeTimer(const char* name, int intervalMs, bool active, void (TForm1::*handler)())
+{
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setInterval(intervalMs);
+    connectGuarded(timer, &QTimer::timeout, handler);
+    if (active)
+        timer->start();
+    return timer;
+}
+
+void TForm1::setStatusPanel(int index, const QString& text)
+{
+    if (index < 0 || index >= static_cast<int>(statusPanels.size()))
+        throw std::out_of_range("status panel index out of range");
+    statusPanels[static_cast<std::size_t>(index)]->setText(text);
+}
+
+QString TForm1::statusPanel(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(statusPanels.size()))
+        throw std::out_of_range("status panel index out of range");
+    return statusPanels[static_cast<std::size_t>(index)]->text();
+}
+
+void TForm1::centreOnScreen()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shownBefore_)
+        return;
+    shownBefore_ = true;
+    centreOnScreen();
+    // The first appearance makes page 0 visible.
+    tevrok::guarded([&] { pageChanged(ui->PageControl1->currentIndex()); });
+}
+
+void TForm1::pageChanged(int index)
+{
+    switch (index) {
+    case 0:
+        TabSheet1Show();
+        break;
+    case 1:
+        TabSheet2Show();
+        break;
+    case 2:
+        TabSheet3Show();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    bool mayClose = false;
+    tevrok::guarded([&] { mayClose = FormCloseQuery(); });
+    if (mayClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TForm1::FormCloseQuery()
+{
+    // Button5's own guard reports a failed save; the question follows regardless.
+    ui->Button5->click();
+    return Dialogs::current().ask(this, QStringLiteral("询问"), QStringLiteral("退出程序吗？"));
+}
+
+void TForm1::ToolButton1Click()
+{
+    // The login dialog (access/) opens here.
+}
+
+void TForm1::ToolButton2Click()
+{
+    close();
+}
+
+void TForm1::ToolButton4Click()
+{
+    ui->PageControl1->setCurrentIndex(0);
+}
+
+void TForm1::ToolButton5Click()
+{
+    ui->PageControl1->setCurrentIndex(1);
+}
+
+void TForm1::ToolButton6Click()
+{
+    ui->PageControl1->setCurrentIndex(2);
+}
+
+void TForm1::ToolButton7Click()
+{
+    ui->PageControl1->setCurrentIndex(3);
+}
+
+void TForm1::N2Click()
+{
+    close();
+}
+
+void TForm1::N6Click()
+{
+    const QString text =
+        QStringLiteral("dezaviz (Tevrok)\n版本 %1\n供水企业用水信息上报系统").arg(QStringLiteral(TEVROK_VERSION));
+    Dialogs::current().message(this, QStringLiteral("关于"), text, Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+}
+
+void TForm1::N14Click()
+{
+    // The online update (maintenance/) starts here.
+}
+
+void TForm1::N15Click()
+{
+    // The desktop shortcut (maintenance/) is made here.
+}
+
+void TForm1::TabSheet1Show()
+{
+    ui->Button3->click();
+}
+
+void TForm1::TabSheet2Show()
+{
+    ui->Button7->click();
+}
+
+void TForm1::TabSheet3Show()
+{
+    ui->Button6->click();
+}
+
+void TForm1::Button3Click()
+{
+    // Gathering the readings to report (reporting/) fills this.
+}
+
+void TForm1::Button5Click()
+{
+    // Saving the activity log (log/) fills this.
+}
+
+void TForm1::Button6Click()
+{
+    // Listing the send log (sendlog/) fills this.
+}
+
+void TForm1::Button7Click()
+{
+    // Listing the account register (register/) fills this.
+}
+
+void TForm1::Timer1Timer() {}
+
+void TForm1::Timer2Timer() {}
+
+void TForm1::Timer3Timer() {}
+
+void TForm1::Timer4Timer() {}
+
+void TForm1::Timer5Timer() {}
+
+} // namespace tevrok

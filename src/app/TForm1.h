@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+
+class QCloseEvent;
+class QLabel;
+class QProgressBar;
+class QShowEvent;
+class QTimer;
+
+namespace Ui {
+class TForm1;
+}
+
+namespace tevrok {
+
+// The main window (module Unit1). Its layout comes from resources/Unit1.ui; every widget's
+// objectName is its component name. The handlers are virtual slots whose bodies the features
+// of the program fill in; each one that a click, a menu, a timer or a page change runs is called
+// through tevrok::guarded, so no exception crosses the event loop. A handler called directly
+// (as tests do) lets its error through to the caller.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The three panels of StatusBar1, 0 to 2; another index throws std::out_of_range.
+    void setStatusPanel(int index, const QString& text);
+    QString statusPanel(int index) const;
+
+    Ui::TForm1* ui;
+
+    // Widgets the layout file cannot place: the status bar's progress bar and its panels.
+    QProgressBar* ProgressBar1 = nullptr;
+    std::array<QLabel*, 3> statusPanels{};
+
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+    QTimer* Timer4 = nullptr;
+    QTimer* Timer5 = nullptr;
+
+public slots:
+    virtual void ToolButton1Click();
+    virtual void ToolButton2Click();
+    virtual void ToolButton4Click();
+    virtual void ToolButton5Click();
+    virtual void ToolButton6Click();
+    virtual void ToolButton7Click();
+    virtual void N2Click();
+    virtual void N6Click();
+    virtual void N14Click();
+    virtual void N15Click();
+
+    virtual void TabSheet1Show();
+    virtual void TabSheet2Show();
+    virtual void TabSheet3Show();
+
+    virtual void Button3Click();
+    virtual void Button5Click();
+    virtual void Button6Click();
+    virtual void Button7Click();
+
+    virtual void Timer1Timer();
+    virtual void Timer2Timer();
+    virtual void Timer3Timer();
+    virtual void Timer4Timer();
+    virtual void Timer5Timer();
+
+protected:
+    // Saves the activity log, then asks whether to quit; true lets the window close.
+    virtual bool FormCloseQuery();
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    template <class Sender, class Signal> void connectGuarded(Sender* sender, Signal signal, void (TForm1::*handler)());
+    void buildStatusBar();
+    void sizeToolBarButtons();
+    QTimer* makeTimer(const char* name, int intervalMs, bool active, void (TForm1::*handler)());
+    void pageChanged(int index);
+    void centreOnScreen();
+
+    bool shownBefore_ = false;
+};
+
+} // namespace tevrok

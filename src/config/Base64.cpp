@@ -1,0 +1,124 @@
+#include "config/Base64.h"
+
+#include <QByteArray>
+#include <QStringDecoder>
+
+#include <stdexcept>
+#include <string>
+
+namespace tevrok {
+
+namespace {
+
+constexpr qsizetype lineLength = 76;
+
+int sextetOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'A' && u <= u'Z')
+        return u - u'A';
+    if (u >= u'a' && u <= u'z')
+        return u - u'a' + 26;
+    if (u >= u'0' && u <= u'9')
+        return u - u'0' + 52;
+    if (u == u'+')
+        return 62;
+    if (u == u'/')
+        return 63;
+    return -1;
+}
+
+// Groups of four sextets make three bytes; a last group of two or three sextets makes one or
+// two bytes, a single sextet none.
+QByteArray bytesOf(const std::basic_string<unsigned char>& sextets)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(sextets.size() / 4 * 3 + 3));
+    size_t i = 0;
+    for (; i + 4 <= sextets.size(); i += 4) {
+        const unsigned group = sextets[i] << 18 | sextets[i + 1] << 12 | sextets[i + 2] << 6 | sextets[i + 3];
+        bytes += char(group >> 16);
+        bytes += char(group >> 8 & 0xFF);
+        bytes += char(group & 0xFF);
+    }
+    const size_t rest = sextets.size() - i;
+    if (rest >= 2) {
+        unsigned group = sextets[i] << 18 | sextets[i + 1] << 12;
+        if (rest == 3)
+            group |= sextets[i + 2] << 6;
+        bytes += char(group >> 16);
+        if (rest == 3)
+            bytes += char(group >> 8 & 0xFF);
+    }
+    return bytes;
+}
+
+[[noreturn]] void fail(const std::string& reason)
+{
+    throw std::runtime_error("Invalid Base64 text: " + reason);
+}
+
+} // namespace
+
+QString Base64::encode(const QString& text)
+{
+    const QByteArray encoded = text.toUtf8().toBase64();
+    QString lines;
+    lines.reserve(encoded.size() + encoded.size() / lineLength * 2);
+    for (qsizetype i = 0; i < encoded.size(); i += lineLength) {
+        if (i > 0)
+            lines += QStringLiteral("\r\n");
+        lines += QString::fromLatin1(encoded.mid(i, lineLength));
+    }
+    return lines;
+}
+
+QString Base64::decodeLenient(const QString& text)
+{
+    std::basic_string<unsigned char> sextets;
+    sextets.reserve(size_t(text.size()));
+    for (const QChar c : text) {
+        const int sextet = sextetOf(c);
+        if (sextet >= 0)
+            sextets += static_cast<unsigned char>(sextet);
+    }
+    return QString::fromUtf8(bytesOf(sextets));
+}
+
+QString Base64::decodeStrict(const QString& text)
+{
+    std::basic_string<unsigned char> sextets;
+    sextets.reserve(size_t(text.size()));
+    qsizetype padding = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n')
+            continue;
+        if (c == u'=') {
+            ++padding;
+            continue;
+        }
+        const int sextet = sextetOf(c);
+        if (sextet < 0) {
+            const std::string shown = QString(c).toStdString();
+            fail("character '" + shown + "' at position " + std::to_string(i + 1) + " is not in the Base64 alphabet");
+        }
+        if (padding > 0)
+            fail("padding \"=\" is followed by more characters");
+        sextets += static_cast<unsigned char>(sextet);
+    }
+    const size_t total = sextets.size() + size_t(padding);
+    if (total % 4 != 0)
+        fail("its length " + std::to_string(total) + " is not a multiple of 4");
+    // "=" only ends the text (checked above), and a last group takes at most two of them.
+    if (padding > 2)
+        fail("too much padding \"=\"");
+    const QByteArray bytes = bytesOf(sextets);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(bytes);
+    if (utf8.hasError())
+        throw std::runtime_error("The decoded Base64 bytes are not UTF-8 text");
+    return decoded;
+}
+
+} // namespace tevrok

@@ -1,0 +1,60 @@
+#include "config/Configuration.h"
+
+#include "config/Base64.h"
+#include "config/IniFile.h"
+
+#include <QDir>
+
+namespace tevrok {
+
+QString Configuration::iniPath(const QString& executableFolder)
+{
+    return QDir(executableFolder).filePath(QStringLiteral("tumbel.ini"));
+}
+
+ConnectionSettings Configuration::read(IniFile& ini, const std::function<void(bool)>& setSwitch,
+                                       const std::function<void(QTime)>& setTime)
+{
+    ConnectionSettings settings;
+    settings.databaseName = ini.readString(section, QStringLiteral("mydata"), QString());
+    settings.serverName = ini.readString(section, QStringLiteral("my"), QString());
+    settings.loginName = ini.readString(section, QStringLiteral("user"), QString());
+    settings.loginPassword = Base64::decodeLenient(ini.readString(section, QStringLiteral("password"), QString()));
+
+    const bool uploadOn = ini.readInteger(section, QStringLiteral("dsopen"), 0) != 0;
+    setSwitch(uploadOn);
+    // Written at every start while off, which also turns a missing or unreadable value
+    // into a plain 0.
+    if (!uploadOn)
+        ini.writeString(section, QStringLiteral("dsopen"), QStringLiteral("0"));
+
+    QTime uploadTime = parseTime(ini.readString(section, QStringLiteral("dstime"), QString()));
+    if (!uploadTime.isValid())
+        uploadTime = QTime(0, 0);
+    setTime(uploadTime);
+    if (uploadTime == QTime(0, 0))
+        ini.writeString(section, QStringLiteral("dstime"), fallbackUploadTime);
+    return settings;
+}
+
+QTime Configuration::parseTime(const QString& text)
+{
+    const QStringList fields = text.split(u':');
+    if (fields.size() > 3)
+        return {};
+    int values[3] = {0, 0, 0};
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QString& field = fields[i];
+        if (field.isEmpty() || field.size() > 2)
+            return {};
+        for (const QChar c : field)
+            if (c < u'0' || c > u'9')
+                return {};
+        values[i] = field.toInt();
+    }
+    if (values[0] > 23 || values[1] > 59 || values[2] > 59)
+        return {};
+    return QTime(values[0], values[1], values[2]);
+}
+
+} // namespace tevrok

@@ -1,0 +1,536 @@
+#include "app/TForm1.h"
+
+#include "fixtures/ScriptedDialogs.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tevrok {
+namespace {
+
+using testing::ScriptedDialogs;
+
+template <class T = QWidget> T* child(const QObject& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        ADD_FAILURE() << "no " << T::staticMetaObject.className() << " named " << name;
+    return found;
+}
+
+// The caption a user sees on any captioned component of the window.
+QString captionOf(const TForm1& window, const char* name)
+{
+    QObject* object = window.findChild<QObject*>(QString::fromLatin1(name), Qt::FindChildrenRecursively);
+    if (QString::fromLatin1(name) == window.objectName())
+        return window.windowTitle();
+    if (auto* action = qobject_cast<QAction*>(object))
+        return action->text();
+    if (auto* menu = qobject_cast<QMenu*>(object))
+        return menu->title();
+    if (auto* button = qobject_cast<QAbstractButton*>(object))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(object))
+        return label->text();
+    if (auto* box = qobject_cast<QGroupBox*>(object))
+        return box->title();
+    if (auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1")); object && pages) {
+        const int index = pages->indexOf(qobject_cast<QWidget*>(object));
+        if (index >= 0)
+            return pages->tabText(index);
+    }
+    ADD_FAILURE() << "no captioned component named " << name;
+    return {};
+}
+
+QStringList actionNames(const QList<QAction*>& actions)
+{
+    QStringList names;
+    for (QAction* action : actions) {
+        if (action->isSeparator())
+            names << QStringLiteral("-");
+        else if (action->menu())
+            names << action->menu()->objectName();
+        else
+            names << action->objectName();
+    }
+    return names;
+}
+
+// A window whose log save fails, and one whose register listing fails.
+class FailingSaveWindow : public TForm1 {
+public:
+    void Button5Click() override { throw std::runtime_error("磁盘已满"); }
+};
+class FailingRegisterWindow : public TForm1 {
+public:
+    void Button7Click() override { throw std::runtime_error("无法连接数据库"); }
+};
+
+TEST(MainWindowLayout, ComponentsCarryTheirExactCaptions)
+{
+    TForm1 window;
+    const std::pair<const char*, const char*> cases[] = {
+        {"Form1", "dezaviz"},
+        {"ToolButton1", "登录注销"},
+        {"ToolButton4", "信息上报"},
+        {"ToolButton5", "用户信息"},
+        {"ToolButton6", "报送记录"},
+        {"ToolButton7", "基础信息"},
+        {"ToolButton2", "关闭系统"},
+        {"N1", "文件"},
+        {"N4", "登录"},
+        {"N15", "桌面快捷方式"},
+        {"N2", "退出"},
+        {"N7", "视图"},
+        {"N5", "帮助 "},
+        {"N14", "在线升级"},
+        {"N6", "关于"},
+        {"TabSheet1", "信息上报"},
+        {"TabSheet2", "用户信息"},
+        {"TabSheet3", "报送记录"},
+        {"TabSheet4", "基础信息"},
+        {"GroupBox1", "信息记录"},
+        {"Button5", "保存日志"},
+        {"RadioGroup1", "选项"},
+        {"RadioButton1", "自动"},
+        {"RadioButton2", "手动"},
+        {"GroupBox3", "日期区间"},
+        {"Label2", "开始："},
+        {"Label3", "结束："},
+        {"Button3", "组织数据"},
+        {"Button18", "单次发送"},
+        {"Button2", "连续发送"},
+        {"Button15", "导出信息"},
+        {"Button1", "单次发送"},
+        {"GroupBox2", "用水信息"},
+        {"Button7", "刷新列表"},
+        {"Button6", "刷新显示"},
+        {"GroupBox7", "基本设置"},
+        {"Label1", "报送地址："},
+        {"Label4", "APIkey："},
+        {"Label13", "企业编码："},
+        {"Label14", "（4位数字）"},
+        {"CheckBox1", "启用定时发送"},
+        {"Button11", "保存设置"},
+        {"Label11", "加密原文:"},
+        {"Label12", "密文："},
+        {"Button16", "加密"},
+        {"Button17", "解密"},
+    };
+    for (const auto& [name, caption] : cases)
+        EXPECT_EQ(captionOf(window, name), QString::fromUtf8(caption)) << name;
+}
+
+TEST(MainWindowLayout, ToolbarAndMenusListTheirCommandsInOrder)
+{
+    TForm1 window;
+    auto* toolBar = child<QToolBar>(window, "ToolBar1");
+    ASSERT_TRUE(toolBar);
+    EXPECT_EQ(actionNames(toolBar->actions()), QStringList({"ToolButton1", "ToolButton4", "ToolButton5", "-",
+                                                            "ToolButton6", "ToolButton7", "-", "ToolButton2"}));
+    EXPECT_FALSE(toolBar->isMovable());
+    for (const char* name :
+         {"ToolButton1", "ToolButton4", "ToolButton5", "ToolButton6", "ToolButton7", "ToolButton2"}) {
+        auto* button = child<QToolButton>(window, name);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->size(), QSize(71, 86)) << name;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << name;
+        EXPECT_EQ(button->defaultAction()->icon().pixmap(64, 64).size(), QSize(64, 64)) << name;
+    }
+
+    auto* menuBar = child<QMenuBar>(window, "MainMenu1");
+    ASSERT_TRUE(menuBar);
+    EXPECT_EQ(window.menuBar(), menuBar);
+    EXPECT_EQ(actionNames(menuBar->actions()), QStringList({"N1", "N7", "N5"}));
+    EXPECT_EQ(actionNames(child<QMenu>(window, "N1")->actions()), QStringList({"N4", "N15", "-", "N2"}));
+    EXPECT_EQ(actionNames(child<QMenu>(window, "N7")->actions()), QStringList({"-"}));
+    EXPECT_EQ(actionNames(child<QMenu>(window, "N5")->actions()), QStringList({"N14", "-", "N6"}));
+}
+
+TEST(MainWindowLayout, RegionsStackWithTheirSizes)
+{
+    ScriptedDialogs dialogs;
+    TForm1 window;
+    window.show();
+
+    const int menuHeight = child<QMenuBar>(window, "MainMenu1")->height();
+    EXPECT_EQ(window.size(), QSize(1017, 681 + menuHeight));
+    EXPECT_EQ(window.font().pixelSize(), 15);
+    EXPECT_TRUE(window.font().families().contains(QStringLiteral("宋体")));
+
+    auto* toolBar = child<QToolBar>(window, "ToolBar1");
+    auto* banner = child<QWidget>(window, "Panel7");
+    auto* image = child<QLabel>(window, "Image1");
+    auto* splitter = child<QSplitter>(window, "Splitter1");
+    auto* pages = child<QTabWidget>(window, "PageControl1");
+    auto* logPanel = child<QWidget>(window, "Panel2");
+    auto* statusBar = child<QStatusBar>(window, "StatusBar1");
+    ASSERT_TRUE(toolBar && banner && image && splitter && pages && logPanel && statusBar);
+
+    EXPECT_EQ(toolBar->geometry(), QRect(0, menuHeight, 1017, 86));
+    EXPECT_EQ(banner->height(), 59);
+    EXPECT_EQ(banner->mapTo(&window, QPoint(0, 0)), QPoint(0, menuHeight + 86));
+    EXPECT_EQ(image->geometry(), QRect(20, 0, 1017 - 40, 59));
+    EXPECT_TRUE(image->hasScaledContents());
+    EXPECT_FALSE(image->pixmap().isNull());
+
+    EXPECT_EQ(splitter->orientation(), Qt::Vertical);
+    EXPECT_EQ(splitter->handleWidth(), 3);
+    EXPECT_EQ(splitter->widget(0), pages);
+    EXPECT_EQ(splitter->widget(1), logPanel);
+    EXPECT_EQ(logPanel->height(), 195);
+    EXPECT_EQ(pages->height(), 681 - 86 - 59 - 3 - 195 - 19);
+    EXPECT_EQ(statusBar->geometry(), QRect(0, menuHeight + 681 - 19, 1017, 19));
+
+    EXPECT_EQ(pages->tabPosition(), QTabWidget::South);
+    EXPECT_FALSE(pages->usesScrollButtons());
+    EXPECT_EQ(pages->count(), 4);
+    EXPECT_EQ(pages->currentIndex(), 0);
+
+    auto* memo = child<QPlainTextEdit>(window, "Memo1");
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->parentWidget(), child<QGroupBox>(window, "GroupBox1"));
+    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(memo->isReadOnly());
+    EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(window.statusPanels[static_cast<std::size_t>(i)]->width(), (i < 2 ? 400 : 100)) << i;
+    window.setStatusPanel(1, QStringLiteral("已连接"));
+    EXPECT_EQ(window.statusPanel(1), QStringLiteral("已连接"));
+    EXPECT_THROW(window.setStatusPanel(3, {}), std::out_of_range);
+    EXPECT_THROW(window.statusPanel(-1), std::out_of_range);
+
+    auto* progress = child<QProgressBar>(window, "ProgressBar1");
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->parentWidget(), statusBar);
+    EXPECT_EQ(progress->height(), 17);
+    EXPECT_FALSE(progress->isVisible());
+}
+
+TEST(MainWindowLayout, PageControlsSitWhereTheFormPlacesThem)
+{
+    TForm1 window;
+    struct Placement {
+        const char* name;
+        const char* parent;
+        QRect geometry;
+    };
+    const Placement cases[] = {
+        {"Panel6", "TabSheet1", {0, 0, 0, 81}}, // width follows the page
+        {"RadioGroup1", "Panel6", {15, 2, 138, 63}},
+        {"RadioButton1", "Panel6", {34, 32, 49, 17}},
+        {"RadioButton2", "Panel6", {89, 32, 49, 17}},
+        {"GroupBox3", "Panel6", {159, 2, 338, 63}},
+        {"Label2", "GroupBox3", {13, 27, 0, 0}},
+        {"DateTimePicker1", "GroupBox3", {58, 23, 105, 23}},
+        {"Label3", "GroupBox3", {173, 27, 0, 0}},
+        {"DateTimePicker2", "GroupBox3", {224, 23, 105, 23}},
+        {"Button3", "Panel6", {503, 9, 115, 49}},
+        {"Button18", "Panel6", {622, 9, 120, 49}},
+        {"Button2", "Panel6", {745, 9, 115, 49}},
+        {"Button15", "Panel6", {866, 9, 121, 49}},
+        {"Button1", "Panel6", {879, 44, 115, 49}},
+        {"GroupBox7", "TabSheet4", {16, 2, 725, 264}},
+        {"Label1", "GroupBox7", {7, 30, 0, 0}},
+        {"Edit1", "GroupBox7", {88, 27, 593, 23}},
+        {"Label4", "GroupBox7", {19, 72, 0, 0}},
+        {"Edit2", "GroupBox7", {88, 69, 593, 23}},
+        {"Label13", "GroupBox7", {6, 112, 0, 0}},
+        {"Edit10", "GroupBox7", {88, 108, 100, 23}},
+        {"Label14", "GroupBox7", {194, 112, 0, 0}},
+        {"CheckBox1", "GroupBox7", {19, 144, 121, 17}},
+        {"DateTimePicker3", "GroupBox7", {152, 144, 105, 23}},
+        {"Button11", "GroupBox7", {496, 136, 186, 33}},
+        {"Label11", "GroupBox7", {14, 192, 0, 0}},
+        {"Edit8", "GroupBox7", {88, 188, 169, 23}},
+        {"Label12", "GroupBox7", {306, 192, 0, 0}},
+        {"Edit9", "GroupBox7", {354, 188, 327, 23}},
+        {"Button16", "GroupBox7", {496, 221, 185, 33}},
+        {"Button17", "GroupBox7", {332, 221, 158, 33}},
+    };
+    window.show();
+    child<QTabWidget>(window, "PageControl1")->setCurrentIndex(3); // lays out page 3 too
+    for (const auto& [name, parent, geometry] : cases) {
+        auto* widget = child(window, name);
+        ASSERT_TRUE(widget) << name;
+        EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(parent)) << name;
+        EXPECT_EQ(widget->pos(), geometry.topLeft()) << name;
+        // A zero width or height is one the form leaves to the text or the container.
+        if (geometry.width() > 0) {
+            EXPECT_EQ(widget->width(), geometry.width()) << name;
+        }
+        if (geometry.height() > 0) {
+            EXPECT_EQ(widget->height(), geometry.height()) << name;
+        }
+    }
+}
+
+TEST(MainWindowLayout, ControlsStartInTheirStates)
+{
+    ScriptedDialogs dialogs;
+    TForm1 window;
+    window.show();
+    struct State {
+        const char* name;
+        bool enabled;
+        bool shown; // on its page once the page is current
+    };
+    const State cases[] = {
+        {"Button2", false, true}, {"Button1", false, false}, {"Button11", false, true}, {"Button17", true, false},
+        {"Button5", true, false}, {"Button3", true, true},   {"Button16", true, true},
+    };
+    auto* pages = child<QTabWidget>(window, "PageControl1");
+    for (const auto& [name, enabled, shown] : cases) {
+        auto* widget = child(window, name);
+        ASSERT_TRUE(widget) << name;
+        for (int page = 0; page < pages->count(); ++page)
+            if (pages->widget(page)->isAncestorOf(widget))
+                pages->setCurrentIndex(page);
+        EXPECT_EQ(widget->isEnabled(), enabled) << name;
+        EXPECT_EQ(widget->isVisible(), shown) << name;
+    }
+
+    EXPECT_TRUE(child<QLineEdit>(window, "Edit1")->isReadOnly());
+    EXPECT_TRUE(child<QLineEdit>(window, "Edit2")->isReadOnly());
+    for (const char* name : {"DateTimePicker1", "DateTimePicker2", "DateTimePicker4", "DateTimePicker5"}) {
+        auto* picker = child<QDateEdit>(window, name);
+        ASSERT_TRUE(picker) << name;
+        EXPECT_EQ(picker->displayFormat(), QStringLiteral("yyyy-MM-dd")) << name;
+        EXPECT_TRUE(picker->calendarPopup()) << name;
+    }
+    auto* time = child<QTimeEdit>(window, "DateTimePicker3");
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->displayFormat(), QStringLiteral("HH:mm:ss"));
+
+    // The two radio buttons lie over the frame, not in it, and still exclude each other.
+    auto* automatic = child<QRadioButton>(window, "RadioButton1");
+    auto* manual = child<QRadioButton>(window, "RadioButton2");
+    ASSERT_TRUE(automatic && manual);
+    pages->setCurrentIndex(0);
+    EXPECT_TRUE(automatic->isChecked());
+    manual->click();
+    EXPECT_FALSE(automatic->isChecked());
+    EXPECT_TRUE(manual->isChecked());
+}
+
+TEST(MainWindowLayout, EveryControlIsNamedForScreenReaders)
+{
+    TForm1 window;
+    const std::pair<const char*, const char*> buddies[] = {
+        {"Label2", "DateTimePicker1"}, {"Label3", "DateTimePicker2"}, {"Label1", "Edit1"},  {"Label4", "Edit2"},
+        {"Label13", "Edit10"},         {"Label11", "Edit8"},          {"Label12", "Edit9"},
+    };
+    for (const auto& [label, buddy] : buddies)
+        EXPECT_EQ(child<QLabel>(window, label)->buddy(), child(window, buddy)) << label;
+
+    int checked = 0;
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        const bool isControl = qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control) ||
+                               qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QAbstractButton*>(control);
+        // Qt's own parts (the line edit inside a spin box, a tab bar's buttons) are named by their owner.
+        if (!isControl || control->objectName().isEmpty() || control->objectName().startsWith(QStringLiteral("qt_")))
+            continue;
+        ++checked;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_TRUE(accessible);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty()) << control->objectName().toStdString();
+    }
+    EXPECT_GT(checked, 30);
+    QAccessibleInterface* loginButton = QAccessible::queryAccessibleInterface(child(window, "ToolButton1"));
+    EXPECT_EQ(loginButton->text(QAccessible::Name), QStringLiteral("登录注销"));
+}
+
+TEST(MainWindowShell, TimersHaveTheirIntervals)
+{
+    TForm1 window;
+    struct Timing {
+        const char* name;
+        int interval;
+        bool active;
+    };
+    const Timing cases[] = {
+        {"Timer1", 3000, false}, {"Timer2", 1000, true},     {"Timer3", 10000, false},
+        {"Timer4", 5000, true},  {"Timer5", 1000000, false},
+    };
+    for (const auto& [name, interval, active] : cases) {
+        auto* timer = child<QTimer>(window, name);
+        ASSERT_TRUE(timer) << name;
+        EXPECT_EQ(timer->interval(), interval) << name;
+        EXPECT_EQ(timer->isActive(), active) << name;
+    }
+}
+
+class PageActions : public ::testing::Test {
+protected:
+    PageActions()
+        : pages(child<QTabWidget>(window, "PageControl1")),
+          button3(child<QPushButton>(window, "Button3"), &QPushButton::clicked),
+          button7(child<QPushButton>(window, "Button7"), &QPushButton::clicked),
+          button6(child<QPushButton>(window, "Button6"), &QPushButton::clicked)
+    {
+    }
+
+    void expectClicks(int onButton3, int onButton7, int onButton6)
+    {
+        EXPECT_EQ(button3.count(), onButton3);
+        EXPECT_EQ(button7.count(), onButton7);
+        EXPECT_EQ(button6.count(), onButton6);
+    }
+
+    ScriptedDialogs dialogs;
+    TForm1 window;
+    QTabWidget* pages;
+    QSignalSpy button3;
+    QSignalSpy button7;
+    QSignalSpy button6;
+};
+
+TEST_F(PageActions, FirstAppearanceShowsPageZeroOnce)
+{
+    expectClicks(0, 0, 0);
+    window.show();
+    expectClicks(1, 0, 0);
+    window.hide();
+    window.show();
+    expectClicks(1, 0, 0);
+}
+
+TEST_F(PageActions, ToolbarButtonsTurnToTheirPages)
+{
+    window.show();
+    const std::pair<const char*, int> cases[] = {
+        {"ToolButton5", 1}, {"ToolButton6", 2}, {"ToolButton7", 3}, {"ToolButton4", 0}};
+    for (const auto& [action, page] : cases) {
+        child<QAction>(window, action)->trigger();
+        EXPECT_EQ(pages->currentIndex(), page) << action;
+    }
+    expectClicks(2, 1, 1);
+}
+
+TEST_F(PageActions, EachPageRunsItsActionWhenItBecomesVisible)
+{
+    window.show();
+    pages->setCurrentIndex(1);
+    expectClicks(1, 1, 0);
+    pages->setCurrentIndex(0);
+    expectClicks(2, 1, 0);
+    child<QAction>(window, "ToolButton4")->trigger(); // already shown
+    expectClicks(2, 1, 0);
+    pages->setCurrentIndex(3);
+    expectClicks(2, 1, 0);
+    pages->setCurrentIndex(2);
+    expectClicks(2, 1, 1);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST(MainWindowShell, AFailingPageActionEndsInTheErrorBox)
+{
+    ScriptedDialogs dialogs;
+    FailingRegisterWindow window;
+    window.show();
+    child<QAction>(window, "ToolButton5")->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("无法连接数据库."));
+    EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Error);
+    EXPECT_EQ(child<QTabWidget>(window, "PageControl1")->currentIndex(), 1);
+}
+
+void expectQuitQuestion(const ScriptedDialogs::Shown& box)
+{
+    EXPECT_EQ(box.caption, QStringLiteral("询问"));
+    EXPECT_EQ(box.text, QStringLiteral("退出程序吗？"));
+    EXPECT_EQ(box.icon, Dialogs::Icon::Question);
+    EXPECT_EQ(box.buttons, Dialogs::Buttons::OkCancel);
+}
+
+TEST(MainWindowClosing, CancelKeepsTheWindowOpenAfterSavingTheLog)
+{
+    ScriptedDialogs dialogs;
+    TForm1 window;
+    window.show();
+    QSignalSpy saves(child<QPushButton>(window, "Button5"), &QPushButton::clicked);
+    dialogs.answer(Dialogs::Answer::Cancel);
+
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(saves.count(), 1);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    expectQuitQuestion(dialogs.shown[0]);
+}
+
+TEST(MainWindowClosing, OkClosesFromEveryRoute)
+{
+    for (const char* route : {"ToolButton2", "N2", "close box"}) {
+        ScriptedDialogs dialogs;
+        TForm1 window;
+        window.show();
+        dialogs.answer(Dialogs::Answer::Ok);
+        if (QAction* action = window.findChild<QAction*>(QString::fromLatin1(route)))
+            action->trigger();
+        else
+            window.close();
+        EXPECT_FALSE(window.isVisible()) << route;
+        ASSERT_EQ(dialogs.shown.size(), 1) << route;
+        expectQuitQuestion(dialogs.shown[0]);
+    }
+}
+
+TEST(MainWindowClosing, AFailedLogSaveIsShownAndTheQuestionStillFollows)
+{
+    ScriptedDialogs dialogs;
+    FailingSaveWindow window;
+    window.show();
+    dialogs.answer(Dialogs::Answer::Ok); // the error box
+    dialogs.answer(Dialogs::Answer::Cancel);
+
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("磁盘已满."));
+    EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Error);
+    EXPECT_EQ(dialogs.shown[0].buttons, Dialogs::Buttons::Ok);
+    expectQuitQuestion(dialogs.shown[1]);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST(MainWindowShell, AboutBoxNamesTheProgramAndItsVersion)
+{
+    ScriptedDialogs dialogs;
+    TForm1 window;
+    child<QAction>(window, "N6")->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    const auto& box = dialogs.shown[0];
+    EXPECT_EQ(box.caption, QStringLiteral("关于"));
+    EXPECT_EQ(box.icon, Dialogs::Icon::Information);
+    EXPECT_EQ(box.buttons, Dialogs::Buttons::Ok);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("dezaviz"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral(TEVROK_VERSION))) << box.text.toStdString();
+}
+
+} // namespace
+} // namespace tevrok

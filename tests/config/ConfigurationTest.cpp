@@ -1,0 +1,193 @@
+#include "config/Configuration.h"
+
+#include "config/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+
+using tevrok::Configuration;
+using tevrok::ConnectionSettings;
+using tevrok::IniFile;
+
+namespace {
+
+std::optional<QByteArray> contentOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// What the window saw when each step told it, and the file at that moment.
+struct Reading {
+    std::optional<bool> uploadSwitch;
+    std::optional<QByteArray> fileAtSwitch;
+    std::optional<QTime> uploadTime;
+    std::optional<QByteArray> fileAtTime;
+    ConnectionSettings settings;
+};
+
+Reading readConfiguration(IniFile& ini)
+{
+    Reading reading;
+    reading.settings = Configuration::read(
+        ini,
+        [&](bool on) {
+            reading.uploadSwitch = on;
+            reading.fileAtSwitch = contentOf(ini.path());
+        },
+        [&](QTime time) {
+            reading.uploadTime = time;
+            reading.fileAtTime = contentOf(ini.path());
+        });
+    return reading;
+}
+
+struct StartCase {
+    const char* name;
+    std::optional<QByteArray> before; // nullopt: no file
+    bool uploadSwitch;
+    QTime uploadTime;
+    std::optional<QByteArray> afterSwitch; // the file when the time is read
+    QByteArray after;
+};
+
+const StartCase startCases[] = {
+    {"NoFile", std::nullopt, false, QTime(0, 0), QByteArray("[option]\r\ndsopen=0\r\n"),
+     "[option]\r\ndsopen=0\r\ndstime=0:10:00\r\n"},
+    {"OnWithTime", QByteArray("[option]\r\ndsopen=1\r\ndstime=08:30:00\r\n"), true, QTime(8, 30),
+     QByteArray("[option]\r\ndsopen=1\r\ndstime=08:30:00\r\n"), "[option]\r\ndsopen=1\r\ndstime=08:30:00\r\n"},
+    {"MidnightIsRewritten", QByteArray("[option]\r\ndsopen=1\r\ndstime=00:00:00\r\n[x]\r\n"), true, QTime(0, 0),
+     QByteArray("[option]\r\ndsopen=1\r\ndstime=00:00:00\r\n[x]\r\n"),
+     "[option]\r\ndsopen=1\r\ndstime=0:10:00\r\n[x]\r\n"},
+    {"AnyNonZeroIsOn", QByteArray("[option]\r\ndsopen=2\r\ndstime=8:30\r\n"), true, QTime(8, 30),
+     QByteArray("[option]\r\ndsopen=2\r\ndstime=8:30\r\n"), "[option]\r\ndsopen=2\r\ndstime=8:30\r\n"},
+    {"NonIntegerIsOffAndRewritten", QByteArray("[option]\r\ndsopen=yes\r\ndstime=0:10:00\r\n"), false, QTime(0, 10),
+     QByteArray("[option]\r\ndsopen=0\r\ndstime=0:10:00\r\n"), "[option]\r\ndsopen=0\r\ndstime=0:10:00\r\n"},
+    {"ZeroIsWrittenAgain", QByteArray("[option]\r\nDSOPEN = 0 \r\ndstime=23:59:59\r\n"), false, QTime(23, 59, 59),
+     QByteArray("[option]\r\nDSOPEN=0\r\ndstime=23:59:59\r\n"), "[option]\r\nDSOPEN=0\r\ndstime=23:59:59\r\n"},
+    {"InvalidTimeIsMidnight", QByteArray("[option]\r\ndsopen=1\r\ndstime=25:00:00\r\n"), true, QTime(0, 0),
+     QByteArray("[option]\r\ndsopen=1\r\ndstime=25:00:00\r\n"), "[option]\r\ndsopen=1\r\ndstime=0:10:00\r\n"},
+    {"MissingTimeIsAdded", QByteArray("[option]\r\ndsopen=1\r\n\r\n[billing]\r\nk=v\r\n"), true, QTime(0, 0),
+     QByteArray("[option]\r\ndsopen=1\r\n\r\n[billing]\r\nk=v\r\n"),
+     "[option]\r\ndsopen=1\r\ndstime=0:10:00\r\n\r\n[billing]\r\nk=v\r\n"},
+};
+
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ConfigurationStart : public ::testing::TestWithParam<StartCase> {
+protected:
+    QTemporaryDir dir_;
+};
+
+TEST_P(ConfigurationStart, RunsTheStepsInOrder)
+{
+    const StartCase& c = GetParam();
+    const QString path = Configuration::iniPath(dir_.path());
+    if (c.before) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*c.before);
+    }
+    IniFile ini(path);
+    const Reading reading = readConfiguration(ini);
+    EXPECT_EQ(reading.uploadSwitch, c.uploadSwitch);
+    EXPECT_EQ(reading.fileAtSwitch, c.before); // nothing is written before the switch is set
+    EXPECT_EQ(reading.uploadTime, c.uploadTime);
+    EXPECT_EQ(reading.fileAtTime, c.afterSwitch);
+    EXPECT_EQ(contentOf(path), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigurationStart, ::testing::ValuesIn(startCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Configuration, ReadsTheConnectionKeys)
+{
+    QTemporaryDir dir;
+    const QString path = Configuration::iniPath(dir.path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // The password's Base64 as a settings tool may have broken it, with stray padding.
+    file.write(
+        "[Option]\r\nMY=SRV01\r\nmydata=billing\r\nuser=sa\r\npassword=5rC05Yqh5pWw5o2u5 66h55CG5Z GY5a+G56CBMTIz=\r\n"
+        "dsopen=1\r\ndstime=8:00\r\n");
+    file.close();
+    IniFile ini(path);
+    const ConnectionSettings settings = readConfiguration(ini).settings;
+    EXPECT_EQ(settings.serverName, "SRV01");
+    EXPECT_EQ(settings.databaseName, "billing");
+    EXPECT_EQ(settings.loginName, "sa");
+    EXPECT_EQ(settings.loginPassword, QStringLiteral("水务数据管理员密码123"));
+}
+
+TEST(Configuration, MissingConnectionKeysAreEmpty)
+{
+    QTemporaryDir dir;
+    IniFile ini(Configuration::iniPath(dir.path()));
+    const ConnectionSettings settings = readConfiguration(ini).settings;
+    EXPECT_TRUE(settings.serverName.isEmpty());
+    EXPECT_TRUE(settings.databaseName.isEmpty());
+    EXPECT_TRUE(settings.loginName.isEmpty());
+    EXPECT_TRUE(settings.loginPassword.isEmpty());
+}
+
+TEST(Configuration, FailedWriteStopsTheLaterSteps)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("app"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a regular file where the folder should be
+    blocker.close();
+    const QString path = Configuration::iniPath(dir.filePath("app"));
+    IniFile ini(path);
+    std::optional<bool> uploadSwitch;
+    bool timeSet = false;
+    try {
+        Configuration::read(
+            ini, [&](bool on) { uploadSwitch = on; }, [&](QTime) { timeSet = true; });
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), "Unable to write to " + QDir::toNativeSeparators(path).toStdString());
+    }
+    EXPECT_EQ(uploadSwitch, false);
+    EXPECT_FALSE(timeSet);
+}
+
+TEST(Configuration, TimeTextsReadLikeStrToTime)
+{
+    const struct {
+        const char* text;
+        QTime expected; // invalid: not a time
+    } cases[] = {
+        {"0:10:00", QTime(0, 10)},
+        {"08:30:00", QTime(8, 30)},
+        {"8:30", QTime(8, 30)},
+        {"8", QTime(8, 0)},
+        {"23:59:59", QTime(23, 59, 59)},
+        {"0:0:0", QTime(0, 0)},
+        {"24:00:00", QTime()},
+        {"8:60", QTime()},
+        {"8:30:60", QTime()},
+        {"", QTime()},
+        {"8:", QTime()},
+        {":30", QTime()},
+        {"123:00", QTime()},
+        {"8:30:00:00", QTime()},
+        {"8.30", QTime()},
+        {"-1:00", QTime()},
+        {"8:3a", QTime()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Configuration::parseTime(c.text), c.expected) << c.text;
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#include "config/ProgramKeys.h"
+
+#include "config/BuildSettings.h"
+#include "config/IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using tevrok::DatabaseProvider;
+using tevrok::IniFile;
+using tevrok::ProgramKeys;
+
+namespace {
+
+class ProgramKeysTest : public ::testing::Test {
+protected:
+    IniFile iniWith(const QByteArray& bytes)
+    {
+        const QString path = dir_.filePath("tumbel.ini");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return IniFile(path);
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(ProgramKeysTest, DefaultsWhenTheKeysAreMissingOrEmpty)
+{
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("[tevrok]\r\nprovider=\r\nodbcdriver=\r\n")}) {
+        const IniFile ini = iniWith(bytes);
+        EXPECT_EQ(ProgramKeys::provider(ini), DatabaseProvider::SqlServer);
+#ifdef _WIN32
+        EXPECT_EQ(ProgramKeys::odbcDriver(ini), "SQL Server");
+#else
+        EXPECT_EQ(ProgramKeys::odbcDriver(ini), "FreeTDS");
+#endif
+        EXPECT_EQ(ProgramKeys::withdrawUrl(ini), tevrok::build::withdrawUrl);
+        EXPECT_EQ(ProgramKeys::updateUrl(ini), tevrok::build::updateUrl);
+    }
+}
+
+TEST_F(ProgramKeysTest, ReadsSectionTevrok)
+{
+    const IniFile ini =
+        iniWith("[option]\r\nprovider=sqlserver\r\n[Tevrok]\r\nprovider=SQLite\r\n"
+                "odbcdriver=ODBC Driver 18 for SQL Server\r\nwithdrawurl=http://w/\r\nupdateurl=http://u/\r\n");
+    EXPECT_EQ(ProgramKeys::provider(ini), DatabaseProvider::Sqlite);
+    EXPECT_EQ(ProgramKeys::odbcDriver(ini), "ODBC Driver 18 for SQL Server");
+    EXPECT_EQ(ProgramKeys::withdrawUrl(ini), "http://w/");
+    EXPECT_EQ(ProgramKeys::updateUrl(ini), "http://u/");
+}
+
+TEST_F(ProgramKeysTest, UnknownProviderIsAnError)
+{
+    const IniFile ini = iniWith("[tevrok]\r\nprovider=oracle\r\n");
+    try {
+        ProgramKeys::provider(ini);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("\"oracle\""), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
