@@ -1,0 +1,210 @@
+#include "log/ActivityLog.h"
+
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+namespace tevrok {
+
+namespace {
+
+std::runtime_error fileError(const QString& what, const QString& path, const QString& reason)
+{
+    return std::runtime_error(what.arg(QDir::toNativeSeparators(path), reason).toStdString());
+}
+
+QDateTime localNow()
+{
+    return QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch());
+}
+
+} // namespace
+
+ActivityLog::ActivityLog(QPlainTextEdit* memo, QTimer* timer4, QTimer* timer5, QString folder, QByteArray charset)
+    : memo_(memo), timer4_(timer4), timer5_(timer5), folder_(std::move(folder)), charset_(std::move(charset)),
+      fileName_(fileNameFor(today()))
+{
+}
+
+QString ActivityLog::timestamp(const QDateTime& at)
+{
+    return at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+
+QString ActivityLog::timestamp() const
+{
+    return timestamp(localNow());
+}
+
+QString ActivityLog::fileNameFor(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("_qarvo.log");
+}
+
+QString ActivityLog::filePath() const
+{
+    return folder_ + u'/' + fileName_;
+}
+
+QDate ActivityLog::today() const
+{
+    return localNow().date();
+}
+
+void ActivityLog::add(const QString& text)
+{
+    addLine(timestamp() + text);
+}
+
+void ActivityLog::addLine(const QString& line)
+{
+    // The log reaches megabytes in a day: look at the last character only, never at the
+    // whole text. The document's final paragraph separator is not part of the text, so the
+    // text's last character sits just before it.
+    QTextDocument* document = memo_->document();
+    QString insertion;
+    if (!document->isEmpty()) {
+        const QChar last = document->characterAt(document->characterCount() - 2);
+        if (last != QChar::ParagraphSeparator && last != QChar::LineSeparator)
+            insertion += u'\n';
+    }
+    insertion += line;
+    insertion += u'\n';
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(insertion);
+    // Scrolling rather than moving the memo's own cursor leaves the user's typing position alone.
+    QScrollBar* scrollBar = memo_->verticalScrollBar();
+    scrollBar->setValue(scrollBar->maximum());
+}
+
+QStringList ActivityLog::lines() const
+{
+    const QString text = memo_->toPlainText();
+    if (text.isEmpty())
+        return {};
+    QStringList result = text.split(u'\n');
+    if (result.last().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+QByteArray ActivityLog::encode(const QString& utf16) const
+{
+    const QByteArray utf8 = utf16.toUtf8();
+    const std::string_view view(utf8.constData(), static_cast<size_t>(utf8.size()));
+    const std::string bytes = charset_.isEmpty() ? platform::CodePage::fromUtf8(view)
+                                                 : platform::CodePage::fromUtf8(view, charset_.constData());
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString ActivityLog::decode(const QByteArray& bytes) const
+{
+    const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const std::string utf8 =
+        charset_.isEmpty() ? platform::CodePage::toUtf8(view) : platform::CodePage::toUtf8(view, charset_.constData());
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+void ActivityLog::load()
+{
+    // A folder that cannot be made is reported by the first save, which names the file.
+    QDir().mkpath(folder_);
+    fileName_ = fileNameFor(today());
+    const QString path = filePath();
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw fileError(QStringLiteral("Cannot open %1 for reading: %2"), path, file.errorString());
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw fileError(QStringLiteral("Cannot read %1: %2"), path, file.errorString());
+        QStringList fileLines = decode(bytes).split(u'\n');
+        if (fileLines.last().isEmpty())
+            fileLines.removeLast();
+        for (QString& line : fileLines)
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+        memo_->setPlainText(fileLines.isEmpty() ? QString() : fileLines.join(u'\n') + u'\n');
+    }
+    addLine(QString());
+}
+
+void ActivityLog::save()
+{
+    // The idle-close count of the database begins again with every save.
+    timer5_->stop();
+    timer5_->start();
+
+    // Every line ends in CR LF, the last one too: the same bytes as joining lines() with
+    // CR LF after each, without splitting a day's text into lines.
+    QString text = memo_->toPlainText();
+    if (!text.isEmpty() && !text.endsWith(u'\n'))
+        text += u'\n';
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    const QByteArray bytes = encode(text);
+
+    // Written beside the day's file and renamed over it, so a crash or a full disk leaves the
+    // previous version whole.
+    const QString path = filePath();
+    QSaveFile file(path);
+    // Unbuffered and written until every byte is taken: QSaveFile::commit() ignores a failure of
+    // its final flush and would rename a short copy into place. A short write (full disk, file
+    // size limit) is followed by one that fails with the system's reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw fileError(QStringLiteral("Cannot open %1 for writing: %2"), path, file.errorString());
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const qint64 written = file.write(data, left);
+        if (written <= 0)
+            throw fileError(QStringLiteral("Cannot write %1: %2"), path, file.errorString());
+        data += written;
+        left -= written;
+    }
+    if (!file.commit())
+        throw fileError(QStringLiteral("Cannot write %1: %2"), path, file.errorString());
+}
+
+void ActivityLog::changed()
+{
+    // A running Timer4 is left alone: changes must not postpone the save.
+    if (!timer4_->isActive())
+        timer4_->start();
+    if (timer5_->isActive())
+        timer5_->stop();
+}
+
+void ActivityLog::autoSave()
+{
+    timer4_->stop();
+    save();
+}
+
+bool ActivityLog::rollover()
+{
+    save();
+    const QString name = fileNameFor(today());
+    if (name == fileName_)
+        return false;
+    save();
+    fileName_ = name;
+    memo_->clear();
+    return true;
+}
+
+} // namespace tevrok

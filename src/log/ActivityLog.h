@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QDate;
+class QDateTime;
+class QPlainTextEdit;
+class QTimer;
+
+namespace tevrok {
+
+// The activity log: the lines of the window's log view Memo1, kept in one file per day in the
+// folder "log" of the current working directory and saved a few seconds after every change.
+//
+// The memo holds the log as lines each followed by "\n"; the empty last block is the cursor
+// row. The window owns the memo and both timers and connects their signals to the handlers
+// below; this class only reads and drives them.
+class ActivityLog {
+public:
+    // timer4 is the auto-save timer, timer5 the database idle-close timer. charset names the
+    // file's character set (an iconv name such as "GBK"); empty means the system code page.
+    ActivityLog(QPlainTextEdit* memo, QTimer* timer4, QTimer* timer5, QString folder = QStringLiteral("log"),
+                QByteArray charset = {});
+    ActivityLog(const ActivityLog&) = delete;
+    ActivityLog& operator=(const ActivityLog&) = delete;
+
+    // "yyyy-MM-dd hh:mm:ss.zzz", 24-hour.
+    static QString timestamp(const QDateTime& at);
+    // The timestamp of the program clock's now, in local time.
+    QString timestamp() const;
+
+    // "yyyyMMdd_qarvo.log".
+    static QString fileNameFor(const QDate& day);
+    // The name of the file the log is saved to (LogFileName); set by load() and rollover().
+    QString fileName() const { return fileName_; }
+    // The folder and the file name, as the log opens it and as its error messages name it.
+    QString filePath() const;
+
+    // Appends timestamp() + text; the texts begin with a blank by convention.
+    void add(const QString& text);
+    // Appends one line as it is.
+    void addLine(const QString& line);
+
+    // The memo's lines: its text split at "\n", without the empty element after a final "\n".
+    QStringList lines() const;
+
+    // At window creation: makes the folder, takes the day's file name, puts an existing day's
+    // file into the memo and appends an empty line that separates this run from the last.
+    void load();
+    // Button5Click: restarts Timer5, then replaces the day's file with the lines.
+    void save();
+    // Memo1Change: starts Timer4 unless it is already running, stops Timer5.
+    void changed();
+    // Timer4Timer.
+    void autoSave();
+    // The log's part of the daily rollover around 00:03:00: saves, and on the first run of a
+    // new day saves once more, switches to the new day's file and clears the memo. Returns
+    // whether the day changed.
+    bool rollover();
+
+private:
+    QDate today() const;
+    QByteArray encode(const QString& utf16) const;
+    QString decode(const QByteArray& bytes) const;
+
+    QPlainTextEdit* memo_;
+    QTimer* timer4_;
+    QTimer* timer5_;
+    QString folder_;
+    QByteArray charset_;
+    QString fileName_;
+};
+
+} // namespace tevrok

@@ -1,0 +1,497 @@
+#include "log/ActivityLog.h"
+
+#include "fixtures/SettableClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProperty>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+using tevrok::ActivityLog;
+using tevrok::testing::SettableClock;
+
+namespace {
+
+const QString dayFile = QStringLiteral("log/20231219_qarvo.log");
+const QString nextDayFile = QStringLiteral("log/20231220_qarvo.log");
+
+QDateTime local(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<cannot read " + path.toUtf8() + ">";
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// The what() of the runtime_error the call throws; empty (and a failure) if it throws none.
+std::string errorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no std::runtime_error thrown";
+    return {};
+}
+
+// The log view and the two timers as the main window creates and wires them: Timer4 running
+// from creation, Timer5 stopped, the memo's changes going to changed().
+struct LogWindow {
+    explicit LogWindow(QByteArray charset = {}) : log(&memo, &timer4, &timer5, QStringLiteral("log"), charset)
+    {
+        memo.setObjectName(QStringLiteral("Memo1"));
+        timer4.setObjectName(QStringLiteral("Timer4"));
+        timer4.setInterval(5000);
+        timer4.start();
+        timer5.setObjectName(QStringLiteral("Timer5"));
+        timer5.setInterval(1000000);
+        QObject::connect(&memo, &QPlainTextEdit::textChanged, [this] { log.changed(); });
+    }
+
+    QPlainTextEdit memo;
+    QTimer timer4;
+    QTimer timer5;
+    ActivityLog log;
+};
+
+// Counts every start and stop of a timer. A restart of a running timer shows as a stop and a
+// start, which is how a reset of its remaining time becomes visible without waiting.
+struct TimerStarts {
+    explicit TimerStarts(QTimer& timer)
+        : notifier(timer.bindableActive().addNotifier([this, &timer] { ++(timer.isActive() ? starts : stops); }))
+    {
+    }
+    int starts = 0;
+    int stops = 0;
+    QPropertyNotifier notifier;
+};
+
+class ActivityLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        previousCurrent = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    }
+    void TearDown() override { QDir::setCurrent(previousCurrent); }
+
+    QTemporaryDir folder;
+    QString previousCurrent;
+    SettableClock clock{local(2023, 12, 19, 8, 5, 3, 42)};
+};
+
+TEST(ActivityLogFormat, TimestampIs24HourWithMilliseconds)
+{
+    const struct {
+        QDateTime at;
+        const char* text;
+    } cases[] = {
+        {local(2023, 12, 19, 8, 5, 3, 42), "2023-12-19 08:05:03.042"},
+        {local(2023, 12, 19, 20, 5, 3, 0), "2023-12-19 20:05:03.000"},
+        {local(2024, 1, 1, 0, 0, 0, 999), "2024-01-01 00:00:00.999"},
+        {local(2024, 2, 29, 12, 59, 59, 7), "2024-02-29 12:59:59.007"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ActivityLog::timestamp(c.at).toStdString(), c.text);
+}
+
+TEST(ActivityLogFormat, FileNameIsTheDateAndQarvo)
+{
+    EXPECT_EQ(ActivityLog::fileNameFor(QDate(2023, 12, 19)), QStringLiteral("20231219_qarvo.log"));
+    EXPECT_EQ(ActivityLog::fileNameFor(QDate(2024, 1, 5)), QStringLiteral("20240105_qarvo.log"));
+}
+
+// Runs a test in a time zone ahead of UTC, whatever zone the machine is in.
+class ShanghaiTime {
+public:
+    ShanghaiTime() : previous_(qgetenv("TZ")), wasSet_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+    }
+    ~ShanghaiTime()
+    {
+        if (wasSet_)
+            qputenv("TZ", previous_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    ShanghaiTime(const ShanghaiTime&) = delete;
+    ShanghaiTime& operator=(const ShanghaiTime&) = delete;
+
+private:
+    QByteArray previous_;
+    bool wasSet_;
+};
+
+TEST_F(ActivityLogTest, ClockTimeAndDateAreTakenInLocalTime)
+{
+    const ShanghaiTime zone;
+    // 16:30 UTC is half past midnight of the next day in Shanghai.
+    clock.set(QDateTime(QDate(2023, 12, 18), QTime(16, 30, 0, 5), QTimeZone::utc()));
+    LogWindow w;
+    w.log.load();
+    w.log.add(QStringLiteral(" --- started"));
+    EXPECT_EQ(w.log.fileName(), QStringLiteral("20231219_qarvo.log"));
+    EXPECT_EQ(w.log.lines().last(), QStringLiteral("2023-12-19 00:30:00.005 --- started"));
+}
+
+TEST_F(ActivityLogTest, LinesAreTheTextSplitAtLineEnds)
+{
+    const struct {
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}}, {"\n", {""}}, {"a\nb\n", {"a", "b"}}, {"a\nb", {"a", "b"}}, {"a\n\n", {"a", ""}},
+    };
+    for (const auto& c : cases) {
+        LogWindow w;
+        w.memo.setPlainText(c.text);
+        EXPECT_EQ(w.log.lines(), c.lines) << c.text.toStdString();
+    }
+}
+
+TEST_F(ActivityLogTest, AddedLineGoesOnARowOfItsOwn)
+{
+    const struct {
+        QString before;
+        QString line;
+        QString after;
+    } cases[] = {
+        {"", "", "\n"}, // an empty first line must not be lost
+        {"", "a", "a\n"},     {"\n", "a", "\na\n"},         {"x\n", "a", "x\na\n"},
+        {"x\n", "", "x\n\n"}, {"typed", "a", "typed\na\n"}, // what the user typed after the last line stays a line
+    };
+    for (const auto& c : cases) {
+        LogWindow w;
+        w.memo.setPlainText(c.before);
+        w.log.addLine(c.line);
+        EXPECT_EQ(w.memo.toPlainText(), c.after) << c.before.toStdString() << " + " << c.line.toStdString();
+    }
+}
+
+TEST_F(ActivityLogTest, AddKeepsTheViewScrolledToTheEnd)
+{
+    LogWindow w;
+    w.memo.resize(300, 120);
+    w.memo.show();
+    for (int i = 0; i < 200; ++i)
+        w.log.add(QStringLiteral(" --- line %1").arg(i));
+    QScrollBar* bar = w.memo.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0);
+    w.log.add(QStringLiteral(" --- one more"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(ActivityLogTest, FirstStartInAnEmptyFolderBeginsWithAnEmptyLine)
+{
+    LogWindow w;
+    w.log.load();
+    EXPECT_TRUE(QFileInfo(QStringLiteral("log")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dayFile)) << "loading writes nothing";
+    EXPECT_EQ(w.memo.toPlainText(), QStringLiteral("\n"));
+
+    w.log.add(QStringLiteral(" --- started"));
+    clock.advance(1500);
+    w.log.add(QStringLiteral(" --- second"));
+    w.log.save();
+    EXPECT_EQ(contentOf(dayFile), QByteArray("\r\n"
+                                             "2023-12-19 08:05:03.042 --- started\r\n"
+                                             "2023-12-19 08:05:04.542 --- second\r\n"));
+}
+
+TEST_F(ActivityLogTest, SecondStartOnTheSameDayContinuesTheDaysFile)
+{
+    {
+        LogWindow first;
+        first.log.load();
+        first.log.add(QStringLiteral(" --- first run"));
+        first.log.save();
+    }
+    clock.advance(60000);
+    LogWindow second;
+    second.log.load();
+    EXPECT_EQ(second.log.lines(), (QStringList{"", "2023-12-19 08:05:03.042 --- first run", ""}));
+    second.log.add(QStringLiteral(" --- second run"));
+    second.log.save();
+    EXPECT_EQ(contentOf(dayFile), QByteArray("\r\n"
+                                             "2023-12-19 08:05:03.042 --- first run\r\n"
+                                             "\r\n"
+                                             "2023-12-19 08:06:03.042 --- second run\r\n"));
+}
+
+TEST_F(ActivityLogTest, TypedTextAfterTheLastLineIsSavedAsALineWithCrLf)
+{
+    LogWindow w;
+    w.log.load();
+    w.log.addLine(QStringLiteral("a"));
+    QTextCursor cursor = w.memo.textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("note"));
+    w.log.save();
+    EXPECT_EQ(contentOf(dayFile), QByteArray("\r\na\r\nnote\r\n"));
+}
+
+TEST_F(ActivityLogTest, LoadAcceptsCrLfAndLfLineEnds)
+{
+    const struct {
+        QByteArray file;
+        QStringList lines;
+    } cases[] = {
+        {"a\r\nb\r\n", {"a", "b", ""}},
+        {"a\nb\n", {"a", "b", ""}},
+        {"a\r\nb", {"a", "b", ""}},
+        {"\r\n\r\n", {"", "", ""}},
+        {"", {""}},
+    };
+    QDir().mkpath(QStringLiteral("log"));
+    for (const auto& c : cases) {
+        writeFile(dayFile, c.file);
+        LogWindow w;
+        w.log.load();
+        EXPECT_EQ(w.log.lines(), c.lines) << c.file.toStdString();
+    }
+}
+
+TEST_F(ActivityLogTest, ChineseIsWrittenAndReadInTheFilesCharset)
+{
+    {
+        LogWindow w("GBK");
+        w.log.load();
+        w.log.addLine(QStringLiteral("水表 --- 数据"));
+        w.log.save();
+    }
+    // 水 CBAE, 表 B1ED, 数 CAFD, 据 BEDD in GBK; no byte-order mark.
+    EXPECT_EQ(contentOf(dayFile), QByteArray("\r\n\xCB\xAE\xB1\xED --- \xCA\xFD\xBE\xDD\r\n"));
+    LogWindow again("GBK");
+    again.log.load();
+    EXPECT_EQ(again.log.lines(), (QStringList{"", QStringLiteral("水表 --- 数据"), ""}));
+}
+
+TEST_F(ActivityLogTest, ChangesStartTimer4OnceAndStopTimer5UntilTheSave)
+{
+    LogWindow w;
+    w.log.load();
+    w.log.autoSave(); // the tick after start-up: the database may now close when idle
+    ASSERT_FALSE(w.timer4.isActive());
+    ASSERT_TRUE(w.timer5.isActive());
+
+    TimerStarts timer4(w.timer4);
+    TimerStarts timer5(w.timer5);
+    for (int i = 0; i < 10; ++i) {
+        w.log.add(QStringLiteral(" --- change %1").arg(i));
+        clock.advance(100);
+    }
+    EXPECT_TRUE(w.timer4.isActive());
+    EXPECT_EQ(timer4.starts, 1);
+    EXPECT_EQ(timer4.stops, 0) << "a running Timer4 was restarted, postponing the save";
+    EXPECT_FALSE(w.timer5.isActive());
+    EXPECT_EQ(timer5.stops, 1);
+
+    w.log.autoSave();
+    EXPECT_FALSE(w.timer4.isActive());
+    EXPECT_TRUE(w.timer5.isActive());
+    EXPECT_EQ(timer5.starts, 1);
+    EXPECT_EQ(w.log.lines().size(), 11);
+    EXPECT_EQ(contentOf(dayFile).count("\r\n"), 11);
+
+    // A save while Timer5 runs starts its count again.
+    w.log.save();
+    EXPECT_EQ(timer5.stops, 2);
+    EXPECT_EQ(timer5.starts, 2);
+    EXPECT_TRUE(w.timer5.isActive());
+    EXPECT_FALSE(w.timer4.isActive()) << "a save is no change of the memo";
+}
+
+TEST_F(ActivityLogTest, RolloverAfterMidnightSavesYesterdayAndClears)
+{
+    clock.set(local(2023, 12, 19, 23, 59, 58));
+    LogWindow w;
+    w.log.load();
+    w.log.add(QStringLiteral(" --- evening"));
+    w.log.autoSave();
+    clock.set(local(2023, 12, 20, 0, 1, 0));
+    w.log.add(QStringLiteral(" --- after midnight"));
+
+    clock.set(local(2023, 12, 20, 0, 3, 0));
+    EXPECT_TRUE(w.log.rollover());
+    EXPECT_EQ(contentOf(dayFile), QByteArray("\r\n"
+                                             "2023-12-19 23:59:58.000 --- evening\r\n"
+                                             "2023-12-20 00:01:00.000 --- after midnight\r\n"));
+    EXPECT_EQ(w.log.fileName(), QStringLiteral("20231220_qarvo.log"));
+    EXPECT_TRUE(w.log.lines().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(nextDayFile));
+    EXPECT_TRUE(w.timer4.isActive()) << "clearing is a change that the auto-save must write";
+
+    w.log.autoSave();
+    EXPECT_EQ(contentOf(nextDayFile), QByteArray());
+    w.log.add(QStringLiteral(" --- new day"));
+    w.log.autoSave();
+    EXPECT_EQ(contentOf(nextDayFile), QByteArray("2023-12-20 00:03:00.000 --- new day\r\n"));
+}
+
+TEST_F(ActivityLogTest, LaterRolloverRunsSaveWithoutClearing)
+{
+    clock.set(local(2023, 12, 19, 23, 0, 0));
+    LogWindow w;
+    w.log.load();
+    w.log.add(QStringLiteral(" --- yesterday"));
+    clock.set(local(2023, 12, 20, 0, 2, 59));
+    ASSERT_TRUE(w.log.rollover());
+    const QByteArray yesterday = contentOf(dayFile);
+
+    for (int second = 0; second < 2; ++second) {
+        clock.set(local(2023, 12, 20, 0, 3, second));
+        w.log.add(QStringLiteral(" --- tick"));
+        EXPECT_FALSE(w.log.rollover());
+        EXPECT_EQ(w.log.lines().size(), second + 1);
+    }
+    EXPECT_EQ(contentOf(nextDayFile), QByteArray("2023-12-20 00:03:00.000 --- tick\r\n"
+                                                 "2023-12-20 00:03:01.000 --- tick\r\n"));
+    EXPECT_EQ(contentOf(dayFile), yesterday);
+}
+
+TEST_F(ActivityLogTest, StartAfterMidnightIsNotClearedAtTheRollover)
+{
+    clock.set(local(2023, 12, 20, 0, 1, 0));
+    LogWindow w;
+    w.log.load();
+    w.log.add(QStringLiteral(" --- started"));
+    clock.set(local(2023, 12, 20, 0, 3, 0));
+    EXPECT_FALSE(w.log.rollover());
+    EXPECT_EQ(w.log.lines(), (QStringList{"", "2023-12-20 00:01:00.000 --- started"}));
+    EXPECT_EQ(contentOf(nextDayFile), QByteArray("\r\n2023-12-20 00:01:00.000 --- started\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(dayFile));
+}
+
+#if !defined(_WIN32)
+// Limits the size of files this process writes, as a full disk would; a write past the limit
+// fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+#endif
+
+TEST_F(ActivityLogTest, FailedSaveNamesTheFileAndKeepsThePreviousContent)
+{
+    const struct {
+        const char* obstacle;
+        std::function<void(LogWindow&)> prepare;
+        bool fullDisk;
+    } cases[] = {
+        {"log is a regular file",
+         [](LogWindow&) {
+             QDir(QStringLiteral("log")).removeRecursively();
+             writeFile(QStringLiteral("log"), "not a folder");
+         },
+         false},
+        {"the day's file is a folder", [](LogWindow&) { QDir().mkpath(dayFile); }, false},
+#if !defined(_WIN32)
+        {"the disk is full",
+         [](LogWindow& w) {
+             w.log.add(QStringLiteral(" --- saved before"));
+             w.log.save();
+             w.log.addLine(QString(8192, u'x'));
+         },
+         true},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.obstacle);
+        QDir(QStringLiteral("log")).removeRecursively();
+        QFile::remove(QStringLiteral("log"));
+        LogWindow w;
+        w.log.load();
+        c.prepare(w);
+        const QByteArray before = QFileInfo(dayFile).isFile() ? contentOf(dayFile) : QByteArray();
+        const QByteArray logBefore = QFileInfo(QStringLiteral("log")).isFile() ? contentOf("log") : QByteArray();
+
+        std::string message;
+        {
+#if !defined(_WIN32)
+            std::optional<FileSizeLimit> limit;
+            if (c.fullDisk)
+                limit.emplace(4096);
+#endif
+            message = errorOf([&] { w.log.save(); });
+        }
+        EXPECT_NE(message.find("log/20231219_qarvo.log"), std::string::npos) << message;
+        EXPECT_GT(message.size(), std::string("Cannot write log/20231219_qarvo.log: ").size()) << "no reason given";
+
+        if (QFileInfo(dayFile).isFile()) {
+            EXPECT_EQ(contentOf(dayFile), before);
+            EXPECT_EQ(QDir(QStringLiteral("log")).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("20231219_qarvo.log")})
+                << "the unfinished copy must not stay behind";
+        }
+        if (QFileInfo(QStringLiteral("log")).isFile()) {
+            EXPECT_EQ(contentOf("log"), logBefore);
+        }
+    }
+}
+
+TEST_F(ActivityLogTest, UnreadableDaysFileThrowsFromLoad)
+{
+    // A folder in the file's place cannot be read even by root.
+    QDir().mkpath(dayFile);
+    LogWindow w;
+    const std::string message = errorOf([&] { w.log.load(); });
+    EXPECT_NE(message.find("log/20231219_qarvo.log"), std::string::npos) << message;
+}
+
+} // namespace
