@@ -2,10 +2,19 @@
 
 #include "ui_Unit1.h"
 
+#include "config/Configuration.h"
+#include "config/ConnectionString.h"
+#include "config/IniFile.h"
+#include "config/ProgramKeys.h"
+#include "log/ActivityLog.h"
+#include "platform/Clock.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -42,6 +51,9 @@ constexpr int logPanelHeight = 195;
 constexpr int progressBarHeight = 17;
 constexpr int statusFontPixelSize = 12;
 constexpr std::array<int, 3> statusPanelWidths{400, 400, 100};
+
+// The commands that only a super-account login enables.
+constexpr std::array gatedCommands{"Button4", "Button8", "Button11", "N10", "Button13", "Button14", "Button15"};
 } // namespace
 
 template <class Sender, class Signal>
@@ -50,7 +62,10 @@ void TForm1::connectGuarded(Sender* sender, Signal signal, void (TForm1::*handle
     connect(sender, signal, this, [this, handler] { tevrok::guarded([&] { (this->*handler)(); }); });
 }
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(new Ui::TForm1)
+TForm1::TForm1(const QString& executablePath, QWidget* parent)
+    : QMainWindow(parent), ui(new Ui::TForm1),
+      executablePath_(QFileInfo(executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath)
+                          .absoluteFilePath())
 {
     registerTevrokResources();
     ui->setupUi(this);
@@ -100,6 +115,113 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(new Ui::TForm1)
     Timer3 = makeTimer("Timer3", 10000, false, &TForm1::Timer3Timer);
     Timer4 = makeTimer("Timer4", 5000, true, &TForm1::Timer4Timer);
     Timer5 = makeTimer("Timer5", 1000000, false, &TForm1::Timer5Timer);
+
+    // A day's log can grow to megabytes; an undo history of every line would double it.
+    ui->Memo1->setUndoRedoEnabled(false);
+    log_ = std::make_unique<ActivityLog>(ui->Memo1, Timer4, Timer5);
+    connectGuarded(ui->Memo1, &QPlainTextEdit::textChanged, &TForm1::Memo1Change);
+    connectGuarded(ui->CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
+    connectGuarded(&ADOConnection1, &Connection::afterConnect, &TForm1::ADOConnection1AfterConnect);
+    connectGuarded(&ADOConnection1, &Connection::afterDisconnect, &TForm1::ADOConnection1AfterDisconnect);
+
+    tevrok::guarded([this] { FormCreate(); });
+}
+
+QString TForm1::executableFolder() const
+{
+    return QDir::toNativeSeparators(QFileInfo(executablePath_).absolutePath() + QLatin1Char('/'));
+}
+
+QString TForm1::LogFileName() const
+{
+    return log_->fileName();
+}
+
+void TForm1::FormCreate()
+{
+    ToolButton4Click();
+    formats = platform::LocaleFormats::applyProgramFormats();
+
+    const QDate today = QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch()).date();
+    for (QDateEdit* picker : {ui->DateTimePicker1, ui->DateTimePicker2}) {
+        picker->setDateRange(today.addDays(-360), today);
+    }
+    ui->DateTimePicker1->setDate(today.addDays(-1));
+    ui->DateTimePicker2->setDate(today);
+    ui->DateTimePicker4->setDate(today);
+    ui->DateTimePicker5->setDate(today);
+
+    for (const char* name : gatedCommands) {
+        if (auto* widget = findChild<QWidget*>(QString::fromLatin1(name)))
+            widget->setEnabled(false);
+        else if (auto* action = findChild<QAction*>(QString::fromLatin1(name)))
+            action->setEnabled(false);
+    }
+    CurrentOperator.clear();
+
+    log_->load();
+
+    IniFile ini(Configuration::iniPath(executableFolder()));
+    connectionSettings = Configuration::read(
+        ini, [this](bool on) { ui->CheckBox1->setChecked(on); },
+        [this](QTime time) { ui->DateTimePicker3->setTime(time); });
+    setConnectionTarget();
+
+    Timer1->start();
+    reportScheduleState();
+}
+
+void TForm1::setConnectionTarget()
+{
+    const IniFile ini(Configuration::iniPath(executableFolder()));
+    Connection::Target target;
+    target.password = connectionSettings.loginPassword;
+    if (ProgramKeys::provider(ini) == DatabaseProvider::Sqlite) {
+        target.provider = Connection::Provider::Sqlite;
+        // A relative database file is taken from the executable's folder, like tumbel.ini.
+        target.connectionString = QDir(executableFolder()).absoluteFilePath(connectionSettings.databaseName);
+    } else {
+        target.provider = Connection::Provider::SqlServer;
+        target.connectionString = ConnectionString::odbc(ProgramKeys::odbcDriver(ini), connectionSettings.serverName,
+                                                         connectionSettings.databaseName, connectionSettings.loginName,
+                                                         connectionSettings.loginPassword);
+    }
+    ADOConnection1.setTarget(target);
+}
+
+void TForm1::reportScheduleState()
+{
+    if (ui->CheckBox1->isChecked()) {
+        const QString line = QStringLiteral(" 定时上报时间：") +
+                             ui->DateTimePicker3->time().toString(QString::fromStdString(formats.longTime));
+        log_->add(line);
+        setStatusPanel(0, line);
+    } else {
+        log_->add(QStringLiteral(" 定时上报：未开启"));
+        setStatusPanel(0, QStringLiteral("定时上报：未开启"));
+    }
+}
+
+void TForm1::Memo1Change()
+{
+    log_->changed();
+}
+
+void TForm1::CheckBox1Click()
+{
+    // The time can only be changed while the daily upload is off.
+    ui->DateTimePicker3->setEnabled(!ui->CheckBox1->isChecked());
+}
+
+void TForm1::ADOConnection1AfterConnect()
+{
+    log_->add(QStringLiteral(" 成功连接到数据源：") + connectionSettings.serverName + QLatin1Char(',') +
+              connectionSettings.databaseName);
+}
+
+void TForm1::ADOConnection1AfterDisconnect()
+{
+    log_->add(QStringLiteral(" 数据源已断开!"));
 }
 
 TForm1::~TForm1()
@@ -300,7 +422,7 @@ void TForm1::Button3Click()
 
 void TForm1::Button5Click()
 {
-    // Saving the activity log (log/) fills this.
+    log_->save();
 }
 
 void TForm1::Button6Click()
@@ -319,8 +441,16 @@ void TForm1::Timer2Timer() {}
 
 void TForm1::Timer3Timer() {}
 
-void TForm1::Timer4Timer() {}
+void TForm1::Timer4Timer()
+{
+    log_->autoSave();
+}
 
-void TForm1::Timer5Timer() {}
+void TForm1::Timer5Timer()
+{
+    // The idle close: nothing has been logged for a long while.
+    Timer5->stop();
+    ADOConnection1.close();
+}
 
 } // namespace tevrok

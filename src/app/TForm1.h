@@ -1,9 +1,14 @@
 #pragma once
 
+#include "config/ConnectionSettings.h"
+#include "data/Connection.h"
+#include "platform/LocaleFormats.h"
+
 #include <QMainWindow>
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class QCloseEvent;
 class QLabel;
@@ -17,6 +22,8 @@ class TForm1;
 
 namespace tevrok {
 
+class ActivityLog;
+
 // The main window (module Unit1). Its layout comes from resources/Unit1.ui; every widget's
 // objectName is its component name. The handlers are virtual slots whose bodies the features
 // of the program fill in; each one that a click, a menu, a timer or a page change runs is called
@@ -26,8 +33,18 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // executablePath: the running program's full path; tumbel.ini lies in its folder. Empty
+    // means the running executable's own path.
+    explicit TForm1(const QString& executablePath = QString(), QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // The executable's full path and its folder (with a trailing separator).
+    QString executablePath() const { return executablePath_; }
+    QString executableFolder() const;
+
+    ActivityLog& activityLog() { return *log_; }
+    // LogFileName: the day's log file name.
+    QString LogFileName() const;
 
     // The three panels of StatusBar1, 0 to 2; another index throws std::out_of_range.
     void setStatusPanel(int index, const QString& text);
@@ -45,7 +62,25 @@ public:
     QTimer* Timer4 = nullptr;
     QTimer* Timer5 = nullptr;
 
+    // ADOConnection1, the program's one database connection.
+    Connection ADOConnection1;
+
+    // Process-wide texts set at window creation: DatabaseName, ServerName, LoginName,
+    // LoginPassword.
+    ConnectionSettings connectionSettings;
+    // The operator who last logged in as super account; empty while nobody is.
+    QString CurrentOperator;
+    // The short-date and long-time formats in effect when the program started; the program's
+    // own date and time texts use them.
+    platform::LocaleFormats formats = platform::LocaleFormats::program();
+
 public slots:
+    virtual void FormCreate();
+    virtual void Memo1Change();
+    virtual void CheckBox1Click();
+    virtual void ADOConnection1AfterConnect();
+    virtual void ADOConnection1AfterDisconnect();
+
     virtual void ToolButton1Click();
     virtual void ToolButton2Click();
     virtual void ToolButton4Click();
@@ -87,6 +122,11 @@ private:
     void pageChanged(int index);
     void centreOnScreen();
 
+    void setConnectionTarget();
+    void reportScheduleState();
+
+    QString executablePath_;
+    std::unique_ptr<ActivityLog> log_;
     bool shownBefore_ = false;
 };
 

@@ -1,11 +1,6 @@
-#include "app/TForm1.h"
-
-#include <QApplication>
+#include "app/ProgramEntry.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    tevrok::TForm1 window;
-    window.show();
-    return QApplication::exec();
+    return tevrok::ProgramEntry::run(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include "TestInstallation.h"
 #include "fixtures/ScriptedDialogs.h"
 
 #include <QAccessible>
@@ -83,16 +84,18 @@ QStringList actionNames(const QList<QAction*>& actions)
 // A window whose log save fails, and one whose register listing fails.
 class FailingSaveWindow : public TForm1 {
 public:
+    FailingSaveWindow() : TForm1(testing::sharedInstallation().executable()) {}
     void Button5Click() override { throw std::runtime_error("磁盘已满"); }
 };
 class FailingRegisterWindow : public TForm1 {
 public:
+    FailingRegisterWindow() : TForm1(testing::sharedInstallation().executable()) {}
     void Button7Click() override { throw std::runtime_error("无法连接数据库"); }
 };
 
 TEST(MainWindowLayout, ComponentsCarryTheirExactCaptions)
 {
-    TForm1 window;
+    TForm1 window{testing::sharedInstallation().executable()};
     const std::pair<const char*, const char*> cases[] = {
         {"Form1", "dezaviz"},
         {"ToolButton1", "登录注销"},
@@ -147,7 +150,7 @@ TEST(MainWindowLayout, ComponentsCarryTheirExactCaptions)
 
 TEST(MainWindowLayout, ToolbarAndMenusListTheirCommandsInOrder)
 {
-    TForm1 window;
+    TForm1 window{testing::sharedInstallation().executable()};
     auto* toolBar = child<QToolBar>(window, "ToolBar1");
     ASSERT_TRUE(toolBar);
     EXPECT_EQ(actionNames(toolBar->actions()), QStringList({"ToolButton1", "ToolButton4", "ToolButton5", "-",
@@ -174,7 +177,7 @@ TEST(MainWindowLayout, ToolbarAndMenusListTheirCommandsInOrder)
 TEST(MainWindowLayout, RegionsStackWithTheirSizes)
 {
     ScriptedDialogs dialogs;
-    TForm1 window;
+    TForm1 window{testing::sharedInstallation().executable()};
     window.show();
 
     const int menuHeight = child<QMenuBar>(window, "MainMenu1")->height();
@@ -235,7 +238,7 @@ TEST(MainWindowLayout, RegionsStackWithTheirSizes)
 
 TEST(MainWindowLayout, PageControlsSitWhereTheFormPlacesThem)
 {
-    TForm1 window;
+    TForm1 window{testing::sharedInstallation().executable()};
     struct Placement {
         const char* name;
         const char* parent;
@@ -294,7 +297,7 @@ TEST(MainWindowLayout, PageControlsSitWhereTheFormPlacesThem)
 TEST(MainWindowLayout, ControlsStartInTheirStates)
 {
     ScriptedDialogs dialogs;
-    TForm1 window;
+    TForm1 window{testing::sharedInstallation().executable()};
     window.show();
     struct State {
         const char* name;
@@ -341,7 +344,7 @@ TEST(MainWindowLayout, ControlsStartInTheirStates)
 
 TEST(MainWindowLayout, EveryControlIsNamedForScreenReaders)
 {
-    TForm1 window;
+    TForm1 window{testing::sharedInstallation().executable()};
     const std::pair<const char*, const char*> buddies[] = {
         {"Label2", "DateTimePicker1"}, {"Label3", "DateTimePicker2"}, {"Label1", "Edit1"},  {"Label4", "Edit2"},
         {"Label13", "Edit10"},         {"Label11", "Edit8"},          {"Label12", "Edit9"},
@@ -366,17 +369,18 @@ TEST(MainWindowLayout, EveryControlIsNamedForScreenReaders)
     EXPECT_EQ(loginButton->text(QAccessible::Name), QStringLiteral("登录注销"));
 }
 
+// After window creation: Timer1 is armed for start-up initialisation.
 TEST(MainWindowShell, TimersHaveTheirIntervals)
 {
-    TForm1 window;
+    TForm1 window{testing::sharedInstallation().executable()};
     struct Timing {
         const char* name;
         int interval;
         bool active;
     };
     const Timing cases[] = {
-        {"Timer1", 3000, false}, {"Timer2", 1000, true},     {"Timer3", 10000, false},
-        {"Timer4", 5000, true},  {"Timer5", 1000000, false},
+        {"Timer1", 3000, true}, {"Timer2", 1000, true},     {"Timer3", 10000, false},
+        {"Timer4", 5000, true}, {"Timer5", 1000000, false},
     };
     for (const auto& [name, interval, active] : cases) {
         auto* timer = child<QTimer>(window, name);
@@ -404,7 +408,7 @@ protected:
     }
 
     ScriptedDialogs dialogs;
-    TForm1 window;
+    TForm1 window{testing::sharedInstallation().executable()};
     QTabWidget* pages;
     QSignalSpy button3;
     QSignalSpy button7;
@@ -472,7 +476,7 @@ void expectQuitQuestion(const ScriptedDialogs::Shown& box)
 TEST(MainWindowClosing, CancelKeepsTheWindowOpenAfterSavingTheLog)
 {
     ScriptedDialogs dialogs;
-    TForm1 window;
+    TForm1 window{testing::sharedInstallation().executable()};
     window.show();
     QSignalSpy saves(child<QPushButton>(window, "Button5"), &QPushButton::clicked);
     dialogs.answer(Dialogs::Answer::Cancel);
@@ -488,7 +492,7 @@ TEST(MainWindowClosing, OkClosesFromEveryRoute)
 {
     for (const char* route : {"ToolButton2", "N2", "close box"}) {
         ScriptedDialogs dialogs;
-        TForm1 window;
+        TForm1 window{testing::sharedInstallation().executable()};
         window.show();
         dialogs.answer(Dialogs::Answer::Ok);
         if (QAction* action = window.findChild<QAction*>(QString::fromLatin1(route)))
@@ -521,7 +525,7 @@ TEST(MainWindowClosing, AFailedLogSaveIsShownAndTheQuestionStillFollows)
 TEST(MainWindowShell, AboutBoxNamesTheProgramAndItsVersion)
 {
     ScriptedDialogs dialogs;
-    TForm1 window;
+    TForm1 window{testing::sharedInstallation().executable()};
     child<QAction>(window, "N6")->trigger();
     ASSERT_EQ(dialogs.shown.size(), 1);
     const auto& box = dialogs.shown[0];

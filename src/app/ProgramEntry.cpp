@@ -1,0 +1,37 @@
+#include "app/ProgramEntry.h"
+
+#include "app/TForm1.h"
+#include "widgets/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+
+namespace tevrok {
+
+std::unique_ptr<platform::InstanceLock> ProgramEntry::claimFolder(const QString& executableFolder)
+{
+    auto lock = std::make_unique<platform::InstanceLock>(executableFolder.toStdString());
+    if (lock->state() == platform::InstanceLock::State::HeldByAnother) {
+        Dialogs::current().information(nullptr, QStringLiteral("提示"), QStringLiteral("已经有一个实例运行了!"));
+        return nullptr;
+    }
+    return lock;
+}
+
+QString ProgramEntry::executableFolder()
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+}
+
+int ProgramEntry::run(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const auto lock = claimFolder(executableFolder());
+    if (!lock)
+        return 0;
+    TForm1 Form1;
+    Form1.show();
+    return QApplication::exec();
+}
+
+} // namespace tevrok

@@ -1,0 +1,227 @@
+// Window creation on an installation folder: tumbel.ini, the day's log, the schedule line,
+// the connection's log lines and the single-instance start.
+#include "TestInstallation.h"
+#include "app/ProgramEntry.h"
+#include "app/TForm1.h"
+#include "fixtures/ScriptedDialogs.h"
+#include "fixtures/SettableClock.h"
+#include "log/ActivityLog.h"
+
+#include "ui_Unit1.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tevrok {
+namespace {
+
+using testing::ScriptedDialogs;
+using testing::SettableClock;
+using testing::TestInstallation;
+
+const QDateTime startTime(QDate(2023, 12, 19), QTime(8, 5, 3, 42));
+const QString todaysLog = QStringLiteral("log/20231219_qarvo.log");
+
+class Startup : public ::testing::Test {
+protected:
+    QByteArray savedLog(TForm1& window)
+    {
+        window.Button5Click();
+        return installation.read(todaysLog);
+    }
+
+    TestInstallation installation;
+    SettableClock clock{startTime};
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(Startup, FirstStartInAnEmptyFolderWritesTheDefaultsAndTheScheduleLine)
+{
+    {
+        TForm1 window(installation.executable());
+        EXPECT_EQ(installation.read("tumbel.ini"), QByteArray("[option]\r\ndsopen=0\r\ndstime=0:10:00\r\n"));
+        EXPECT_FALSE(window.ui->CheckBox1->isChecked());
+        EXPECT_TRUE(window.ui->DateTimePicker3->isEnabled());
+        EXPECT_EQ(window.ui->DateTimePicker3->time(), QTime(0, 0, 0));
+        EXPECT_EQ(window.statusPanel(0), QStringLiteral("定时上报：未开启"));
+        EXPECT_TRUE(window.Timer1->isActive());
+        EXPECT_EQ(window.LogFileName(), QStringLiteral("20231219_qarvo.log"));
+        EXPECT_EQ(savedLog(window), QStringLiteral("\r\n2023-12-19 08:05:03.042 定时上报：未开启\r\n").toUtf8());
+    }
+    clock.advance(60 * 60 * 1000);
+    TForm1 second(installation.executable());
+    EXPECT_EQ(second.ui->DateTimePicker3->time(), QTime(0, 10, 0));
+    EXPECT_EQ(savedLog(second), QStringLiteral("\r\n2023-12-19 08:05:03.042 定时上报：未开启\r\n"
+                                               "\r\n2023-12-19 09:05:03.042 定时上报：未开启\r\n")
+                                    .toUtf8());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(Startup, BillingSystemKeysCommentsAndSectionsSurviveTheWriteBack)
+{
+    const QByteArray billing = "; billing system settings\r\n"
+                               "[option]\r\n"
+                               "mydata=sfdata\r\n"
+                               "my=SRV01\\SQLEXPRESS\r\n"
+                               "user=sa\r\n"
+                               "password=MTIz\r\n"
+                               "printer=EPSON LQ-630K\r\n"
+                               "\r\n"
+                               "[report]\r\n"
+                               "title=水费收据\r\n";
+    installation.write("tumbel.ini", billing);
+    TForm1 window(installation.executable());
+    EXPECT_EQ(installation.read("tumbel.ini"), QByteArray("; billing system settings\r\n"
+                                                          "[option]\r\n"
+                                                          "mydata=sfdata\r\n"
+                                                          "my=SRV01\\SQLEXPRESS\r\n"
+                                                          "user=sa\r\n"
+                                                          "password=MTIz\r\n"
+                                                          "printer=EPSON LQ-630K\r\n"
+                                                          "dsopen=0\r\n"
+                                                          "dstime=0:10:00\r\n"
+                                                          "\r\n"
+                                                          "[report]\r\n"
+                                                          "title=水费收据\r\n"));
+    EXPECT_EQ(window.connectionSettings.databaseName, QStringLiteral("sfdata"));
+    EXPECT_EQ(window.connectionSettings.serverName, QStringLiteral("SRV01\\SQLEXPRESS"));
+    EXPECT_EQ(window.connectionSettings.loginName, QStringLiteral("sa"));
+    EXPECT_EQ(window.connectionSettings.loginPassword, QStringLiteral("123"));
+    const QString connection = window.ADOConnection1.target().connectionString;
+    EXPECT_TRUE(connection.startsWith(QStringLiteral("DRIVER={FreeTDS};SERVER={SRV01\\SQLEXPRESS};")))
+        << connection.toStdString();
+}
+
+TEST_F(Startup, ScheduleOnIsShownLoggedAndLeftUnwritten)
+{
+    const QByteArray ini = "[option]\r\ndsopen=1\r\ndstime=08:30:00\r\n";
+    installation.write("tumbel.ini", ini);
+    TForm1 window(installation.executable());
+    EXPECT_TRUE(window.ui->CheckBox1->isChecked());
+    EXPECT_FALSE(window.ui->DateTimePicker3->isEnabled());
+    EXPECT_EQ(window.ui->DateTimePicker3->time(), QTime(8, 30, 0));
+    EXPECT_EQ(installation.read("tumbel.ini"), ini);
+    EXPECT_EQ(window.statusPanel(0), QStringLiteral(" 定时上报时间：08:30:00"));
+    EXPECT_EQ(window.activityLog().lines(),
+              QStringList({QString(), QStringLiteral("2023-12-19 08:05:03.042 定时上报时间：08:30:00")}));
+}
+
+TEST_F(Startup, DatePickersStartAroundToday)
+{
+    TForm1 window(installation.executable());
+    const QDate today = startTime.date();
+    EXPECT_EQ(window.ui->DateTimePicker1->date(), today.addDays(-1));
+    EXPECT_EQ(window.ui->DateTimePicker2->date(), today);
+    EXPECT_EQ(window.ui->DateTimePicker4->date(), today);
+    EXPECT_EQ(window.ui->DateTimePicker5->date(), today);
+    for (QDateEdit* picker : {window.ui->DateTimePicker1, window.ui->DateTimePicker2}) {
+        EXPECT_EQ(picker->maximumDate(), today);
+        EXPECT_EQ(picker->minimumDate(), today.addDays(-360));
+    }
+    EXPECT_FALSE(window.ui->Button11->isEnabled());
+    EXPECT_FALSE(window.ui->Button15->isEnabled());
+}
+
+// Each failure stops window creation at its step: the error is shown, Timer1 is not armed and
+// the schedule line is not written, and the window still comes up.
+TEST_F(Startup, AFailingStepStopsWindowCreationWithTheErrorShown)
+{
+    struct Case {
+        const char* name;
+        const char* blockedPath; // a folder put where a file belongs
+        QString expectedText;
+    };
+    const QList<Case> cases{
+        {"unwritable tumbel.ini", "tumbel.ini",
+         QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(QStringLiteral("%1/tumbel.ini")) + "."},
+        {"unreadable day's log", "log/20231219_qarvo.log", QString()},
+    };
+    for (const Case& c : cases) {
+        TestInstallation folder;
+        ScriptedDialogs boxes;
+        QDir(folder.folder()).mkpath(QString::fromLatin1(c.blockedPath));
+        TForm1 window(folder.executable());
+        ASSERT_EQ(boxes.shown.size(), 1) << c.name;
+        EXPECT_EQ(boxes.shown[0].icon, Dialogs::Icon::Error) << c.name;
+        if (!c.expectedText.isEmpty())
+            EXPECT_EQ(boxes.shown[0].text, c.expectedText.arg(folder.folder())) << c.name;
+        else
+            EXPECT_TRUE(boxes.shown[0].text.contains(todaysLog)) << boxes.shown[0].text.toStdString();
+        EXPECT_FALSE(window.Timer1->isActive()) << c.name;
+        EXPECT_TRUE(window.statusPanel(0).isEmpty()) << c.name;
+        EXPECT_FALSE(window.activityLog().lines().join('\n').contains(QStringLiteral("定时上报"))) << c.name;
+        EXPECT_TRUE(window.ADOConnection1.target().connectionString.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(Startup, ConnectionOpeningAndIdleCloseAreLogged)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "billing");
+        db.setDatabaseName(installation.filePath("billing.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("create table sf_sb_ (zls varchar(50), help varchar(50))");
+    }
+    QSqlDatabase::removeDatabase("billing");
+    installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\n[tevrok]\r\nprovider=sqlite\r\n");
+    TForm1 window(installation.executable());
+    window.ADOConnection1.ensureOpen();
+    window.ADOConnection1.ensureOpen();
+    window.Button5Click();
+    EXPECT_TRUE(window.Timer5->isActive());
+    window.Timer5Timer();
+    EXPECT_FALSE(window.Timer5->isActive());
+    window.Timer5Timer(); // already closed: nothing more
+    window.ADOConnection1.ensureOpen();
+    EXPECT_EQ(window.activityLog().lines().mid(2),
+              QStringList({QStringLiteral("2023-12-19 08:05:03.042 成功连接到数据源：srv,billing.db"),
+                           QStringLiteral("2023-12-19 08:05:03.042 数据源已断开!"),
+                           QStringLiteral("2023-12-19 08:05:03.042 成功连接到数据源：srv,billing.db")}));
+}
+
+TEST_F(Startup, ALogChangeArmsTheAutoSaveAndHoldsOffTheIdleClose)
+{
+    TForm1 window(installation.executable());
+    window.Timer4->stop();
+    window.Button5Click();
+    ASSERT_TRUE(window.Timer5->isActive());
+    window.ui->Memo1->appendPlainText(QStringLiteral("typed by the operator"));
+    EXPECT_TRUE(window.Timer4->isActive());
+    EXPECT_FALSE(window.Timer5->isActive());
+    window.Timer4Timer();
+    EXPECT_FALSE(window.Timer4->isActive());
+    EXPECT_TRUE(installation.read(todaysLog).endsWith("typed by the operator\r\n"));
+}
+
+TEST_F(Startup, CancellingTheCloseQuestionLeavesTheDaysLogJustWritten)
+{
+    TForm1 window(installation.executable());
+    window.show();
+    dialogs.answer(Dialogs::Answer::Cancel);
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(installation.read(todaysLog),
+              QStringLiteral("\r\n2023-12-19 08:05:03.042 定时上报：未开启\r\n").toUtf8());
+}
+
+TEST(SingleInstance, ASecondStartFromTheSameFolderIsToldAndStops)
+{
+    ScriptedDialogs dialogs;
+    const QString folder = QDir::tempPath() + QStringLiteral("/tevrok-single-instance/");
+    const auto first = ProgramEntry::claimFolder(folder);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(ProgramEntry::claimFolder(folder));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("已经有一个实例运行了!"));
+    EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Information);
+
+    EXPECT_TRUE(ProgramEntry::claimFolder(folder + QStringLiteral("other/")));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+} // namespace
+} // namespace tevrok
