@@ -1,0 +1,176 @@
+#pragma once
+
+#include "data/BoundStatement.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPair>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <vector>
+
+namespace tevrok {
+
+class Connection;
+class SqlDialect;
+
+// A client-side data set on the program's connection: a statement, its parameters and, once
+// opened, the whole result in memory with a current row. Records are numbered from 1 (RecNo);
+// fields are found by name ignoring case. The current row can be edited and posted, or
+// removed, in the table named by setUpdateTable(): the tables have no key, so the row is
+// located by all of its stored values, and exactly one table row changes even when several
+// are identical. Every failure throws std::runtime_error with the driver's own message.
+//
+// Signals carry 0-based row indexes, for a model to follow.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit };
+
+    // The dialect follows the connection's provider at each statement.
+    explicit DataSet(Connection& connection, QObject* parent = nullptr);
+    DataSet(Connection& connection, const SqlDialect& dialect, QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // Cancels an edit and drops the rows and fields. Closing a closed data set does nothing.
+    void close();
+    // Replaces the statement and forgets its parameters; an open data set is closed first.
+    void setSql(const QString& sql);
+    QString sql() const { return sql_; }
+    // setSql() with the statement's positional parameters.
+    void setStatement(const BoundStatement& statement);
+
+    // Parameters, as "?" by position (from 0) or as ":name"; one kind per statement.
+    void addBindValue(const QVariant& value);
+    void bindValue(int position, const QVariant& value);
+    void bindValue(const QString& placeholder, const QVariant& value);
+
+    // Runs the statement and keeps its whole result; the current row is the first. A statement
+    // that returns no result set throws after it has run, and the data set stays closed.
+    void open();
+    // Closes the data set and runs a statement without a result; returns the rows-affected
+    // count (-1 when the driver cannot tell).
+    int execute();
+
+    bool isOpen() const { return state_ != State::Inactive; }
+    State state() const { return state_; }
+
+    // 0 while closed.
+    int recordCount() const { return static_cast<int>(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    // 1-based number of the current row; 0 when there is none.
+    int recNo() const { return current_ + 1; }
+    // 0-based index of the current row; -1 when there is none.
+    int currentRowIndex() const { return current_; }
+
+    // Moving away from an edited row posts it first. On a closed data set they throw.
+    void first();
+    void next();
+    void prior();
+    void last();
+    // Makes record recNo (1..recordCount) current; any other number throws.
+    void moveTo(int recNo);
+    // Set by next() on the last row and by last(), cleared by any move back; true for an empty
+    // or closed data set.
+    bool eof() const { return eof_; }
+    // Set by opening, by first() and by prior() on the first row, cleared by any move forward;
+    // true for an empty or closed data set.
+    bool bof() const { return bof_; }
+
+    QStringList fieldNames() const { return fieldNames_; }
+    int fieldCount() const { return static_cast<int>(fieldNames_.size()); }
+    bool hasField(const QString& name) const;
+    // 0-based position of a field, or -1.
+    int fieldIndex(const QString& name) const;
+
+    // Fields of the current row (the edit buffer while editing). An unknown field throws; on an
+    // empty data set every field is NULL.
+    QVariant value(const QString& name) const;
+    bool isNull(const QString& name) const;
+    // NULL gives "".
+    QString text(const QString& name) const;
+    // NULL gives 0.
+    int integer(const QString& name) const;
+    // NULL gives false.
+    bool boolean(const QString& name) const;
+    // NULL gives an invalid date-time; texts in the stored form are read as local date-times.
+    QDateTime dateTime(const QString& name) const;
+
+    // A cell by 0-based row and field, as the model shows it (the edit buffer for an edited row).
+    QVariant valueAt(int rowIndex, int fieldIndex) const;
+
+    // The table that edits and removals change.
+    void setUpdateTable(const QString& table);
+    QString updateTable() const { return updateTable_; }
+
+    // Puts the current row into the edit state; an empty data set throws.
+    void edit();
+    // Changes a field of the edited row. A text for a numeric field is converted, "" to NULL;
+    // a text that is not a number throws.
+    void setValue(const QString& name, const QVariant& value);
+    // Writes the changed fields to the one table row holding the row's stored values; a row
+    // that can no longer be found throws and the edit stays. Without changes it only ends the edit.
+    void post();
+    void cancel();
+    // Deletes the current row's table row and drops it; the next row becomes current, or the
+    // new last one.
+    void remove();
+
+signals:
+    void aboutToReset();
+    // After opening or closing: the rows and the fields are new.
+    void reset();
+    // A row shows other values (edited, posted or cancelled).
+    void rowChanged(int rowIndex);
+    void aboutToRemoveRow(int rowIndex);
+    void rowRemoved(int rowIndex);
+    // -1 when there is no current row.
+    void currentRowChanged(int rowIndex);
+
+private:
+    const SqlDialect& dialect() const;
+    QString label() const;
+    [[noreturn]] void fail(const QString& message) const;
+    void requireOpen() const;
+    int requireField(const QString& name) const;
+    using NamedValues = QList<QPair<QString, QVariant>>;
+    // The statement run with these parameters, or the driver's error thrown.
+    QSqlQuery executed(const QString& sql, const QVariantList& positional, const NamedValues& named = {});
+    // Runs a statement and returns the rows-affected count.
+    int run(const QString& sql, const QVariantList& positional);
+    void checkBrowseMode();
+    void setCurrent(int rowIndex);
+    // For each field, the update table's spelling of its column, or "" when the table has none.
+    const QStringList& tableColumns();
+
+    Connection& connection_;
+    const SqlDialect* dialect_ = nullptr;
+    QString sql_;
+    QVariantList positional_;
+    NamedValues named_;
+
+    State state_ = State::Inactive;
+    QStringList fieldNames_;
+    QList<QMetaType> fieldTypes_;
+    QHash<QString, int> fieldByName_;
+    std::vector<QVariantList> rows_;
+    int current_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+
+    QVariantList editBuffer_;
+    QList<bool> modified_;
+
+    QString updateTable_;
+    QStringList tableColumns_;
+    bool tableColumnsKnown_ = false;
+};
+
+} // namespace tevrok

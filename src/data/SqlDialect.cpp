@@ -1,0 +1,173 @@
+#include "data/SqlDialect.h"
+
+#include "data/SqlServerDialect.h"
+#include "data/SqliteDialect.h"
+#include "data/TableDefinitions.h"
+
+#include <QTime>
+
+namespace tevrok {
+
+namespace {
+// A date-time as the program stores it: to the whole second, NULL when there is none.
+QVariant wholeSeconds(const QDateTime& value)
+{
+    if (!value.isValid())
+        return {};
+    QDateTime result = value;
+    const QTime time = value.time();
+    result.setTime(QTime(time.hour(), time.minute(), time.second()));
+    return result;
+}
+} // namespace
+
+const SqlDialect& SqlDialect::forProvider(Connection::Provider provider)
+{
+    static const SqlServerDialect sqlServer;
+    static const SqliteDialect sqlite;
+    if (provider == Connection::Provider::Sqlite)
+        return sqlite;
+    return sqlServer;
+}
+
+QString SqlDialect::selectOrganisation() const
+{
+    return QStringLiteral("select * from sf_sb_");
+}
+
+QString SqlDialect::selectSettings() const
+{
+    return QStringLiteral("select * from qarvo_ ");
+}
+
+BoundStatement SqlDialect::insertDefaultSettings(const QString& defaultReportingAddress) const
+{
+    return {QStringLiteral("insert into qarvo_ (web,apikey,gsid) values (?,?,?)"),
+            {defaultReportingAddress, QString::fromLatin1(""), QStringLiteral("0000")}};
+}
+
+QString SqlDialect::probeRegisterTable() const
+{
+    return QStringLiteral("select * from qarvo_yhinfo where 1=0");
+}
+
+QString SqlDialect::probeSendLogTable() const
+{
+    return QStringLiteral("select * from qarvo_sendlog where 1=0");
+}
+
+QString SqlDialect::createSettingsTable() const
+{
+    return createTable(TableDefinitions::settings());
+}
+
+QString SqlDialect::createRegisterTable() const
+{
+    return createTable(TableDefinitions::accountRegister());
+}
+
+QString SqlDialect::createSendLogTable() const
+{
+    return createTable(TableDefinitions::sendLog());
+}
+
+QString SqlDialect::selectManualCandidates() const
+{
+    return QStringLiteral(
+        "select stationno,tzh,hm,dz, zs,sl,cbrq from qarvo_yhinfo where autobit=0 order by stationno ");
+}
+
+BoundStatement SqlDialect::insertSendLog(const SendLogRow& row) const
+{
+    return {QStringLiteral("insert into qarvo_sendlog "
+                           "(stationNo,tzh,hm,dz,readTime,volume,sl,sendjson,returnjson,sendtime) "
+                           "values (?,?,?,?,?,?,?,?,?,%1)")
+                .arg(currentDateTime()),
+            {row.stationNo, row.tzh, row.hm, row.dz, wholeSeconds(row.readTime), row.volume, row.sl, row.sendJson,
+             row.returnJson}};
+}
+
+BoundStatement SqlDialect::updateReadingDate(const QString& stationNo, QDate readingDate) const
+{
+    return {QStringLiteral("update qarvo_yhinfo set cbrq=? where stationNo=?"),
+            {QDateTime(readingDate, QTime(0, 0)), stationNo}};
+}
+
+QString SqlDialect::selectRegister() const
+{
+    return QStringLiteral("select * from qarvo_yhinfo order by autobit,stationno");
+}
+
+BoundStatement SqlDialect::selectRegisterRows(const QString& stationNo) const
+{
+    return {QStringLiteral("select * from qarvo_yhinfo where stationNo=?"), {stationNo}};
+}
+
+BoundStatement SqlDialect::selectBillingCustomer(const QString& tzh) const
+{
+    return {QStringLiteral("select tzh,hm,dz from sf_yh where tzh=?"), {tzh}};
+}
+
+BoundStatement SqlDialect::insertRegisterRow(const RegisterRow& row) const
+{
+    return {QStringLiteral("insert into qarvo_yhinfo (stationNo,tzh,hm,dz,autobit) values (?,?,?,?,?)"),
+            {row.stationNo, row.tzh, row.hm, row.dz, row.automatic ? 1 : 0}};
+}
+
+BoundStatement SqlDialect::updateRegisterRows(const RegisterRow& row) const
+{
+    return {QStringLiteral("update qarvo_yhinfo set tzh=?,hm=?,dz=?,autobit=? where stationNo=?"),
+            {row.tzh, row.hm, row.dz, row.automatic ? 1 : 0, row.stationNo}};
+}
+
+BoundStatement SqlDialect::selectSendLog(const SendLogFilter& filter) const
+{
+    if (filter.stationNo.isEmpty() && !filter.byDate)
+        return {selectRecentSendLog(), {}};
+    QStringList where;
+    BoundStatement statement;
+    if (!filter.stationNo.isEmpty()) {
+        where << QStringLiteral("stationNo=?");
+        statement.values << filter.stationNo;
+    }
+    if (filter.byDate) {
+        where << QStringLiteral("sendtime>=?") << QStringLiteral("sendtime<?");
+        statement.values << QDateTime(filter.firstDay, QTime(0, 0))
+                         << QDateTime(filter.lastDay.addDays(1), QTime(0, 0));
+    }
+    statement.sql = QStringLiteral("select * from qarvo_sendlog where %1 order by sendtime desc")
+                        .arg(where.join(QStringLiteral(" and ")));
+    return statement;
+}
+
+BoundStatement SqlDialect::selectSuperAccounts(const QString& password) const
+{
+    return {QStringLiteral("select czy from sf_czy where mm=? and qx=?"), {password, QStringLiteral("超级帐户")}};
+}
+
+BoundStatement SqlDialect::updateSettings(const QString& web, const QString& apiKey, const QString& companyCode) const
+{
+    return {QStringLiteral("update qarvo_ set web=?,apikey=?,gsid=?"), {web, apiKey, companyCode}};
+}
+
+QVariant SqlDialect::parameterValue(const QVariant& value) const
+{
+    // Qt binds an untyped NULL as binary, which SQL Server will not convert to a text,
+    // number or date column; a NULL text converts to all of them.
+    if (!value.isValid())
+        return QVariant(QMetaType::fromType<QString>());
+    // Qt binds a null QString as NULL; the program means the empty text.
+    if (value.typeId() == QMetaType::QString && !value.isNull() && value.toString().isNull())
+        return QString::fromLatin1("");
+    return value;
+}
+
+QString SqlDialect::conditions(const QList<RowCondition>& where) const
+{
+    QStringList parts;
+    for (const RowCondition& condition : where)
+        parts << quotedName(condition.column) + (condition.isNull ? QStringLiteral(" is null") : QStringLiteral("=?"));
+    return parts.join(QStringLiteral(" and "));
+}
+
+} // namespace tevrok

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "data/BoundStatement.h"
+#include "data/Connection.h"
+#include "data/TableDefinition.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace tevrok {
+
+// Every statement the program runs, one function each, in the form one kind of server
+// understands. Statements whose text both servers take unchanged are written here once;
+// the rest are the dialects' own. Values from outside (typed, read from a table, answered by
+// the platform) are always parameters; the only texts built into a statement are fixed
+// fragments and date limits made by the program.
+class SqlDialect {
+public:
+    // The values of one send-log row, as the send operation records it.
+    struct SendLogRow {
+        QString stationNo;
+        QString tzh;
+        QString hm;
+        QString dz;
+        // Stored to the whole second; an invalid date-time is stored as NULL.
+        QDateTime readTime;
+        QString volume;
+        QString sl;
+        QString sendJson;
+        QString returnJson;
+    };
+
+    // The panel of the account register as a save writes it.
+    struct RegisterRow {
+        QString stationNo;
+        QString tzh;
+        QString hm;
+        QString dz;
+        bool automatic = false;
+    };
+
+    // Conditions of the send-log list. With neither condition the list is the newest 1000
+    // rows; with either, every matching row.
+    struct SendLogFilter {
+        // Empty: any platform number. Compared as it stands, not trimmed.
+        QString stationNo;
+        bool byDate = false;
+        // Send dates, both included; only with byDate.
+        QDate firstDay;
+        QDate lastDay;
+    };
+
+    // One column of the WHERE that locates a data set's row in its table.
+    struct RowCondition {
+        QString column;
+        // The row's stored value is NULL: compared with IS NULL and not bound.
+        bool isNull = false;
+    };
+
+    virtual ~SqlDialect() = default;
+
+    // The dialect of the server a connection of that provider talks to.
+    static const SqlDialect& forProvider(Connection::Provider provider);
+
+    // Start-up: the installation record that names the organisation.
+    QString selectOrganisation() const;
+    // Start-up: the settings row.
+    QString selectSettings() const;
+    // Start-up: the default settings row; the address is the build's default reporting address.
+    BoundStatement insertDefaultSettings(const QString& defaultReportingAddress) const;
+    // Start-up: statements that fail exactly when the table is missing.
+    QString probeRegisterTable() const;
+    QString probeSendLogTable() const;
+
+    QString createSettingsTable() const;
+    QString createRegisterTable() const;
+    QString createSendLogTable() const;
+
+    // Upload list, automatic mode: billing readings of automatic register rows taken from
+    // firstDay 00:00 up to, not including, the day after lastDay.
+    virtual QString selectAutomaticCandidates(QDate firstDay, QDate lastDay) const = 0;
+    // Upload list, manual mode: the readings kept in manual register rows.
+    QString selectManualCandidates() const;
+
+    // Send operation: one send-log row; sendtime is the server's current time.
+    BoundStatement insertSendLog(const SendLogRow& row) const;
+
+    // Reading editor: the reading date (at 00:00) of the register rows with that platform number.
+    BoundStatement updateReadingDate(const QString& stationNo, QDate readingDate) const;
+
+    // Account register: the whole list, manual rows before automatic ones.
+    QString selectRegister() const;
+    // Account register: the existence test of a save.
+    BoundStatement selectRegisterRows(const QString& stationNo) const;
+    // Account register: the customer's name and address in billing.
+    BoundStatement selectBillingCustomer(const QString& tzh) const;
+    BoundStatement insertRegisterRow(const RegisterRow& row) const;
+    // Every register row with the row's platform number.
+    BoundStatement updateRegisterRows(const RegisterRow& row) const;
+
+    // Send-log list, newest first.
+    BoundStatement selectSendLog(const SendLogFilter& filter) const;
+
+    // Login: the names of the super accounts whose password is the typed text.
+    BoundStatement selectSuperAccounts(const QString& password) const;
+    // Settings page: every row of the settings table.
+    BoundStatement updateSettings(const QString& web, const QString& apiKey, const QString& companyCode) const;
+
+    // A data set's edit and delete: change exactly one table row, the first one matching the
+    // conditions. Parameters: the set columns' values, then the non-NULL conditions' values.
+    virtual QString updateOneRow(const QString& table, const QStringList& setColumns,
+                                 const QList<RowCondition>& where) const = 0;
+    virtual QString deleteOneRow(const QString& table, const QList<RowCondition>& where) const = 0;
+
+    // A value as it is bound to this server: a null QString as "", an invalid QVariant as a
+    // NULL that every column type accepts.
+    virtual QVariant parameterValue(const QVariant& value) const;
+
+protected:
+    virtual QString createTable(const TableDefinition& table) const = 0;
+    // The server's current date and time as an expression.
+    virtual QString currentDateTime() const = 0;
+    virtual QString selectRecentSendLog() const = 0;
+    virtual QString quotedName(const QString& name) const = 0;
+
+    // "a = ? and b is null and ...", the conditions of a row location.
+    QString conditions(const QList<RowCondition>& where) const;
+};
+
+} // namespace tevrok

@@ -1,0 +1,102 @@
+#include "data/SqlServerDialect.h"
+
+namespace tevrok {
+
+namespace {
+QString dateLimit(QDate date)
+{
+    return date.toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString columnDefinition(const TableDefinition::Column& column)
+{
+    using Type = TableDefinition::Type;
+    using Default = TableDefinition::Default;
+    QString text = QStringLiteral("[%1] ").arg(column.name);
+    switch (column.type) {
+    case Type::Varchar:
+        text += QStringLiteral("[varchar] (%1) NULL").arg(column.width);
+        break;
+    case Type::Int:
+        text += QStringLiteral("[int] NULL");
+        break;
+    case Type::Bit:
+        text += QStringLiteral("[bit] NULL");
+        break;
+    case Type::DateTime:
+        text += QStringLiteral("[datetime] NULL");
+        break;
+    case Type::Identity:
+        text += QStringLiteral("[int] IDENTITY(1,1) NOT NULL");
+        break;
+    }
+    switch (column.defaultValue) {
+    case Default::None:
+        break;
+    case Default::Zero:
+        text += QStringLiteral(" DEFAULT (0)");
+        break;
+    case Default::CurrentDateTime:
+        text += QStringLiteral(" DEFAULT (getdate())");
+        break;
+    }
+    return text;
+}
+} // namespace
+
+QString SqlServerDialect::selectAutomaticCandidates(QDate firstDay, QDate lastDay) const
+{
+    const QString start = dateLimit(firstDay);
+    const QString end = dateLimit(lastDay.addDays(1));
+    return QStringLiteral("select  stationno,a.tzh,b.hm,b.dz,isnull(a.zs,0)zs,isnull(a.sl,0) sl,"
+                          "isnull(a.cbrq,getdate()) cbrq from sf_yhsf a, qarvo_yhinfo b "
+                          "where a.tzh=b.tzh and sf>0 and autobit=1 and a.cbrq>='") +
+           start + QStringLiteral("' and a.cbrq<'") + end +
+           QStringLiteral("' union  select  stationno,a.tzh,b.hm,b.dz,isnull(a.zs,0)zs,isnull(a.sl,0) sl,"
+                          "isnull(a.cbrq,getdate()) cbrq from sf_yh a, qarvo_yhinfo b "
+                          "where a.tzh=b.tzh and sf>0 and autobit=1 and a.cbrq>='") +
+           start + QStringLiteral("' and a.cbrq<'") + end + QStringLiteral("'");
+}
+
+QString SqlServerDialect::updateOneRow(const QString& table, const QStringList& setColumns,
+                                       const QList<RowCondition>& where) const
+{
+    QStringList assignments;
+    for (const QString& column : setColumns)
+        assignments << quotedName(column) + QStringLiteral("=?");
+    return QStringLiteral("update top (1) %1 set %2 where %3")
+        .arg(quotedName(table), assignments.join(QStringLiteral(", ")), conditions(where));
+}
+
+QString SqlServerDialect::deleteOneRow(const QString& table, const QList<RowCondition>& where) const
+{
+    return QStringLiteral("delete top (1) from %1 where %2").arg(quotedName(table), conditions(where));
+}
+
+QString SqlServerDialect::createTable(const TableDefinition& table) const
+{
+    QStringList columns;
+    for (const TableDefinition::Column& column : table.columns)
+        columns << QStringLiteral("\t") + columnDefinition(column);
+    return QStringLiteral("CREATE TABLE [dbo].[%1] (\n%2\n) ON [PRIMARY]")
+        .arg(table.name, columns.join(QStringLiteral(",\n")));
+}
+
+QString SqlServerDialect::currentDateTime() const
+{
+    return QStringLiteral("getdate()");
+}
+
+QString SqlServerDialect::selectRecentSendLog() const
+{
+    return QStringLiteral("select top 1000 * from qarvo_sendlog order by sendtime desc");
+}
+
+QString SqlServerDialect::quotedName(const QString& name) const
+{
+    QString escaped = name;
+    escaped.replace(QStringLiteral("]"), QStringLiteral("]]"));
+    return QStringLiteral("[") + escaped + QStringLiteral("]");
+}
+
+} // namespace tevrok

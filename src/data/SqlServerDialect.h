@@ -1,0 +1,23 @@
+#pragma once
+
+#include "data/SqlDialect.h"
+
+namespace tevrok {
+
+// The utility's SQL Server: the statements as the program has always sent them, tables in
+// dbo on PRIMARY, date limits as eight-digit yyyymmdd literals.
+class SqlServerDialect : public SqlDialect {
+public:
+    QString selectAutomaticCandidates(QDate firstDay, QDate lastDay) const override;
+    QString updateOneRow(const QString& table, const QStringList& setColumns,
+                         const QList<RowCondition>& where) const override;
+    QString deleteOneRow(const QString& table, const QList<RowCondition>& where) const override;
+
+protected:
+    QString createTable(const TableDefinition& table) const override;
+    QString currentDateTime() const override;
+    QString selectRecentSendLog() const override;
+    QString quotedName(const QString& name) const override;
+};
+
+} // namespace tevrok

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "data/SqlDialect.h"
+
+namespace tevrok {
+
+// The embedded SQLite database. Date-times are texts 'YYYY-MM-DD HH:MM:SS' of local time, so
+// date limits are 'YYYY-MM-DD' texts compared as text; every varchar width is a CHECK so an
+// over-long value is refused as SQL Server refuses it.
+class SqliteDialect : public SqlDialect {
+public:
+    QString selectAutomaticCandidates(QDate firstDay, QDate lastDay) const override;
+    QString updateOneRow(const QString& table, const QStringList& setColumns,
+                         const QList<RowCondition>& where) const override;
+    QString deleteOneRow(const QString& table, const QList<RowCondition>& where) const override;
+    // Dates and date-times become the stored texts; the rest as the base binds them.
+    QVariant parameterValue(const QVariant& value) const override;
+
+protected:
+    QString createTable(const TableDefinition& table) const override;
+    QString currentDateTime() const override;
+    QString selectRecentSendLog() const override;
+    QString quotedName(const QString& name) const override;
+};
+
+} // namespace tevrok

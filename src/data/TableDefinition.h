@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace tevrok {
+
+// One of the program's own tables as it is created: its columns in table order. The dialects
+// turn it into their CREATE TABLE text.
+struct TableDefinition {
+    enum class Type { Varchar, Int, Bit, DateTime, Identity };
+    enum class Default { None, Zero, CurrentDateTime };
+
+    struct Column {
+        QString name;
+        Type type = Type::Varchar;
+        // Varchar only: the most characters the column takes.
+        int width = 0;
+        Default defaultValue = Default::None;
+    };
+
+    QString name;
+    QList<Column> columns;
+};
+
+} // namespace tevrok

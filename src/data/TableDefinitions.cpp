@@ -1,0 +1,65 @@
+#include "data/TableDefinitions.h"
+
+namespace tevrok {
+
+namespace {
+using Type = TableDefinition::Type;
+using Default = TableDefinition::Default;
+
+TableDefinition::Column varchar(const char* name, int width)
+{
+    return {QString::fromLatin1(name), Type::Varchar, width, Default::None};
+}
+
+TableDefinition::Column column(const char* name, Type type, Default defaultValue = Default::None)
+{
+    return {QString::fromLatin1(name), type, 0, defaultValue};
+}
+} // namespace
+
+const TableDefinition& TableDefinitions::settings()
+{
+    static const TableDefinition table{QStringLiteral("qarvo_"),
+                                       {varchar("web", 500), varchar("apikey", 50), varchar("gsid", 10)}};
+    return table;
+}
+
+const TableDefinition& TableDefinitions::accountRegister()
+{
+    static const TableDefinition table{QStringLiteral("qarvo_yhinfo"),
+                                       {
+                                           varchar("stationNo", 50),
+                                           varchar("tzh", 20),
+                                           varchar("hm", 300),
+                                           varchar("dz", 300),
+                                           column("autobit", Type::Bit),
+                                           column("zs", Type::Int, Default::Zero),
+                                           column("sl", Type::Int, Default::Zero),
+                                           column("cbrq", Type::DateTime, Default::CurrentDateTime),
+                                       }};
+    return table;
+}
+
+const TableDefinition& TableDefinitions::sendLog()
+{
+    static const TableDefinition table{QStringLiteral("qarvo_sendlog"),
+                                       {
+                                           column("xh", Type::Identity),
+                                           varchar("stationNo", 50),
+                                           varchar("tzh", 20),
+                                           varchar("hm", 300),
+                                           varchar("dz", 300),
+                                           column("readTime", Type::DateTime),
+                                           varchar("volume", 30),
+                                           varchar("sl", 20),
+                                           varchar("sendjson", 300),
+                                           varchar("returnjson", 300),
+                                           column("sendtime", Type::DateTime),
+                                           varchar("unsendtime", 50),
+                                           varchar("unsendjson", 300),
+                                           varchar("retrununjson", 300),
+                                       }};
+    return table;
+}
+
+} // namespace tevrok

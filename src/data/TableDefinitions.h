@@ -1,0 +1,19 @@
+#pragma once
+
+#include "data/TableDefinition.h"
+
+namespace tevrok {
+
+// The three tables the program keeps beside the billing tables. None has a key, a
+// constraint or an index; every column but the send log's running number accepts NULL.
+class TableDefinitions {
+public:
+    // qarvo_: the single row of reporting settings.
+    static const TableDefinition& settings();
+    // qarvo_yhinfo: the account register, one row per metered customer.
+    static const TableDefinition& accountRegister();
+    // qarvo_sendlog: one row per report sent.
+    static const TableDefinition& sendLog();
+};
+
+} // namespace tevrok
