@@ -2,11 +2,14 @@
 
 #include "ui_Unit1.h"
 
+#include "config/BuildSettings.h"
 #include "config/Configuration.h"
 #include "config/ConnectionString.h"
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
+#include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
+#include "maintenance/DesktopShortcutCommand.h"
 #include "platform/Clock.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
@@ -124,7 +127,16 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     connectGuarded(&ADOConnection1, &Connection::afterConnect, &TForm1::ADOConnection1AfterConnect);
     connectGuarded(&ADOConnection1, &Connection::afterDisconnect, &TForm1::ADOConnection1AfterDisconnect);
 
+    ui->Edit1->setText(QString::fromUtf8(build::reportingAddress));
+    ui->Edit2->clear();
+    ui->Edit10->clear();
+
     tevrok::guarded([this] { FormCreate(); });
+}
+
+const SqlDialect& TForm1::dialect() const
+{
+    return SqlDialect::forProvider(ADOConnection1.target().provider);
 }
 
 QString TForm1::executableFolder() const
@@ -397,7 +409,7 @@ void TForm1::N14Click()
 
 void TForm1::N15Click()
 {
-    // The desktop shortcut (maintenance/) is made here.
+    DesktopShortcutCommand::run(OrganisationName, executablePath_);
 }
 
 void TForm1::TabSheet1Show()
@@ -435,7 +447,69 @@ void TForm1::Button7Click()
     // Listing the account register (register/) fills this.
 }
 
-void TForm1::Timer1Timer() {}
+void TForm1::Timer1Timer()
+{
+    Timer1->stop();
+    ADOConnection1.ensureOpen();
+    const SqlDialect& sql = dialect();
+
+    ADOQuery4.close();
+    ADOQuery4.setSql(sql.selectOrganisation());
+    ADOQuery4.open();
+    OrganisationName = ADOQuery4.text(QStringLiteral("zls"));
+    TitleNote = ADOQuery4.text(QStringLiteral("help"));
+    setWindowTitle(OrganisationName + QStringLiteral("dezaviz 【") + TitleNote + QStringLiteral("】"));
+    ErrorDisplay::setApplicationTitle(windowTitle());
+    N15Click();
+    ADOQuery4.close();
+
+    const BoundStatement defaultSettings = sql.insertDefaultSettings(QString::fromUtf8(build::reportingAddress));
+    try {
+        ADOQuery4.setSql(sql.selectSettings());
+        ADOQuery4.open();
+        if (ADOQuery4.isEmpty()) {
+            ADOQuery4.setStatement(defaultSettings);
+            ADOQuery4.execute();
+            ADOQuery4.setSql(sql.selectSettings());
+            ADOQuery4.open();
+        }
+        ADOQuery4.first();
+        ui->Edit1->setText(ADOQuery4.text(QStringLiteral("web")));
+        ui->Edit2->setText(ADOQuery4.text(QStringLiteral("apikey")));
+        ui->Edit10->setText(ADOQuery4.text(QStringLiteral("gsid")));
+    } catch (const std::exception&) {
+        // Reading the settings row failed: the table is taken to be missing. The edits keep
+        // what they show until the next run.
+        ADOQuery4.close();
+        ADOQuery4.setSql(sql.createSettingsTable());
+        ADOQuery4.execute();
+        log_->add(QStringLiteral(" 创基础表"));
+        ADOQuery4.setStatement(defaultSettings);
+        ADOQuery4.execute();
+    }
+
+    const struct {
+        QString probe;
+        QString create;
+        QString createdLine;
+    } tables[] = {
+        {sql.probeRegisterTable(), sql.createRegisterTable(), QStringLiteral(" 创建用户表")},
+        {sql.probeSendLogTable(), sql.createSendLogTable(), QStringLiteral(" 创建日志表")},
+    };
+    for (const auto& table : tables) {
+        ADOQuery4.close();
+        try {
+            ADOQuery4.setSql(table.probe);
+            ADOQuery4.open();
+        } catch (const std::exception&) {
+            ADOQuery4.close();
+            ADOQuery4.setSql(table.create);
+            ADOQuery4.execute();
+            log_->add(table.createdLine);
+        }
+    }
+    ADOQuery4.close();
+}
 
 void TForm1::Timer2Timer() {}
 

@@ -2,6 +2,7 @@
 
 #include "config/ConnectionSettings.h"
 #include "data/Connection.h"
+#include "data/DataSet.h"
 #include "platform/LocaleFormats.h"
 
 #include <QMainWindow>
@@ -62,12 +63,24 @@ public:
     QTimer* Timer4 = nullptr;
     QTimer* Timer5 = nullptr;
 
-    // ADOConnection1, the program's one database connection.
+    // ADOConnection1, the program's one database connection, and its query objects: the upload
+    // list, the account register, the send log, and the scratch query for settings, lookups,
+    // inserts and updates.
     Connection ADOConnection1;
+    DataSet ADOQuery1{ADOConnection1};
+    DataSet ADOQuery2{ADOConnection1};
+    DataSet ADOQuery3{ADOConnection1};
+    DataSet ADOQuery4{ADOConnection1};
+    // The statements in the form the connected server understands.
+    const SqlDialect& dialect() const;
 
     // Process-wide texts set at window creation: DatabaseName, ServerName, LoginName,
     // LoginPassword.
     ConnectionSettings connectionSettings;
+    // From the billing database's installation record: the organisation heads the window title
+    // and names the desktop shortcut; the note closes the title.
+    QString OrganisationName;
+    QString TitleNote;
     // The operator who last logged in as super account; empty while nobody is.
     QString CurrentOperator;
     // The short-date and long-time formats in effect when the program started; the program's

@@ -1,0 +1,166 @@
+// Start-up initialisation on a SQLite billing database: the title, the shortcut, the settings
+// row and the program's tables.
+#include "TestInstallation.h"
+#include "app/TForm1.h"
+#include "fixtures/ScriptedDialogs.h"
+#include "fixtures/SettableClock.h"
+#include "log/ActivityLog.h"
+#include "widgets/ErrorDisplay.h"
+
+#include "ui_Unit1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tevrok {
+namespace {
+
+using testing::ScriptedDialogs;
+using testing::SettableClock;
+using testing::TestInstallation;
+
+const QString defaultAddress = QStringLiteral("http://127.0.0.1:9990/waterConservation/useWater/");
+
+// A folder with a billing database (sf_sb_ with the given rows) and a tumbel.ini that names it.
+class Initialisation : public ::testing::Test {
+protected:
+    Initialisation() : home_(qgetenv("HOME"))
+    {
+        // The shortcut goes to the desktop folder under HOME: keep it inside the test's folder.
+        qputenv("HOME", installation.folder().toUtf8());
+        QDir(installation.folder()).mkpath(QStringLiteral("Desktop"));
+        installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\n[tevrok]\r\nprovider=sqlite\r\n");
+    }
+    ~Initialisation() override { qputenv("HOME", home_); }
+
+    void run(const QStringList& statements)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(installation.filePath(QStringLiteral("billing.db")));
+            ASSERT_TRUE(db.open());
+            for (const QString& statement : statements)
+                ASSERT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    }
+    QList<QStringList> rows(const QString& select)
+    {
+        QList<QStringList> result;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(installation.filePath(QStringLiteral("billing.db")));
+            EXPECT_TRUE(db.open());
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(select)) << select.toStdString();
+            while (query.next()) {
+                QStringList row;
+                for (int i = 0; i < query.record().count(); ++i)
+                    row << query.value(i).toString();
+                result << row;
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        return result;
+    }
+    // The log's lines after the empty line and the schedule line of window creation.
+    static QStringList linesAfterCreation(TForm1& window) { return window.activityLog().lines().mid(2); }
+
+    TestInstallation installation;
+    SettableClock clock{QDateTime(QDate(2023, 12, 19), QTime(8, 5, 3, 42))};
+    ScriptedDialogs dialogs;
+
+private:
+    QByteArray home_;
+};
+
+const QString stamp = QStringLiteral("2023-12-19 08:05:03.042");
+
+TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndTheSettingsRow)
+{
+    run({"create table sf_sb_ (zls varchar(50), help varchar(50))", "insert into sf_sb_ values ('甲水务', '2023')"});
+    TForm1 window(installation.executable());
+    window.Timer1Timer();
+
+    EXPECT_FALSE(window.Timer1->isActive());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("甲水务dezaviz 【2023】"));
+    EXPECT_EQ(ErrorDisplay::applicationTitle(), QStringLiteral("甲水务dezaviz 【2023】"));
+    EXPECT_EQ(
+        linesAfterCreation(window),
+        QStringList({stamp + QStringLiteral(" 成功连接到数据源：srv,billing.db"), stamp + QStringLiteral(" 创基础表"),
+                     stamp + QStringLiteral(" 创建用户表"), stamp + QStringLiteral(" 创建日志表")}));
+    EXPECT_EQ(rows("select web, apikey, gsid from qarvo_"), QList<QStringList>({{defaultAddress, "", "0000"}}));
+    EXPECT_TRUE(window.ui->Edit10->text().isEmpty());
+    EXPECT_TRUE(QFile::exists(installation.filePath(QStringLiteral("Desktop/甲水务zozudeda.desktop"))));
+
+    // The next run finds everything in place: it loads the row and logs nothing new.
+    window.Timer1Timer();
+    EXPECT_EQ(window.ui->Edit1->text(), defaultAddress);
+    EXPECT_EQ(window.ui->Edit10->text(), QStringLiteral("0000"));
+    EXPECT_EQ(linesAfterCreation(window).size(), 4);
+    EXPECT_EQ(rows("select count(*) from qarvo_"), QList<QStringList>({{"1"}}));
+    EXPECT_EQ(QDir(installation.filePath(QStringLiteral("Desktop"))).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(Initialisation, AnEmptySettingsTableGetsTheDefaultRowShownAtOnce)
+{
+    run({"create table sf_sb_ (zls varchar(50), help varchar(50))",
+         "create table qarvo_ (web varchar(500), apikey varchar(50), gsid varchar(10))",
+         "create table qarvo_yhinfo (stationNo varchar(50))", "create table qarvo_sendlog (xh integer)"});
+    TForm1 window(installation.executable());
+    window.Timer1Timer();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("dezaviz 【】"));
+    EXPECT_EQ(window.ui->Edit10->text(), QStringLiteral("0000"));
+    EXPECT_EQ(window.ui->Edit2->text(), QString());
+    EXPECT_EQ(linesAfterCreation(window), QStringList({stamp + QStringLiteral(" 成功连接到数据源：srv,billing.db")}));
+    EXPECT_EQ(rows("select web, apikey, gsid from qarvo_"), QList<QStringList>({{defaultAddress, "", "0000"}}));
+}
+
+TEST_F(Initialisation, StoredSettingsReplaceWhatWasTypedButNotSaved)
+{
+    run({"create table sf_sb_ (zls varchar(50), help varchar(50))",
+         "create table qarvo_ (web varchar(500), apikey varchar(50), gsid varchar(10))",
+         "insert into qarvo_ values ('http://platform.example/api/', 'key-1', '0012')",
+         "create table qarvo_yhinfo (stationNo varchar(50))", "create table qarvo_sendlog (xh integer)"});
+    TForm1 window(installation.executable());
+    window.ui->Edit10->setText(QStringLiteral("9999"));
+    window.Timer1Timer();
+    EXPECT_EQ(window.ui->Edit1->text(), QStringLiteral("http://platform.example/api/"));
+    EXPECT_EQ(window.ui->Edit2->text(), QStringLiteral("key-1"));
+    EXPECT_EQ(window.ui->Edit10->text(), QStringLiteral("0012"));
+}
+
+// The unguarded steps: an error ends the run with nothing created and the title unchanged.
+TEST_F(Initialisation, ADatabaseThatCannotBeReadStopsTheRunBeforeAnythingIsCreated)
+{
+    struct Case {
+        const char* name;
+        QStringList statements; // empty: no database file at all
+    };
+    for (const Case& c :
+         {Case{"no database file", {}}, Case{"not a billing database", {"create table other (x int)"}}}) {
+        QFile::remove(installation.filePath(QStringLiteral("billing.db")));
+        if (!c.statements.isEmpty())
+            run(c.statements);
+        TForm1 window(installation.executable());
+        EXPECT_THROW(window.Timer1Timer(), std::exception) << c.name;
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("dezaviz")) << c.name;
+        EXPECT_FALSE(window.Timer1->isActive()) << c.name;
+        EXPECT_TRUE(QDir(installation.filePath(QStringLiteral("Desktop"))).isEmpty()) << c.name;
+        if (!c.statements.isEmpty())
+            EXPECT_EQ(rows("select count(*) from sqlite_master where name like 'qarvo_%'"), QList<QStringList>({{"0"}}))
+                << c.name;
+        else
+            EXPECT_FALSE(QFile::exists(installation.filePath(QStringLiteral("billing.db")))) << c.name;
+    }
+}
+
+} // namespace
+} // namespace tevrok
