@@ -2,6 +2,9 @@
 
 #include "ui_Unit1.h"
 
+#include "access/ScheduleTexts.h"
+#include "access/SettingsPage.h"
+#include "access/TForm3.h"
 #include "config/BuildSettings.h"
 #include "config/Configuration.h"
 #include "config/ConnectionString.h"
@@ -54,9 +57,6 @@ constexpr int logPanelHeight = 195;
 constexpr int progressBarHeight = 17;
 constexpr int statusFontPixelSize = 12;
 constexpr std::array<int, 3> statusPanelWidths{400, 400, 100};
-
-// The commands that only a super-account login enables.
-constexpr std::array gatedCommands{"Button4", "Button8", "Button11", "N10", "Button13", "Button14", "Button15"};
 } // namespace
 
 template <class Sender, class Signal>
@@ -127,6 +127,11 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     connectGuarded(&ADOConnection1, &Connection::afterConnect, &TForm1::ADOConnection1AfterConnect);
     connectGuarded(&ADOConnection1, &Connection::afterDisconnect, &TForm1::ADOConnection1AfterDisconnect);
 
+    access_ = std::make_unique<AccessContext>(
+        AccessContext{ADOConnection1, *log_, CurrentOperator, GatedCommands::findIn(*this)});
+    settingsPage_ = new SettingsPage(
+        ui->TabSheet4, {Configuration::iniPath(executableFolder()), ADOConnection1, ADOQuery4, *log_, formats});
+
     ui->Edit1->setText(QString::fromUtf8(build::reportingAddress));
     ui->Edit2->clear();
     ui->Edit10->clear();
@@ -163,12 +168,7 @@ void TForm1::FormCreate()
     ui->DateTimePicker4->setDate(today);
     ui->DateTimePicker5->setDate(today);
 
-    for (const char* name : gatedCommands) {
-        if (auto* widget = findChild<QWidget*>(QString::fromLatin1(name)))
-            widget->setEnabled(false);
-        else if (auto* action = findChild<QAction*>(QString::fromLatin1(name)))
-            action->setEnabled(false);
-    }
+    access_->gated.setAllEnabled(false);
     CurrentOperator.clear();
 
     log_->load();
@@ -203,15 +203,11 @@ void TForm1::setConnectionTarget()
 
 void TForm1::reportScheduleState()
 {
-    if (ui->CheckBox1->isChecked()) {
-        const QString line = QStringLiteral(" 定时上报时间：") +
-                             ui->DateTimePicker3->time().toString(QString::fromStdString(formats.longTime));
-        log_->add(line);
-        setStatusPanel(0, line);
-    } else {
-        log_->add(QStringLiteral(" 定时上报：未开启"));
-        setStatusPanel(0, QStringLiteral("定时上报：未开启"));
-    }
+    const bool on = ui->CheckBox1->isChecked();
+    const QString text = ScheduleTexts::state(on, ui->DateTimePicker3->time(), formats.longTime);
+    log_->add(text);
+    // The status panel shows the "off" text without the log's leading blank.
+    setStatusPanel(0, on ? text : text.mid(1));
 }
 
 void TForm1::Memo1Change()
@@ -362,7 +358,7 @@ bool TForm1::FormCloseQuery()
 
 void TForm1::ToolButton1Click()
 {
-    // The login dialog (access/) opens here.
+    TForm3::showModal(*access_, this);
 }
 
 void TForm1::ToolButton2Click()

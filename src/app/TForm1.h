@@ -1,5 +1,6 @@
 #pragma once
 
+#include "access/AccessContext.h"
 #include "config/ConnectionSettings.h"
 #include "data/Connection.h"
 #include "data/DataSet.h"
@@ -24,6 +25,7 @@ class TForm1;
 namespace tevrok {
 
 class ActivityLog;
+class SettingsPage;
 
 // The main window (module Unit1). Its layout comes from resources/Unit1.ui; every widget's
 // objectName is its component name. The handlers are virtual slots whose bodies the features
@@ -140,6 +142,8 @@ private:
 
     QString executablePath_;
     std::unique_ptr<ActivityLog> log_;
+    std::unique_ptr<AccessContext> access_;
+    SettingsPage* settingsPage_ = nullptr; // a child of TabSheet4
     bool shownBefore_ = false;
 };
 

@@ -1,0 +1,114 @@
+#include "access/TForm3.h"
+
+#include "ui_Unit3.h"
+
+#include "access/AccessContext.h"
+#include "data/Connection.h"
+#include "data/SqlDialect.h"
+#include "log/ActivityLog.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace tevrok {
+
+namespace {
+constexpr int clientWidth = 478;
+constexpr int clientHeight = 217;
+constexpr int fontPixelSize = 15;
+} // namespace
+
+TForm3::TForm3(AccessContext& context, QWidget* parent)
+    : QDialog(parent), ui(new Ui::TForm3), ADOQuery1(context.connection), context_(context)
+{
+    ui->setupUi(this);
+    // A fixed dialog border: no resizing, no minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(clientWidth, clientHeight);
+
+    // SimSun where it is installed; fontconfig finds a CJK face for the other names.
+    QFont font(QStringLiteral("宋体"));
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("Noto Sans CJK")});
+    font.setPixelSize(fontPixelSize);
+    setFont(font);
+
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+
+    ui->Edit1->setFocus();
+}
+
+TForm3::~TForm3()
+{
+    delete ui;
+}
+
+void TForm3::showModal(AccessContext& context, QWidget* parent)
+{
+    TForm3 Form3(context, parent);
+    Form3.exec();
+}
+
+void TForm3::Button1Click()
+{
+    // From any state, a failed attempt leads to "logged out" and a successful one to
+    // "logged in"; a database error leaves the commands as they were, but nobody logged in.
+    context_.currentOperator.clear();
+
+    ADOQuery1.close();
+    const SqlDialect& dialect = SqlDialect::forProvider(context_.connection.target().provider);
+    ADOQuery1.setStatement(dialect.selectSuperAccounts(ui->Edit1->text()));
+    ADOQuery1.open();
+
+    if (!ADOQuery1.isEmpty()) {
+        // No order is asked for: the first row the server returns names the operator.
+        const QString name = ADOQuery1.text(QStringLiteral("czy"));
+        context_.currentOperator = name;
+        context_.gated.setAllEnabled(true);
+        context_.log.add(QLatin1Char(' ') + name + QStringLiteral(" 登录成功！"));
+        accept();
+        return;
+    }
+
+    context_.gated.setAllEnabled(false);
+    Dialogs::current().message(this, QStringLiteral("警告信息"), QStringLiteral("登录失败！"), Dialogs::Icon::Warning,
+                               Dialogs::Buttons::Ok);
+    ui->Edit1->clear();
+    ui->Edit1->setFocus();
+}
+
+void TForm3::Button2Click()
+{
+    context_.gated.withdrawEditing();
+    reject();
+}
+
+void TForm3::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        ui->Button2->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm3::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred on the screen, not on the main window.
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+} // namespace tevrok

@@ -1,0 +1,81 @@
+#include "reporting/ReadingReport.h"
+
+#include <stdexcept>
+
+namespace tevrok {
+
+namespace {
+
+QString twoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+ReadingReport::ReadingReport(const QString& reading, const QString& stationNo, const QDateTime& readTime,
+                             const QString& timeSeparator)
+{
+    if (!readTime.isValid())
+        throw std::invalid_argument(
+            QStringLiteral("The reading of platform number %1 has no reading date").arg(stationNo).toStdString());
+    text_ = QStringLiteral("{\"volume\": ") + reading + QStringLiteral(",\"stationNo\": \"") +
+            jsonStringContents(stationNo) + QStringLiteral("\",\"readTime\": \"") +
+            dateTimeText(readTime, timeSeparator) + QStringLiteral("\"}");
+}
+
+bool ReadingReport::hasReading(const QString& reading)
+{
+    return !reading.trimmed().isEmpty();
+}
+
+QString ReadingReport::dateTimeText(const QDateTime& at, const QString& timeSeparator)
+{
+    // Built from the parts rather than with a format string, so that a separator holding a
+    // format letter or a quote cannot change the meaning of the pattern.
+    const QDate date = at.date();
+    const QTime time = at.time();
+    return QStringLiteral("%1-%2-%3 ")
+               .arg(date.year(), 4, 10, QLatin1Char('0'))
+               .arg(twoDigits(date.month()), twoDigits(date.day())) +
+           twoDigits(time.hour()) + timeSeparator + twoDigits(time.minute()) + timeSeparator + twoDigits(time.second());
+}
+
+QString ReadingReport::jsonStringContents(const QString& value)
+{
+    QString escaped;
+    escaped.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'"':
+            escaped += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case u'\b':
+            escaped += QStringLiteral("\\b");
+            break;
+        case u'\f':
+            escaped += QStringLiteral("\\f");
+            break;
+        case u'\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+} // namespace tevrok

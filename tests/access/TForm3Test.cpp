@@ -1,0 +1,375 @@
+#include "access/TForm3.h"
+
+#include "AccessFixture.h"
+#include "access/AccessContext.h"
+#include "fixtures/ScriptedDialogs.h"
+#include "fixtures/SettableClock.h"
+#include "widgets/ErrorDisplay.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tevrok {
+namespace {
+
+using testing::AccessFixture;
+using testing::ScriptedDialogs;
+using testing::SettableClock;
+
+const QString superAccount = QStringLiteral("超级帐户");
+const QString ordinary = QStringLiteral("普通操作员");
+
+struct Operator {
+    QString czy;
+    QString mm;
+    QString qx;
+};
+
+// The gated commands as the main window has them: six buttons and a context-menu item.
+class CommandWindow : public QWidget {
+public:
+    CommandWindow()
+    {
+        for (const char* name : {"Button4", "Button8", "Button11", "Button13", "Button14", "Button15"}) {
+            auto* button = new QPushButton(this);
+            button->setObjectName(QString::fromLatin1(name));
+        }
+        auto* menu = new QMenu(this);
+        auto* withdraw = menu->addAction(QStringLiteral("撤回"));
+        withdraw->setObjectName(QStringLiteral("N10"));
+    }
+
+    // The gated commands that are enabled, in the window's order.
+    QStringList enabled() const
+    {
+        QStringList names;
+        for (const char* name : {"Button4", "Button8", "Button11", "Button13", "Button14", "Button15"}) {
+            if (findChild<QPushButton*>(QString::fromLatin1(name))->isEnabled())
+                names << QString::fromLatin1(name);
+        }
+        if (findChild<QAction*>(QStringLiteral("N10"))->isEnabled())
+            names << QStringLiteral("N10");
+        return names;
+    }
+
+    void setAll(bool enabled)
+    {
+        for (auto* button : findChildren<QPushButton*>())
+            button->setEnabled(enabled);
+        findChild<QAction*>(QStringLiteral("N10"))->setEnabled(enabled);
+    }
+};
+
+const QStringList allSeven{"Button4", "Button8", "Button11", "Button13", "Button14", "Button15", "N10"};
+const QStringList exportsAndWithdrawal{"Button13", "Button14", "Button15", "N10"};
+
+class TForm3Test : public ::testing::Test {
+protected:
+    // A billing database whose operator table holds these rows, in this order.
+    void useOperators(const QList<Operator>& operators)
+    {
+        QStringList statements{QStringLiteral("create table sf_czy (czy varchar(20), mm varchar(20), qx varchar(20))")};
+        for (const Operator& row : operators)
+            statements << QStringLiteral("insert into sf_czy (czy, mm, qx) values (%1, %2, %3)")
+                              .arg(AccessFixture::literal(row.czy), AccessFixture::literal(row.mm),
+                                   AccessFixture::literal(row.qx));
+        fixture = std::make_unique<AccessFixture>(statements);
+        context = std::make_unique<AccessContext>(
+            AccessContext{fixture->connection, fixture->log, currentOperator, GatedCommands::findIn(window)});
+    }
+
+    // A fresh dialog, shown and active, as ToolButton1Click opens it.
+    std::unique_ptr<TForm3> openDialog()
+    {
+        auto dialog = std::make_unique<TForm3>(*context);
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        return dialog;
+    }
+
+    static QLineEdit* edit(const TForm3& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+    static QPushButton* button(const TForm3& dialog, const char* name)
+    {
+        return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    // Types the password and presses "确定", as the user does.
+    void attempt(TForm3& dialog, const QString& password)
+    {
+        edit(dialog)->setFocus();
+        QTest::keyClicks(edit(dialog), password);
+        button(dialog, "Button1")->setFocus();
+        button(dialog, "Button1")->click();
+    }
+
+    QString loginLine(const QString& name) const
+    {
+        return ActivityLog::timestamp(clock.now()) + QLatin1Char(' ') + name + QStringLiteral(" 登录成功！");
+    }
+
+    SettableClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 7, 2, 45))};
+    ScriptedDialogs dialogs;
+    CommandWindow window;
+    QString currentOperator;
+    std::unique_ptr<AccessFixture> fixture;
+    std::unique_ptr<AccessContext> context;
+};
+
+struct AttemptCase {
+    const char* name;
+    QList<Operator> operators;
+    QString typed;
+    // Empty: the attempt fails.
+    QString loggedIn;
+};
+
+class LoginAttemptTest : public TForm3Test, public ::testing::WithParamInterface<AttemptCase> {};
+
+// Each attempt starts from a logged-in state, so that a failure visibly locks and clears.
+TEST_P(LoginAttemptTest, MatchesOnlyASuperAccountWithExactlyThatPassword)
+{
+    const AttemptCase& c = GetParam();
+    useOperators(c.operators);
+    currentOperator = QStringLiteral("前一位");
+    window.setAll(true);
+    const QStringList linesBefore = fixture->logLines();
+
+    auto dialog = openDialog();
+    attempt(*dialog, c.typed);
+
+    if (!c.loggedIn.isEmpty()) {
+        EXPECT_EQ(currentOperator, c.loggedIn);
+        EXPECT_EQ(window.enabled(), allSeven);
+        EXPECT_EQ(fixture->logLines(), linesBefore + QStringList{loginLine(c.loggedIn)});
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    } else {
+        EXPECT_EQ(currentOperator, QString());
+        EXPECT_EQ(window.enabled(), QStringList());
+        EXPECT_EQ(fixture->logLines(), linesBefore);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("警告信息"));
+        EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("登录失败！"));
+        EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Warning);
+        EXPECT_EQ(dialogs.shown[0].buttons, Dialogs::Buttons::Ok);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(edit(*dialog)->text(), QString());
+        EXPECT_TRUE(edit(*dialog)->hasFocus());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, LoginAttemptTest,
+    ::testing::Values(
+        AttemptCase{"EmptyPasswordOfASuperAccount", {{"赵六", "x", ordinary}, {"王五", "", superAccount}}, "", "王五"},
+        AttemptCase{
+            "EmptyPasswordWithoutAnEmptySuperPassword", {{"赵六", "", ordinary}, {"王五", "a", superAccount}}, "", ""},
+        // The first row stored is returned first; it is not the name that sorts first.
+        AttemptCase{"SharedPasswordGivesTheFirstRowReturned",
+                    {{"李四", "same", superAccount}, {"张三", "same", superAccount}},
+                    "same",
+                    "李四"},
+        AttemptCase{"OperatorWithoutTheRightFailsLikeAnUnknownPassword",
+                    {{"赵六", "op", ordinary}, {"王五", "s", superAccount}},
+                    "op",
+                    ""},
+        AttemptCase{"UnknownPassword", {{"王五", "s", superAccount}}, "t", ""},
+        AttemptCase{"TypedTextIsNotTrimmed", {{"王五", "s", superAccount}}, " s", ""},
+        AttemptCase{"QuoteIsPartOfThePassword", {{"王五", "s", superAccount}}, "s'", ""},
+        AttemptCase{"InjectedConditionLogsNobodyIn", {{"王五", "s", superAccount}}, "' or 1=1 --", ""},
+        AttemptCase{"StoredQuoteMatchesAsTyped", {{"王五", "pw'1", superAccount}}, "pw'1", "王五"}),
+    [](const ::testing::TestParamInfo<AttemptCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TForm3Test, TwoLoginsWriteTwoLinesAndTheSecondNameReplacesTheFirst)
+{
+    useOperators({{"张三", "a", superAccount}, {"李四", "b", superAccount}});
+    const QStringList linesBefore = fixture->logLines();
+
+    attempt(*openDialog(), QStringLiteral("a"));
+    const QString first = loginLine(QStringLiteral("张三"));
+    clock.advance(1500);
+    attempt(*openDialog(), QStringLiteral("b"));
+
+    EXPECT_EQ(currentOperator, QStringLiteral("李四"));
+    EXPECT_EQ(fixture->logLines(), linesBefore + QStringList({first, loginLine(QStringLiteral("李四"))}));
+}
+
+TEST_F(TForm3Test, FailedAttemptAfterASuccessLocksTheExportsAndTheWithdrawalToo)
+{
+    useOperators({{"张三", "a", superAccount}});
+    attempt(*openDialog(), QStringLiteral("a"));
+    ASSERT_EQ(window.enabled(), allSeven);
+
+    attempt(*openDialog(), QStringLiteral("wrong"));
+
+    EXPECT_EQ(window.enabled(), QStringList());
+    EXPECT_EQ(currentOperator, QString());
+}
+
+TEST_F(TForm3Test, EnterInThePasswordEditRunsTheLoginAttempt)
+{
+    useOperators({{"张三", "a", superAccount}});
+    auto dialog = openDialog();
+    QTest::keyClicks(edit(*dialog), QStringLiteral("a"));
+    QTest::keyClick(edit(*dialog), Qt::Key_Return);
+
+    EXPECT_EQ(currentOperator, QStringLiteral("张三"));
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+// After a login, "关闭" (clicked or by Esc) withdraws adding, modifying, deleting and saving
+// the settings; the title bar's close box withdraws nothing. None of them logs anybody out.
+TEST_F(TForm3Test, ClosingAfterALoginWithdrawsOnlyWhatCloseSays)
+{
+    const struct {
+        const char* how;
+        void (*close)(TForm3&);
+        QStringList enabledAfter;
+    } cases[] = {
+        {"关闭", [](TForm3& d) { d.findChild<QPushButton*>(QStringLiteral("Button2"))->click(); },
+         exportsAndWithdrawal},
+        {"Esc", [](TForm3& d) { QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("Edit1")), Qt::Key_Escape); },
+         exportsAndWithdrawal},
+        {"close box", [](TForm3& d) { d.close(); }, allSeven},
+    };
+    useOperators({{"张三", "a", superAccount}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        attempt(*openDialog(), QStringLiteral("a"));
+        const QStringList linesBefore = fixture->logLines();
+
+        auto dialog = openDialog();
+        c.close(*dialog);
+
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(window.enabled(), c.enabledAfter);
+        EXPECT_EQ(currentOperator, QStringLiteral("张三"));
+        EXPECT_EQ(fixture->logLines(), linesBefore);
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(TForm3Test, CloseWhileLoggedOutChangesNothing)
+{
+    useOperators({{"张三", "a", superAccount}});
+    window.setAll(false);
+    button(*openDialog(), "Button2")->click();
+
+    EXPECT_EQ(window.enabled(), QStringList());
+    EXPECT_EQ(currentOperator, QString());
+}
+
+// The attempt has already logged the operator out when the query fails; the commands keep
+// what they had, and the dialog stays open for another try.
+TEST_F(TForm3Test, DatabaseErrorGoesToTheErrorDisplayAndLeavesTheDialogOpen)
+{
+    useOperators({{"张三", "a", superAccount}});
+    Connection::Target unreachable = fixture->connection.target();
+    unreachable.connectionString = fixture->database->path() + QStringLiteral(".missing");
+    fixture->connection.setTarget(unreachable);
+    currentOperator = QStringLiteral("张三");
+    window.setAll(true);
+
+    auto dialog = openDialog();
+    attempt(*dialog, QStringLiteral("a"));
+
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].caption, ErrorDisplay::applicationTitle());
+    EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Error);
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral(".missing"))) << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(currentOperator, QString());
+    EXPECT_EQ(window.enabled(), allSeven);
+}
+
+TEST_F(TForm3Test, CommandsTheWindowDoesNotHaveAreSkipped)
+{
+    useOperators({{"张三", "a", superAccount}});
+    QWidget sparse;
+    auto* saveSettings = new QPushButton(&sparse);
+    saveSettings->setObjectName(QStringLiteral("Button11"));
+    auto* deleteUser = new QPushButton(&sparse);
+    deleteUser->setObjectName(QStringLiteral("Button8"));
+    context->gated = GatedCommands::findIn(sparse);
+    delete deleteUser;
+
+    attempt(*openDialog(), QStringLiteral("a"));
+    EXPECT_TRUE(saveSettings->isEnabled());
+    button(*openDialog(), "Button2")->click();
+    EXPECT_FALSE(saveSettings->isEnabled());
+}
+
+TEST_F(TForm3Test, LayoutMasksThePasswordAndStartsInIt)
+{
+    useOperators({});
+    auto dialog = openDialog();
+
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("Form3"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("权限 审核"));
+    EXPECT_EQ(dialog->minimumSize(), QSize(478, 217));
+    EXPECT_EQ(dialog->maximumSize(), QSize(478, 217));
+    EXPECT_EQ(dialog->font().pixelSize(), 15);
+
+    auto* group = dialog->findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), QStringLiteral("权限选项"));
+    EXPECT_EQ(group->geometry(), QRect(64, 32, 337, 105));
+    auto* label = group->findChild<QLabel*>(QStringLiteral("Label1"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("密码："));
+    EXPECT_EQ(label->pos(), QPoint(32, 40));
+    EXPECT_EQ(label->buddy(), edit(*dialog));
+    EXPECT_EQ(edit(*dialog)->parentWidget(), group);
+    EXPECT_EQ(edit(*dialog)->geometry(), QRect(88, 37, 209, 23));
+
+    EXPECT_EQ(button(*dialog, "Button1")->text(), QStringLiteral("确定"));
+    EXPECT_EQ(button(*dialog, "Button1")->geometry(), QRect(96, 153, 105, 46));
+    EXPECT_TRUE(button(*dialog, "Button1")->isDefault());
+    EXPECT_EQ(button(*dialog, "Button2")->text(), QStringLiteral("关闭"));
+    EXPECT_EQ(button(*dialog, "Button2")->geometry(), QRect(270, 153, 105, 46));
+
+    EXPECT_TRUE(edit(*dialog)->hasFocus());
+    QTest::keyClicks(edit(*dialog), QStringLiteral("ab1"));
+    EXPECT_EQ(edit(*dialog)->text(), QStringLiteral("ab1"));
+    EXPECT_EQ(edit(*dialog)->displayText(), QStringLiteral("***"));
+}
+
+TEST_F(TForm3Test, EveryOpeningStartsWithAnEmptyPassword)
+{
+    useOperators({});
+    QStringList seen;
+    for (int opening = 0; opening < 2; ++opening) {
+        QTimer::singleShot(0, [&] {
+            TForm3* dialog = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* form = qobject_cast<TForm3*>(widget); form && form->isVisible())
+                    dialog = form;
+            }
+            if (!dialog) {
+                ADD_FAILURE() << "no login dialog is open";
+                return;
+            }
+            seen << edit(*dialog)->text();
+            QTest::keyClicks(edit(*dialog), QStringLiteral("typed"));
+            dialog->close();
+        });
+        TForm3::showModal(*context, &window);
+    }
+    EXPECT_EQ(seen, QStringList({QString(), QString()}));
+}
+
+} // namespace
+} // namespace tevrok

@@ -1,0 +1,408 @@
+#include "reporting/PlatformTransport.h"
+#include "reporting/ReadingReport.h"
+
+#include "LoopbackServer.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+using tevrok::PlatformTransport;
+using tevrok::ReadingReport;
+using tevrok::testing::LoopbackServer;
+
+namespace {
+
+const QString untouched = QStringLiteral("left from before");
+const std::string reportPath = "/waterConservation/useWater/";
+const QByteArray exampleReport = "{\"volume\": 356,\"stationNo\": \"208\",\"readTime\": \"2023-12-01 08:30:15\"}";
+
+std::string zlibCompressed(const std::string& text, int windowBits)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("deflate failed");
+    return out;
+}
+
+std::string brotliCompressed(const std::string& text)
+{
+    std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+    size_t size = out.size();
+    if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                               reinterpret_cast<const uint8_t*>(text.data()), &size,
+                               reinterpret_cast<uint8_t*>(out.data())))
+        throw std::runtime_error("BrotliEncoderCompress failed");
+    out.resize(size);
+    return out;
+}
+
+class PlatformTransportTest : public ::testing::Test {
+protected:
+    // Posts body (from its start) to path on the server with the key "k-123".
+    bool post(const std::string& path, const QByteArray& body, QString& responseText,
+              const PlatformTransport& transport = PlatformTransport())
+    {
+        return postTo(QString::fromStdString(server.url(path)), body, responseText, transport);
+    }
+    static bool postTo(const QString& url, const QByteArray& body, QString& responseText,
+                       const PlatformTransport& transport = PlatformTransport())
+    {
+        QBuffer buffer;
+        buffer.setData(body);
+        buffer.open(QIODevice::ReadOnly);
+        return transport.post(url, QStringLiteral("k-123"), responseText, buffer);
+    }
+
+    LoopbackServer server;
+};
+
+TEST_F(PlatformTransportTest, ExampleReportIsPostedWithExactlyItsBytesAndTheFourHeaders)
+{
+    const std::string answer = R"({"code":200,"msg":"ok"})";
+    server.server().Post(reportPath, [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(answer, "application/json");
+    });
+    server.start();
+
+    const ReadingReport report(QStringLiteral("356"), QStringLiteral("208"),
+                               QDateTime(QDate(2023, 12, 1), QTime(8, 30, 15)));
+    QString responseText = untouched;
+    ASSERT_TRUE(post(reportPath, report.body(), responseText));
+    EXPECT_EQ(responseText, QString::fromStdString(answer));
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& request = requests.front();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, reportPath);
+    EXPECT_EQ(request.body, exampleReport.toStdString());
+    EXPECT_EQ(request.body.size(), 68u);
+    auto header = [&](const std::string& name) {
+        EXPECT_EQ(request.headers.count(name), 1u) << name;
+        auto found = request.headers.find(name);
+        return found == request.headers.end() ? std::string() : found->second;
+    };
+    EXPECT_EQ(header("Content-Type"), "Application/json;charset=UTF-8");
+    EXPECT_EQ(header("apikey"), "k-123");
+    EXPECT_EQ(header("User-Agent"), "PostmanRuntime/7.32.2");
+    EXPECT_EQ(header("Accept-Encoding"), "gzip, deflate,br");
+    EXPECT_EQ(header("Content-Length"), "68");
+    EXPECT_EQ(request.headers.count("Expect"), 0u);
+}
+
+TEST_F(PlatformTransportTest, AnEmptyApiKeyStillPosts)
+{
+    server.server().Post(reportPath, [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+
+    QBuffer buffer;
+    buffer.setData(exampleReport);
+    buffer.open(QIODevice::ReadOnly);
+    QString responseText;
+    ASSERT_TRUE(
+        PlatformTransport().post(QString::fromStdString(server.url(reportPath)), QString(), responseText, buffer));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    // The header goes out as "apikey:"; the test server's parser drops empty headers, so only
+    // the rest of the request can be checked here.
+    EXPECT_EQ(requests.front().headers.count("apikey"), 0u);
+    EXPECT_EQ(requests.front().headers.find("User-Agent")->second, "PostmanRuntime/7.32.2");
+}
+
+TEST_F(PlatformTransportTest, AnyStatusIsAnAnswerAndItsBodyIsReturnedWhole)
+{
+    struct Case {
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {200, R"({"code":200,"msg":"上报成功"})"},
+        {400, R"({"code":400,"msg":"参数错误"})"},
+        {401, ""},
+        {500, R"({"code":500,"msg":"服务器内部错误","detail":")" + std::string(2000, 'x') + "\"}"},
+        {503, "<html><body>Service Unavailable</body></html>"},
+    };
+    server.server().Post(R"(/status/(\d+))", [&](const httplib::Request& request, httplib::Response& response) {
+        const int status = std::stoi(request.matches[1]);
+        for (const Case& c : cases)
+            if (c.status == status)
+                response.set_content(c.body, "application/json");
+        response.status = status;
+    });
+    server.start();
+
+    for (const Case& c : cases) {
+        QString responseText = untouched;
+        EXPECT_TRUE(post("/status/" + std::to_string(c.status), exampleReport, responseText)) << c.status;
+        EXPECT_EQ(responseText, QString::fromStdString(c.body)) << c.status;
+    }
+}
+
+TEST_F(PlatformTransportTest, RedirectIsFollowedTheWayBrowsersDo)
+{
+    struct Case {
+        int status;
+        std::string method; // the method the redirected request arrives with
+        std::string body;
+    };
+    const Case cases[] = {
+        {301, "GET", ""},
+        {302, "GET", ""},
+        {303, "GET", ""},
+        {307, "POST", exampleReport.toStdString()},
+        {308, "POST", exampleReport.toStdString()},
+    };
+    server.server().Post(R"(/moved/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_redirect("/landing", std::stoi(request.matches[1]));
+    });
+    auto landing = [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("landed by " + request.method, "text/plain");
+    };
+    server.server().Get("/landing", landing);
+    server.server().Post("/landing", landing);
+    server.start();
+
+    for (const Case& c : cases) {
+        const auto before = server.requests().size();
+        QString responseText = untouched;
+        ASSERT_TRUE(post("/moved/" + std::to_string(c.status), exampleReport, responseText)) << c.status;
+        EXPECT_EQ(responseText, QString::fromStdString("landed by " + c.method)) << c.status;
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 2) << c.status;
+        EXPECT_EQ(requests.back().path, "/landing");
+        EXPECT_EQ(requests.back().body, c.body) << c.status;
+        EXPECT_EQ(requests.back().headers.find("apikey")->second, "k-123") << c.status;
+    }
+}
+
+TEST_F(PlatformTransportTest, FiveRedirectsAreFollowedASixthIsAFailure)
+{
+    server.server().Post(R"(/hop/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        const int left = std::stoi(request.matches[1]);
+        if (left == 0)
+            response.set_content("arrived", "text/plain");
+        else
+            response.set_redirect("/hop/" + std::to_string(left - 1), 307);
+    });
+    server.start();
+
+    QString responseText = untouched;
+    EXPECT_TRUE(post("/hop/5", exampleReport, responseText));
+    EXPECT_EQ(responseText, QStringLiteral("arrived"));
+
+    responseText = untouched;
+    EXPECT_FALSE(post("/hop/6", exampleReport, responseText));
+    EXPECT_EQ(responseText, untouched);
+}
+
+TEST_F(PlatformTransportTest, ClosedPortIsAFailureThatLeavesTheResponseUntouched)
+{
+    server.start();
+    const QString url = QString::fromStdString(server.url(reportPath));
+    server.stop();
+
+    QString responseText = untouched;
+    EXPECT_FALSE(postTo(url, exampleReport, responseText));
+    EXPECT_EQ(responseText, untouched);
+}
+
+TEST_F(PlatformTransportTest, AddressThatIsNotHttpFailsWithoutARequest)
+{
+    server.server().Post(reportPath, [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+    const std::string hostAndPort = "127.0.0.1:" + std::to_string(server.port());
+
+    const std::string addresses[] = {
+        "",
+        hostAndPort + reportPath,
+        "//" + hostAndPort + reportPath,
+        "ftp://" + hostAndPort + reportPath,
+        "file:///etc/hostname",
+        "http://",
+    };
+    for (const std::string& address : addresses) {
+        QString responseText = untouched;
+        EXPECT_FALSE(postTo(QString::fromStdString(address), exampleReport, responseText)) << address;
+        EXPECT_EQ(responseText, untouched) << address;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(PlatformTransportTest, ApiKeyWithALineBreakFailsWithoutARequest)
+{
+    server.server().Post(reportPath, [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+
+    for (const QString& key : {QStringLiteral("k\r\nX-Injected: 1"), QStringLiteral("k\n")}) {
+        QBuffer buffer;
+        buffer.setData(exampleReport);
+        buffer.open(QIODevice::ReadOnly);
+        QString responseText = untouched;
+        EXPECT_FALSE(
+            PlatformTransport().post(QString::fromStdString(server.url(reportPath)), key, responseText, buffer));
+        EXPECT_EQ(responseText, untouched);
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(PlatformTransportTest, BodyIsReadFromTheStreamsCurrentPosition)
+{
+    server.server().Post(reportPath, [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+
+    QBuffer buffer;
+    buffer.setData("already sent|" + exampleReport);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(13);
+    QString responseText;
+    ASSERT_TRUE(PlatformTransport().post(QString::fromStdString(server.url(reportPath)), QStringLiteral("k"),
+                                         responseText, buffer));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests().front().body, exampleReport.toStdString());
+
+    // At its end the stream gives an empty body, which is still posted.
+    ASSERT_TRUE(PlatformTransport().post(QString::fromStdString(server.url(reportPath)), QStringLiteral("k"),
+                                         responseText, buffer));
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests().back().body, "");
+    EXPECT_EQ(server.requests().back().method, "POST");
+}
+
+TEST_F(PlatformTransportTest, StreamThatCannotBeReadIsAFailure)
+{
+    server.start();
+    QBuffer closed;
+    closed.setData(exampleReport);
+    QString responseText = untouched;
+    EXPECT_FALSE(PlatformTransport().post(QString::fromStdString(server.url(reportPath)), QStringLiteral("k"),
+                                          responseText, closed));
+    EXPECT_EQ(responseText, untouched);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(PlatformTransportTest, EncodedAnswerIsDecoded)
+{
+    const std::string answer = R"({"code":200,"msg":"上报成功","data":{"stationNo":"208"}})";
+    struct Case {
+        std::string encoding;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"gzip", zlibCompressed(answer, 15 + 16)},
+        {"deflate", zlibCompressed(answer, 15)},
+        {"br", brotliCompressed(answer)},
+    };
+    server.server().Post(R"(/encoded/(\w+))", [&](const httplib::Request& request, httplib::Response& response) {
+        for (const Case& c : cases)
+            if (c.encoding == request.matches[1].str()) {
+                // A content type the test server would not compress a second time.
+                response.set_content(c.bytes, "application/octet-stream");
+                response.set_header("Content-Encoding", c.encoding);
+            }
+    });
+    server.start();
+
+    for (const Case& c : cases) {
+        QString responseText = untouched;
+        EXPECT_TRUE(post("/encoded/" + c.encoding, exampleReport, responseText)) << c.encoding;
+        EXPECT_EQ(responseText, QString::fromStdString(answer)) << c.encoding;
+    }
+}
+
+TEST_F(PlatformTransportTest, AnswerIsDecodedAsUtf8WhateverCharsetItDeclares)
+{
+    const std::string answer = "{\"msg\":\"上报成功，站点 208\"}";
+    const std::string contentTypes[] = {
+        "application/json;charset=GBK",
+        "text/plain; charset=ISO-8859-1",
+        "text/html; charset=big5",
+        "application/octet-stream",
+    };
+    server.server().Post(R"(/typed/(\d+))", [&](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(answer, contentTypes[std::stoi(request.matches[1])]);
+    });
+    server.start();
+
+    for (size_t i = 0; i < std::size(contentTypes); ++i) {
+        QString responseText;
+        EXPECT_TRUE(post("/typed/" + std::to_string(i), exampleReport, responseText)) << contentTypes[i];
+        EXPECT_EQ(responseText, QStringLiteral("{\"msg\":\"上报成功，站点 208\"}")) << contentTypes[i];
+    }
+}
+
+TEST_F(PlatformTransportTest, EveryCallIsANewClientWithoutCookiesOrKeptConnection)
+{
+    server.server().Post(reportPath, [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Set-Cookie", "session=abc; Path=/");
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+
+    QString responseText;
+    ASSERT_TRUE(post(reportPath, exampleReport, responseText));
+    ASSERT_TRUE(post(reportPath, exampleReport, responseText));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].headers.count("Cookie"), 0u);
+    EXPECT_NE(requests[0].remotePort, requests[1].remotePort);
+}
+
+TEST_F(PlatformTransportTest, TransferThatStopsMovingFailsAfterTheStallTimeAndOneThatMovesDoesNot)
+{
+    // /silent answers nothing for 3 s; /dripping sends a byte every 400 ms, for 2.8 s in all.
+    server.server().Post("/silent", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        response.set_content("{}", "application/json");
+    });
+    server.server().Post("/dripping", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 7; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                sink.write("x", 1);
+            }
+            sink.done();
+            return true;
+        });
+    });
+    server.start();
+    const PlatformTransport impatient(std::chrono::seconds(60), std::chrono::seconds(2));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QString responseText = untouched;
+    EXPECT_FALSE(post("/silent", exampleReport, responseText, impatient));
+    EXPECT_EQ(responseText, untouched);
+    EXPECT_GE(elapsed.elapsed(), 1900);
+    EXPECT_LT(elapsed.elapsed(), 3900);
+
+    EXPECT_TRUE(post("/dripping", exampleReport, responseText, impatient));
+    EXPECT_EQ(responseText, QStringLiteral("xxxxxxx"));
+}
+
+} // namespace
