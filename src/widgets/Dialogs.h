@@ -46,8 +46,7 @@ public:
 // The real dialogs: QMessageBox and QFileDialog.
 class MessageBoxDialogs : public Dialogs {
 public:
-    Answer message(QWidget* parent, const QString& caption, const QString& text, Icon icon,
-                   Buttons buttons) override;
+    Answer message(QWidget* parent, const QString& caption, const QString& text, Icon icon, Buttons buttons) override;
     QString saveFileName(QWidget* parent, const SaveFileRequest& request, QString* selectedFilter) override;
 };
 

@@ -29,8 +29,7 @@ public:
 };
 
 // Runs one handler: no exception crosses the event loop, each ends in the error display.
-template <class Handler>
-void guarded(Handler&& handler)
+template <class Handler> void guarded(Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();
