@@ -170,4 +170,15 @@ QString SqlDialect::conditions(const QList<RowCondition>& where) const
     return parts.join(QStringLiteral(" and "));
 }
 
+QString SqlDialect::fitToWidth(const QString& text, int width) const
+{
+    // SQLite's CHECK counts characters; a surrogate pair is not split.
+    if (text.size() <= width)
+        return text;
+    int cut = width;
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut);
+}
+
 } // namespace tevrok

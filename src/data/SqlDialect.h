@@ -116,6 +116,10 @@ public:
                                  const QList<RowCondition>& where) const = 0;
     virtual QString deleteOneRow(const QString& table, const QList<RowCondition>& where) const = 0;
 
+    // The longest start of a text that fits a varchar column of that width on this server, for
+    // a value the program records even when it arrives longer (the platform's answer).
+    virtual QString fitToWidth(const QString& text, int width) const;
+
     // A value as it is bound to this server: a null QString as "", an invalid QVariant as a
     // NULL that every column type accepts.
     virtual QVariant parameterValue(const QVariant& value) const;

@@ -1,5 +1,7 @@
 #include "data/SqlServerDialect.h"
 
+#include "platform/CodePage.h"
+
 namespace tevrok {
 
 namespace {
@@ -97,6 +99,22 @@ QString SqlServerDialect::quotedName(const QString& name) const
     QString escaped = name;
     escaped.replace(QStringLiteral("]"), QStringLiteral("]]"));
     return QStringLiteral("[") + escaped + QStringLiteral("]");
+}
+
+QString SqlServerDialect::fitToWidth(const QString& text, int width) const
+{
+    // Whole characters only, each counted with its own width in the code page (the program's
+    // code pages are stateless).
+    std::size_t used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype step = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        used += platform::CodePage::fromUtf8(text.mid(i, step).toStdString()).size();
+        if (used > static_cast<std::size_t>(width))
+            break;
+        i += step;
+    }
+    return text.left(i);
 }
 
 } // namespace tevrok

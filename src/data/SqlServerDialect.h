@@ -9,6 +9,9 @@ namespace tevrok {
 class SqlServerDialect : public SqlDialect {
 public:
     QString selectAutomaticCandidates(QDate firstDay, QDate lastDay) const override;
+    // The server counts a varchar's width in bytes of its code page, which the connection
+    // translates from the system code page.
+    QString fitToWidth(const QString& text, int width) const override;
     QString updateOneRow(const QString& table, const QStringList& setColumns,
                          const QList<RowCondition>& where) const override;
     QString deleteOneRow(const QString& table, const QList<RowCondition>& where) const override;
