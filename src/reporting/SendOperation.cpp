@@ -1,0 +1,76 @@
+#include "reporting/SendOperation.h"
+
+#include "data/DataSet.h"
+#include "data/SqlDialect.h"
+#include "log/ActivityLog.h"
+#include "reporting/ReadingReport.h"
+
+#include <QBuffer>
+
+#include <stdexcept>
+
+namespace tevrok {
+
+SendOperation::SendOperation(Context context) : c_(std::move(context)) {}
+
+void SendOperation::run()
+{
+    if (!c_.uploadList.isOpen() || c_.uploadList.isEmpty())
+        return;
+    try {
+        send();
+    } catch (const std::exception& error) {
+        c_.log.add(QStringLiteral(" --- 出错：") + QString::fromUtf8(error.what()));
+    }
+}
+
+void SendOperation::send()
+{
+    c_.processEvents();
+
+    DataSet& row = c_.uploadList;
+    const QString stationNo = row.text(QStringLiteral("stationNo"));
+    // A manual reading left empty would put nothing between "volume": and the comma: such a
+    // report is not sent and not recorded.
+    if (row.isNull(QStringLiteral("zs")) || !ReadingReport::hasReading(row.text(QStringLiteral("zs"))))
+        throw std::runtime_error(
+            QStringLiteral("平台编号 %1 没有读数，未发送").arg(stationNo).toStdString());
+    const ReadingReport report(row.text(QStringLiteral("zs")), stationNo, row.dateTime(QStringLiteral("cbrq")),
+                               c_.timeSeparator);
+    c_.log.add(QStringLiteral(" --- 数据：") + report.text());
+
+    QByteArray bytes = report.body();
+    QBuffer body(&bytes);
+    body.open(QIODevice::ReadOnly);
+    QString responseText;
+    bool delivered = c_.post(c_.address(), responseText, body);
+    if (!delivered) {
+        c_.log.add(QStringLiteral(" --- 失败"));
+        for (int attempt = 1; attempt <= retries && !delivered; ++attempt) {
+            c_.wait(retryPauseMs);
+            c_.log.add(QStringLiteral(" --- 重试:") + QString::number(attempt));
+            body.seek(0);
+            delivered = c_.post(c_.address(), responseText, body);
+        }
+    }
+    c_.log.add(QStringLiteral(" --- 结果：") + responseText);
+
+    const SqlDialect& sql = c_.dialect();
+    SqlDialect::SendLogRow logRow;
+    logRow.stationNo = row.text(QStringLiteral("stationNo"));
+    logRow.tzh = row.text(QStringLiteral("tzh"));
+    logRow.hm = row.text(QStringLiteral("hm"));
+    logRow.dz = row.text(QStringLiteral("dz"));
+    logRow.readTime = row.dateTime(QStringLiteral("cbrq"));
+    logRow.volume = row.text(QStringLiteral("zs"));
+    logRow.sl = row.text(QStringLiteral("sl"));
+    logRow.sendJson = report.text();
+    // A delivered report always gets its row: an answer longer than the column is recorded
+    // cut to the column's width (the 结果 line above keeps it whole).
+    logRow.returnJson = sql.fitToWidth(responseText, answerWidth);
+    c_.scratch.close();
+    c_.scratch.setStatement(sql.insertSendLog(logRow));
+    c_.scratch.execute();
+}
+
+} // namespace tevrok

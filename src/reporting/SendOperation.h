@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+namespace tevrok {
+
+class ActivityLog;
+class DataSet;
+class SqlDialect;
+
+// The send operation (Button1Click): reports the upload list's current row to the platform,
+// retries a failed post three times 800 ms apart, logs every step and records one send-log
+// row whether the report was delivered or not. It never raises: an error ends it with the
+// " --- 出错：" line. It does not move the current row.
+class SendOperation {
+public:
+    // IndyPost: posts the body from its current position to the address; true when an
+    // exchange took place, with the answer's body in responseText.
+    using Post = std::function<bool(const QString& url, QString& responseText, QIODevice& jsonToSend)>;
+
+    struct Context {
+        DataSet& uploadList; // ADOQuery1
+        DataSet& scratch;    // ADOQuery4, for the insert
+        std::function<const SqlDialect&()> dialect;
+        ActivityLog& log;
+        // The reporting address as the settings page shows it, read anew for every attempt.
+        std::function<QString()> address;
+        Post post;
+        // The pause before each retry; MessageDelay::wait in the program.
+        std::function<void(int ms)> wait;
+        // Lets the window handle its pending events once before the report is built.
+        std::function<void()> processEvents;
+        QString timeSeparator = QStringLiteral(":");
+    };
+
+    static constexpr int retries = 3;
+    static constexpr int retryPauseMs = 800;
+    // The width of the send log's returnjson column.
+    static constexpr int answerWidth = 300;
+
+    explicit SendOperation(Context context);
+
+    void run();
+
+private:
+    void send();
+
+    Context c_;
+};
+
+} // namespace tevrok

@@ -1,0 +1,216 @@
+// The send operation on a real upload list and send log, posting to a server on 127.0.0.1.
+#include "LoopbackServer.h"
+#include "data/DatabaseFile.h"
+#include "data/DataSet.h"
+#include "data/SqlDialect.h"
+#include "fixtures/SettableClock.h"
+#include "log/ActivityLog.h"
+#include "reporting/PlatformTransport.h"
+#include "reporting/SendOperation.h"
+
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tevrok {
+namespace {
+
+using testing::LoopbackServer;
+using testing::SettableClock;
+
+const QString stamp = QStringLiteral("2023-12-19 08:05:03.042");
+
+class SendOperationTest : public ::testing::Test {
+protected:
+    SendOperationTest()
+        : database({SqlDialect::forProvider(Connection::Provider::Sqlite).createSendLogTable(),
+                    "create table candidates (stationNo varchar(50), tzh varchar(20), hm varchar(300), "
+                    "dz varchar(300), zs int, sl int, cbrq datetime)",
+                    "insert into candidates values ('208', '010001', '张三', '青山镇', 356, 12, "
+                    "'2023-12-01 08:30:15')",
+                    "insert into candidates values ('209', '010002', '李四', '青山镇', NULL, 3, "
+                    "'2023-12-01 09:00:00')"}),
+          log(&memo, &timer4, &timer5)
+    {
+        connection.setTarget({Connection::Provider::Sqlite, database.path(), {}});
+        list.setSql(QStringLiteral("select * from candidates order by stationNo"));
+        list.open();
+    }
+
+    // The operation as the window runs it, posting through the real transport; the retry
+    // pauses are recorded instead of waited.
+    SendOperation operation(const QString& address)
+    {
+        address_ = address;
+        return SendOperation({list, scratch, []() -> const SqlDialect& {
+                                  return SqlDialect::forProvider(Connection::Provider::Sqlite);
+                              },
+                              log, [this] { return address_; },
+                              [this](const QString& url, QString& responseText, QIODevice& body) {
+                                  ++posts;
+                                  return PlatformTransport().post(url, QStringLiteral("key-1"), responseText, body);
+                              },
+                              [this](int ms) { waits.push_back(ms); }, [] {}});
+    }
+    QList<QStringList> sendLog()
+    {
+        DataSet rows(connection);
+        rows.setSql(QStringLiteral("select stationNo, tzh, hm, dz, readTime, volume, sl, sendjson, returnjson from "
+                                   "qarvo_sendlog order by xh"));
+        rows.open();
+        QList<QStringList> result;
+        for (rows.first(); !rows.eof(); rows.next()) {
+            QStringList row;
+            for (const QString& field : rows.fieldNames())
+                row << rows.text(field);
+            result << row;
+        }
+        return result;
+    }
+    void answerWith(int status, const std::string& body)
+    {
+        server.server().Post("/api", [status, body](const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            response.set_content(body, "application/json");
+        });
+        server.start();
+    }
+    QString url() const { return QString::fromStdString(server.url("/api")); }
+
+    DatabaseFile database;
+    Connection connection;
+    DataSet list{connection};
+    DataSet scratch{connection};
+    QPlainTextEdit memo;
+    QTimer timer4;
+    QTimer timer5;
+    ActivityLog log;
+    SettableClock clock{QDateTime(QDate(2023, 12, 19), QTime(8, 5, 3, 42))};
+    LoopbackServer server;
+    QString address_;
+    int posts = 0;
+    std::vector<int> waits;
+};
+
+const QString report = QStringLiteral(R"({"volume": 356,"stationNo": "208","readTime": "2023-12-01 08:30:15"})");
+
+// Any answer is a delivery: its body goes whole into the 结果 line and the row.
+TEST_F(SendOperationTest, AnAnswerOfAnyStatusIsLoggedAndRecordedUnchanged)
+{
+    const struct {
+        int status;
+        std::string body;
+    } cases[] = {
+        {200, R"({"code":200,"msg":"上报成功"})"},
+        {500, R"({"code":500,"msg":"server error"})"},
+        {200, R"({"msg":"it's a \"quoted\" answer"})"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        server.server().Post("/api" + std::to_string(i), [&c = cases[i]](const httplib::Request&, httplib::Response& r) {
+            r.status = c.status;
+            r.set_content(c.body, "application/json");
+        });
+    }
+    server.start();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const int logged = log.lines().size();
+        operation(QString::fromStdString(server.url("/api" + std::to_string(i)))).run();
+        const QString answer = QString::fromStdString(cases[i].body);
+        EXPECT_EQ(log.lines().mid(logged),
+                  QStringList({stamp + QStringLiteral(" --- 数据：") + report, stamp + QStringLiteral(" --- 结果：") + answer}));
+        ASSERT_EQ(sendLog().size(), static_cast<int>(i + 1));
+        EXPECT_EQ(sendLog().last(), QStringList({"208", "010001", "张三", "青山镇", "2023-12-01 08:30:15", "356", "12",
+                                                 report, answer}));
+        ASSERT_EQ(server.requests().size(), i + 1);
+        EXPECT_EQ(server.requests().back().body, report.toStdString());
+    }
+    EXPECT_EQ(list.recNo(), 1) << "the current row does not move";
+    EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(SendOperationTest, EveryAttemptFailingGivesSixLinesAndARowWithoutAnswer)
+{
+    server.start();
+    const QString closed = url();
+    server.stop();
+    operation(closed).run();
+    EXPECT_EQ(posts, 4);
+    EXPECT_EQ(waits, (std::vector<int>{800, 800, 800}));
+    EXPECT_EQ(log.lines(), QStringList({stamp + QStringLiteral(" --- 数据：") + report, stamp + QStringLiteral(" --- 失败"),
+                                        stamp + QStringLiteral(" --- 重试:1"), stamp + QStringLiteral(" --- 重试:2"),
+                                        stamp + QStringLiteral(" --- 重试:3"), stamp + QStringLiteral(" --- 结果：")}));
+    ASSERT_EQ(sendLog().size(), 1);
+    EXPECT_EQ(sendLog()[0].last(), QString());
+}
+
+TEST_F(SendOperationTest, ARetryThatSucceedsEndsTheRetries)
+{
+    int attempts = 0;
+    answerWith(200, "late");
+    SendOperation op({list, scratch,
+                      []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); }, log,
+                      [this] { return url(); },
+                      [&](const QString& address, QString& responseText, QIODevice& body) {
+                          // The body is rewound before every attempt.
+                          EXPECT_EQ(body.pos(), 0);
+                          return ++attempts >= 3 && PlatformTransport().post(address, {}, responseText, body);
+                      },
+                      [this](int ms) { waits.push_back(ms); }, [] {}});
+    op.run();
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(log.lines().mid(1), QStringList({stamp + QStringLiteral(" --- 失败"), stamp + QStringLiteral(" --- 重试:1"),
+                                               stamp + QStringLiteral(" --- 重试:2"),
+                                               stamp + QStringLiteral(" --- 结果：late")}));
+}
+
+TEST_F(SendOperationTest, AnAnswerLongerThanTheColumnIsRecordedCutToIt)
+{
+    const std::string answer(301, 'x');
+    answerWith(200, answer);
+    operation(url()).run();
+    EXPECT_EQ(log.lines().last(), stamp + QStringLiteral(" --- 结果：") + QString::fromStdString(answer));
+    ASSERT_EQ(sendLog().size(), 1);
+    EXPECT_EQ(sendLog()[0].last(), QString(300, QLatin1Char('x')));
+}
+
+TEST_F(SendOperationTest, AnEmptyReadingIsNeitherSentNorRecorded)
+{
+    answerWith(200, "ok");
+    list.next();
+    operation(url()).run();
+    EXPECT_EQ(posts, 0);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith(stamp + QStringLiteral(" --- 出错："))) << log.lines()[0].toStdString();
+    EXPECT_TRUE(log.lines()[0].contains(QStringLiteral("209")));
+    EXPECT_TRUE(sendLog().isEmpty());
+}
+
+TEST_F(SendOperationTest, AnEmptyOrClosedListSendsNothing)
+{
+    answerWith(200, "ok");
+    list.close();
+    operation(url()).run();
+    list.setSql(QStringLiteral("select * from candidates where 1=0"));
+    list.open();
+    operation(url()).run();
+    EXPECT_EQ(posts, 0);
+    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_TRUE(sendLog().isEmpty());
+}
+
+TEST_F(SendOperationTest, AnInsertThatFailsEndsWithTheErrorLine)
+{
+    answerWith(200, "ok");
+    scratch.setSql(QStringLiteral("drop table qarvo_sendlog"));
+    scratch.execute();
+    operation(url()).run();
+    ASSERT_EQ(log.lines().size(), 3);
+    EXPECT_TRUE(log.lines()[2].startsWith(stamp + QStringLiteral(" --- 出错："))) << log.lines()[2].toStdString();
+    EXPECT_TRUE(log.lines()[2].contains(QStringLiteral("qarvo_sendlog"))) << log.lines()[2].toStdString();
+}
+
+} // namespace
+} // namespace tevrok
