@@ -10,10 +10,15 @@
 #include "config/ConnectionString.h"
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
+#include "data/DataSetModel.h"
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
 #include "maintenance/DesktopShortcutCommand.h"
 #include "platform/Clock.h"
+#include "reporting/MessageDelay.h"
+#include "reporting/PlatformTransport.h"
+#include "reporting/SendOperation.h"
+#include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -24,6 +29,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
@@ -31,6 +37,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -104,7 +111,12 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     connectGuarded(ui->N14, &QAction::triggered, &TForm1::N14Click);
     connectGuarded(ui->N15, &QAction::triggered, &TForm1::N15Click);
 
+    connectGuarded(ui->Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    connectGuarded(ui->Button2, &QPushButton::clicked, &TForm1::Button2Click);
     connectGuarded(ui->Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    connectGuarded(ui->Button18, &QPushButton::clicked, &TForm1::Button18Click);
+    connectGuarded(ui->RadioButton1, &QRadioButton::clicked, &TForm1::RadioButton1Click);
+    connectGuarded(ui->RadioButton2, &QRadioButton::clicked, &TForm1::RadioButton1Click);
     connectGuarded(ui->Button5, &QPushButton::clicked, &TForm1::Button5Click);
     connectGuarded(ui->Button6, &QPushButton::clicked, &TForm1::Button6Click);
     connectGuarded(ui->Button7, &QPushButton::clicked, &TForm1::Button7Click);
@@ -118,6 +130,8 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     Timer3 = makeTimer("Timer3", 10000, false, &TForm1::Timer3Timer);
     Timer4 = makeTimer("Timer4", 5000, true, &TForm1::Timer4Timer);
     Timer5 = makeTimer("Timer5", 1000000, false, &TForm1::Timer5Timer);
+
+    buildUploadGrid();
 
     // A day's log can grow to megabytes; an undo history of every line would double it.
     ui->Memo1->setUndoRedoEnabled(false);
@@ -142,6 +156,90 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
 const SqlDialect& TForm1::dialect() const
 {
     return SqlDialect::forProvider(ADOConnection1.target().provider);
+}
+
+void TForm1::buildUploadGrid()
+{
+    DataSource1 = new DataSetModel(ADOQuery1, this);
+    DBGridEh1 = new DBGridEh(ui->GroupBox2);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setAccessibleName(QStringLiteral("用水信息"));
+    (new QVBoxLayout(ui->GroupBox2))->addWidget(DBGridEh1);
+    DBGridEh1->setModel(DataSource1);
+    DBGridEh1->setColumns({
+        {QStringLiteral("序号"), QString(), 0, true},
+        {QStringLiteral("平台编号"), QStringLiteral("stationNo"), 101, true},
+        {QStringLiteral("台账号"), QStringLiteral("tzh"), 71, true},
+        {QStringLiteral("用户名"), QStringLiteral("hm"), 251, true},
+        {QStringLiteral("地址"), QStringLiteral("dz"), 198, true},
+        {QStringLiteral("读数"), QStringLiteral("zs"), 60, true},
+        {QStringLiteral("抄表日期"), QStringLiteral("cbrq"), 114, true},
+        {QStringLiteral("水量"), QStringLiteral("sl"), 93, true},
+    });
+    DBGridEh1->setFooterCountField(QStringLiteral("stationNo"));
+    // The manual list is shown in green.
+    DBGridEh1->setRowTextColour([this](int) -> std::optional<QColor> {
+        if (ui->RadioButton2->isChecked())
+            return QColor(0, 128, 0);
+        return std::nullopt;
+    });
+    // The grid and the data set keep one current row.
+    connect(DBGridEh1, &DBGridEh::currentRowChanged, DataSource1, &DataSetModel::setCurrentRow);
+    connect(DataSource1, &DataSetModel::currentRowChanged, DBGridEh1, [this](int row) {
+        if (DBGridEh1->currentRow() != row)
+            DBGridEh1->setCurrentRow(row);
+    });
+
+    PopupMenu3 = new QMenu(this);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    PopupMenu31 = PopupMenu3->addAction(QStringLiteral("单次发送"));
+    PopupMenu31->setObjectName(QStringLiteral("PopupMenu31"));
+    connectGuarded(PopupMenu31, &QAction::triggered, &TForm1::Button18Click);
+    DBGridEh1->setContextMenu(PopupMenu3);
+}
+
+// The outermost sequence disables the commands that would replace or move the upload list
+// and gives them back as they were.
+class TForm1::SendSequence {
+public:
+    explicit SendSequence(TForm1& window) : window_(window)
+    {
+        if (window_.sendSequenceDepth_++ > 0)
+            return;
+        for (QWidget* control : heldBack()) {
+            saved_.append(control->isEnabled());
+            control->setEnabled(false);
+        }
+        menuItem_ = window_.PopupMenu31->isEnabled();
+        window_.PopupMenu31->setEnabled(false);
+    }
+    ~SendSequence()
+    {
+        if (--window_.sendSequenceDepth_ > 0)
+            return;
+        const QList<QWidget*> controls = heldBack();
+        for (int i = 0; i < controls.size(); ++i)
+            controls[i]->setEnabled(saved_[i]);
+        window_.PopupMenu31->setEnabled(menuItem_);
+    }
+    SendSequence(const SendSequence&) = delete;
+    SendSequence& operator=(const SendSequence&) = delete;
+
+private:
+    QList<QWidget*> heldBack() const
+    {
+        Ui::TForm1* ui = window_.ui;
+        return {ui->Button3, ui->Button18, ui->RadioButton1, ui->RadioButton2, ui->GroupBox3};
+    }
+
+    TForm1& window_;
+    QList<bool> saved_;
+    bool menuItem_ = true;
+};
+
+bool TForm1::IndyPost(const QString& url, QString& responseText, QIODevice& jsonToSend)
+{
+    return PlatformTransport().post(url, ui->Edit2->text(), responseText, jsonToSend);
 }
 
 QString TForm1::executableFolder() const
@@ -425,7 +523,84 @@ void TForm1::TabSheet3Show()
 
 void TForm1::Button3Click()
 {
-    // Gathering the readings to report (reporting/) fills this.
+    // A send sequence reports the list as it stands; Button3 is disabled meanwhile, but the
+    // automatic upload and the page change click it from code.
+    if (sendSequenceRunning())
+        return;
+    try {
+        ADOConnection1.ensureOpen();
+        ui->Button1->setEnabled(false);
+        ui->Button2->setEnabled(false);
+        ADOQuery1.close();
+        const SqlDialect& sql = dialect();
+        if (ui->RadioButton1->isChecked())
+            ADOQuery1.setSql(sql.selectAutomaticCandidates(ui->DateTimePicker1->date(), ui->DateTimePicker2->date()));
+        else
+            ADOQuery1.setSql(sql.selectManualCandidates());
+        ADOQuery1.open();
+        if (!ADOQuery1.isEmpty()) {
+            ui->Button1->setEnabled(true);
+            ui->Button2->setEnabled(true);
+        }
+    } catch (const std::exception&) {
+        // The selection reports nothing: an unreachable server or a failing statement leaves
+        // what was done so far, an empty list after a failed statement.
+    }
+    DBGridEh1->refreshRowColours();
+}
+
+void TForm1::RadioButton1Click()
+{
+    if (sendSequenceRunning())
+        return;
+    ui->GroupBox3->setEnabled(!ui->RadioButton2->isChecked());
+    ui->Button3->click();
+}
+
+void TForm1::Button1Click()
+{
+    SendOperation({ADOQuery1, ADOQuery4, [this]() -> const SqlDialect& { return dialect(); }, *log_,
+                   [this] { return ui->Edit1->text(); },
+                   [this](const QString& url, QString& responseText, QIODevice& body) {
+                       return IndyPost(url, responseText, body);
+                   },
+                   [](int ms) { MessageDelay::wait(ms); }, [] { QCoreApplication::processEvents(); }})
+        .run();
+}
+
+void TForm1::Button18Click()
+{
+    if (sendSequenceRunning())
+        return;
+    Button1Click();
+    if (ADOQuery1.isOpen() && !ADOQuery1.isEmpty())
+        ADOQuery1.next();
+}
+
+void TForm1::Button2Click()
+{
+    const QString idle = QStringLiteral("连续发送");
+    const QString running = QStringLiteral("停止");
+    if (ui->Button2->text() == idle) {
+        if (sendSequenceRunning() ||
+            !Dialogs::current().ask(this, QStringLiteral("询问"), QStringLiteral("是否连续发送？")))
+            return;
+        ui->Button2->setText(running);
+        SendSequence sequence(*this);
+        DBGridEh1->setEnabled(false);
+        while (ADOQuery1.isOpen() && !ADOQuery1.eof() && ui->Button2->text() == running) {
+            Button1Click();
+            MessageDelay::wait(500);
+            ADOQuery1.next();
+        }
+    } else {
+        // "停止", clicked inside the running send's waits: the run ends after its current row.
+        ui->Button2->setText(idle);
+        DBGridEh1->setEnabled(false);
+    }
+    ui->Button2->setText(idle);
+    DBGridEh1->setEnabled(true);
+    log_->add(QStringLiteral("--- 连续发送完成"));
 }
 
 void TForm1::Button5Click()

@@ -13,6 +13,8 @@
 #include <memory>
 
 class QCloseEvent;
+class QIODevice;
+class QMenu;
 class QLabel;
 class QProgressBar;
 class QShowEvent;
@@ -25,6 +27,8 @@ class TForm1;
 namespace tevrok {
 
 class ActivityLog;
+class DBGridEh;
+class DataSetModel;
 class SettingsPage;
 
 // The main window (module Unit1). Its layout comes from resources/Unit1.ui; every widget's
@@ -76,6 +80,21 @@ public:
     // The statements in the form the connected server understands.
     const SqlDialect& dialect() const;
 
+    // The upload grid over ADOQuery1 and its context menu.
+    DBGridEh* DBGridEh1 = nullptr;
+    DataSetModel* DataSource1 = nullptr;
+    QMenu* PopupMenu3 = nullptr;
+    QAction* PopupMenu31 = nullptr;
+
+    // One POST of a report to the platform: true when an exchange took place, with the
+    // answer's body in responseText (left as it was otherwise). The API key is the settings
+    // page's, read now.
+    virtual bool IndyPost(const QString& url, QString& responseText, QIODevice& jsonToSend);
+
+    // Whether a send sequence (a continuous send or the automatic upload) is running; the
+    // commands that replace or move the upload list are held back meanwhile.
+    bool sendSequenceRunning() const { return sendSequenceDepth_ > 0; }
+
     // Process-wide texts set at window creation: DatabaseName, ServerName, LoginName,
     // LoginPassword.
     ConnectionSettings connectionSettings;
@@ -111,7 +130,11 @@ public slots:
     virtual void TabSheet2Show();
     virtual void TabSheet3Show();
 
+    virtual void Button1Click();
+    virtual void Button2Click();
     virtual void Button3Click();
+    virtual void Button18Click();
+    virtual void RadioButton1Click();
     virtual void Button5Click();
     virtual void Button6Click();
     virtual void Button7Click();
@@ -138,6 +161,9 @@ private:
     void centreOnScreen();
 
     void setConnectionTarget();
+    void buildUploadGrid();
+    // Marks a send sequence for its lifetime; the outermost one holds back the list's commands.
+    class SendSequence;
     void reportScheduleState();
 
     QString executablePath_;
@@ -145,6 +171,7 @@ private:
     std::unique_ptr<AccessContext> access_;
     SettingsPage* settingsPage_ = nullptr; // a child of TabSheet4
     bool shownBefore_ = false;
+    int sendSequenceDepth_ = 0;
 };
 
 } // namespace tevrok

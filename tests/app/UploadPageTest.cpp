@@ -1,0 +1,242 @@
+// The upload page on a SQLite billing database: the selection in both modes and the sends.
+#include "TestInstallation.h"
+#include "app/TForm1.h"
+#include "data/SqlDialect.h"
+#include "fixtures/ScriptedDialogs.h"
+#include "fixtures/SettableClock.h"
+#include "log/ActivityLog.h"
+#include "widgets/DBGridEh.h"
+
+#include "ui_Unit1.h"
+
+#include <QIODevice>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tevrok {
+namespace {
+
+using testing::ScriptedDialogs;
+using testing::SettableClock;
+using testing::TestInstallation;
+
+// A window whose posts never leave the process: each report is noted and answered "ok". A
+// test may act in the middle of a post, as a click handled during the send's waits would.
+class UploadWindow : public TForm1 {
+public:
+    explicit UploadWindow(const QString& executable) : TForm1(executable) {}
+
+    bool IndyPost(const QString&, QString& responseText, QIODevice& jsonToSend) override
+    {
+        const QJsonObject report = QJsonDocument::fromJson(jsonToSend.readAll()).object();
+        posted << report.value(QStringLiteral("stationNo")).toString();
+        heldBackDuringSend << !ui->Button3->isEnabled();
+        if (duringPost)
+            duringPost(posted.size());
+        responseText = QStringLiteral("ok");
+        return true;
+    }
+
+    QStringList posted;
+    QList<bool> heldBackDuringSend;
+    std::function<void(int posts)> duringPost;
+};
+
+class UploadPage : public ::testing::Test {
+protected:
+    UploadPage()
+    {
+        installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\n[tevrok]\r\nprovider=sqlite\r\n");
+        const SqlDialect& sql = SqlDialect::forProvider(Connection::Provider::Sqlite);
+        run({sql.createRegisterTable(), sql.createSendLogTable(),
+             "create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime, sf numeric)",
+             "create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, cbrq datetime, "
+             "sf numeric)"});
+    }
+
+    void run(const QStringList& statements)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(installation.filePath(QStringLiteral("billing.db")));
+            ASSERT_TRUE(db.open());
+            for (const QString& statement : statements)
+                ASSERT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    }
+    static QStringList listed(TForm1& window, const QString& field)
+    {
+        QStringList values;
+        DataSet& list = window.ADOQuery1;
+        if (!list.isOpen())
+            return values;
+        const int at = list.recNo();
+        for (list.first(); !list.eof(); list.next())
+            values << list.text(field);
+        if (at > 0)
+            list.moveTo(at);
+        return values;
+    }
+    // Ten manual customers M01..M10.
+    void tenManualRows()
+    {
+        QStringList rows;
+        for (int i = 10; i >= 1; --i)
+            rows << QStringLiteral("insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit, zs, sl, cbrq) values "
+                                   "('M%1', 't%1', 'name', 'addr', 0, %2, 1, '2023-12-18 00:00:00')")
+                        .arg(i, 2, 10, QLatin1Char('0'))
+                        .arg(100 + i);
+        run(rows);
+    }
+    QStringList completionLines(TForm1& window)
+    {
+        QStringList lines;
+        for (const QString& line : window.activityLog().lines())
+            if (line.endsWith(QStringLiteral("--- 连续发送完成")))
+                lines << line;
+        return lines;
+    }
+
+    TestInstallation installation;
+    SettableClock clock{QDateTime(QDate(2023, 12, 19), QTime(8, 5, 3, 42))};
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(UploadPage, AutomaticModeSelectsTheHalfOpenDateWindowOfChargedReadings)
+{
+    run({"insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('A1', '001', '甲', '一路', 1)",
+         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('M1', '002', '乙', '二路', 0)",
+         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('N1', '003', '丙', '三路', NULL)",
+         // the start date's midnight is in, the midnight after the end date is out
+         "insert into sf_yhsf values ('001', 10, 1, '2023-12-17 00:00:00', 5)",
+         "insert into sf_yhsf values ('001', 11, 1, '2023-12-19 23:59:59', 5)",
+         "insert into sf_yhsf values ('001', 12, 1, '2023-12-20 00:00:00', 5)",
+         "insert into sf_yhsf values ('001', 13, 1, '2023-12-16 23:59:59', 5)",
+         // not charged
+         "insert into sf_yhsf values ('001', 14, 1, '2023-12-18 10:00:00', 0)",
+         "insert into sf_yhsf values ('001', 15, 1, '2023-12-18 11:00:00', -3)",
+         // the same reading in both billing tables is listed once; empty reading and volume are 0
+         "insert into sf_yhsf values ('001', NULL, NULL, '2023-12-18 12:00:00', 5)",
+         "insert into sf_yh values ('001', '甲', '一路', NULL, NULL, '2023-12-18 12:00:00', 5)",
+         // manual and unflagged customers are never in the automatic list
+         "insert into sf_yhsf values ('002', 20, 1, '2023-12-18 10:00:00', 5)",
+         "insert into sf_yhsf values ('003', 30, 1, '2023-12-18 10:00:00', 5)"});
+    UploadWindow window(installation.executable());
+    window.ui->DateTimePicker1->setDate(QDate(2023, 12, 17));
+    window.ui->DateTimePicker2->setDate(QDate(2023, 12, 19));
+    window.Button3Click();
+
+    QStringList readings = listed(window, QStringLiteral("zs"));
+    readings.sort();
+    EXPECT_EQ(readings, QStringList({"0", "10", "11"}));
+    EXPECT_EQ(listed(window, QStringLiteral("hm")), QStringList({"甲", "甲", "甲"}));
+    EXPECT_TRUE(window.ui->Button2->isEnabled());
+    EXPECT_TRUE(window.ui->Button1->isEnabled());
+    EXPECT_EQ(window.DBGridEh1->footerText(1), QStringLiteral("3"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(UploadPage, ManualModeListsManualRowsByPlatformNumberAndGreysOutTheDates)
+{
+    run({"insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('B2', '002', '乙', '二路', 0)",
+         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('A1', '001', '甲', '一路', 0)",
+         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('C3', '003', '丙', '三路', 1)"});
+    UploadWindow window(installation.executable());
+    window.ui->RadioButton2->click();
+    EXPECT_FALSE(window.ui->GroupBox3->isEnabled());
+    EXPECT_EQ(listed(window, QStringLiteral("stationNo")), QStringList({"A1", "B2"}));
+
+    window.ui->RadioButton1->click();
+    EXPECT_TRUE(window.ui->GroupBox3->isEnabled());
+    EXPECT_TRUE(listed(window, QStringLiteral("stationNo")).isEmpty());
+    EXPECT_FALSE(window.ui->Button2->isEnabled());
+}
+
+TEST_F(UploadPage, AFailingStatementIsSwallowedWithTheListClosed)
+{
+    tenManualRows();
+    UploadWindow window(installation.executable());
+    window.ui->RadioButton2->click();
+    ASSERT_TRUE(window.ui->Button2->isEnabled());
+    const int lines = window.activityLog().lines().size();
+    run({"drop table qarvo_yhinfo"});
+    window.Button3Click();
+    EXPECT_FALSE(window.ADOQuery1.isOpen());
+    EXPECT_FALSE(window.ui->Button2->isEnabled());
+    EXPECT_EQ(window.DBGridEh1->rowCount(), 0);
+    EXPECT_EQ(window.activityLog().lines().size(), lines);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(UploadPage, ContinuousSendFromTheFifthRowReportsToTheEndOnce)
+{
+    tenManualRows();
+    UploadWindow window(installation.executable());
+    window.ui->RadioButton2->click();
+    window.ADOQuery1.moveTo(5);
+    dialogs.answer(Dialogs::Answer::Ok);
+    window.ui->Button2->click();
+
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("询问"));
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("是否连续发送？"));
+    EXPECT_EQ(window.posted, QStringList({"M05", "M06", "M07", "M08", "M09", "M10"}));
+    EXPECT_EQ(window.heldBackDuringSend, QList<bool>(6, true));
+    EXPECT_EQ(completionLines(window), QStringList({"2023-12-19 08:05:03.042--- 连续发送完成"}));
+    EXPECT_EQ(window.ui->Button2->text(), QStringLiteral("连续发送"));
+    EXPECT_TRUE(window.DBGridEh1->isEnabled());
+    EXPECT_TRUE(window.ui->Button3->isEnabled());
+    EXPECT_FALSE(window.ui->GroupBox3->isEnabled()) << "manual mode's date window stays greyed out";
+}
+
+TEST_F(UploadPage, StopDuringTheWaitAfterTheSeventhRowEndsTheRunThere)
+{
+    tenManualRows();
+    UploadWindow window(installation.executable());
+    window.ui->RadioButton2->click();
+    window.ADOQuery1.moveTo(5);
+    window.duringPost = [&](int posts) {
+        if (posts == 3) // the seventh row: "停止" is handled in the wait that follows
+            QTimer::singleShot(0, window.ui->Button2, &QPushButton::click);
+    };
+    dialogs.answer(Dialogs::Answer::Ok);
+    window.ui->Button2->click();
+
+    EXPECT_EQ(window.posted, QStringList({"M05", "M06", "M07"}));
+    EXPECT_EQ(window.ADOQuery1.recNo(), 8);
+    EXPECT_EQ(completionLines(window).size(), 2);
+    EXPECT_EQ(window.ui->Button2->text(), QStringLiteral("连续发送"));
+}
+
+TEST_F(UploadPage, CancellingTheQuestionSendsNothing)
+{
+    tenManualRows();
+    UploadWindow window(installation.executable());
+    window.ui->RadioButton2->click();
+    dialogs.answer(Dialogs::Answer::Cancel);
+    window.ui->Button2->click();
+    EXPECT_TRUE(window.posted.isEmpty());
+    EXPECT_TRUE(completionLines(window).isEmpty());
+}
+
+TEST_F(UploadPage, SendAndAdvanceOnTheLastRowReportsItAgain)
+{
+    tenManualRows();
+    UploadWindow window(installation.executable());
+    window.ui->RadioButton2->click();
+    window.ADOQuery1.moveTo(9);
+    for (int i = 0; i < 3; ++i)
+        window.ui->Button18->click();
+    EXPECT_EQ(window.posted, QStringList({"M09", "M10", "M10"}));
+    EXPECT_EQ(window.ADOQuery1.recNo(), 10);
+    EXPECT_EQ(window.DBGridEh1->currentRow(), 9);
+}
+
+} // namespace
+} // namespace tevrok
