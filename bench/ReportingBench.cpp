@@ -1,0 +1,135 @@
+// The selection of the upload list and the program's own cost of one send.
+#include "data/Connection.h"
+#include "data/DataSet.h"
+#include "data/DataSetModel.h"
+#include "data/SqlDialect.h"
+#include "log/ActivityLog.h"
+#include "reporting/SendOperation.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace tevrok;
+
+const SqlDialect& sqlite()
+{
+    return SqlDialect::forProvider(Connection::Provider::Sqlite);
+}
+
+// A billing database with `customers` automatic register rows and `readings` charged readings
+// spread over the last 30 days, and a send log of `sendLogRows` rows.
+QString makeDatabase(const QTemporaryDir& dir, int customers, int readings, int sendLogRows)
+{
+    const QString path = dir.filePath(QStringLiteral("billing.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(sqlite().createRegisterTable());
+        q.exec(sqlite().createSendLogTable());
+        q.exec(QStringLiteral("create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime, sf numeric)"));
+        q.exec(QStringLiteral(
+            "create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, cbrq datetime, sf numeric)"));
+        db.transaction();
+        q.prepare(QStringLiteral("insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values (?, ?, ?, ?, 1)"));
+        for (int i = 0; i < customers; ++i) {
+            const QString tzh = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+            q.addBindValue(QStringLiteral("0012") + tzh);
+            q.addBindValue(tzh);
+            q.addBindValue(QStringLiteral("用户%1").arg(i));
+            q.addBindValue(QStringLiteral("青山县城关镇新华街%1号").arg(i));
+            q.exec();
+        }
+        q.prepare(QStringLiteral("insert into sf_yhsf values (?, ?, ?, ?, 1)"));
+        const QDateTime today(QDate::currentDate(), QTime(8, 0));
+        for (int i = 0; i < readings; ++i) {
+            q.addBindValue(QStringLiteral("%1").arg(i % customers, 6, 10, QLatin1Char('0')));
+            q.addBindValue(1000 + i);
+            q.addBindValue(i % 50);
+            q.addBindValue(today.addSecs(-(i % (30 * 24)) * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            q.exec();
+        }
+        q.prepare(sqlite().insertSendLog({}).sql);
+        for (int i = 0; i < sendLogRows; ++i) {
+            for (const QVariant& value : sqlite()
+                                             .insertSendLog({QStringLiteral("0012%1").arg(i), QStringLiteral("%1").arg(i),
+                                                             QStringLiteral("用户"), QStringLiteral("地址"), today,
+                                                             QStringLiteral("100"), QStringLiteral("5"),
+                                                             QStringLiteral("{}"), QStringLiteral("{}")})
+                                             .values)
+                q.addBindValue(value);
+            q.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    return path;
+}
+
+void SelectionIntoTheGridsModel(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Connection connection;
+    connection.setTarget({Connection::Provider::Sqlite, makeDatabase(dir, 10000, 100000, 0), {}});
+    DataSet list(connection);
+    DataSetModel model(list);
+    const QDate today = QDate::currentDate();
+    for (auto _ : state) {
+        list.close();
+        list.setSql(sqlite().selectAutomaticCandidates(today.addDays(-40), today));
+        list.open();
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["rows"] = list.recordCount();
+}
+BENCHMARK(SelectionIntoTheGridsModel)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Everything a send costs the program itself: the report, the log lines and the send-log
+// insert into a log of 100,000 rows; the post answers at once and there is no pause.
+void SendWithoutNetwork(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Connection connection;
+    connection.setTarget({Connection::Provider::Sqlite, makeDatabase(dir, 100, 1000, 100000), {}});
+    DataSet list(connection);
+    DataSet scratch(connection);
+    list.setSql(sqlite().selectAutomaticCandidates(QDate::currentDate().addDays(-40), QDate::currentDate()));
+    list.open();
+    QPlainTextEdit memo;
+    QTimer timer4;
+    QTimer timer5;
+    ActivityLog log(&memo, &timer4, &timer5, dir.filePath(QStringLiteral("log")));
+    SendOperation send({list, scratch, []() -> const SqlDialect& { return sqlite(); }, log,
+                        [] { return QStringLiteral("http://127.0.0.1:9/"); },
+                        [](const QString&, QString& response, QIODevice& body) {
+                            benchmark::DoNotOptimize(body.readAll());
+                            response = QStringLiteral(R"({"code":200,"msg":"上报成功"})");
+                            return true;
+                        },
+                        [](int) {}, [] {}});
+    for (auto _ : state)
+        send.run();
+}
+BENCHMARK(SendWithoutNetwork)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
