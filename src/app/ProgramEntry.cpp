@@ -1,6 +1,7 @@
 #include "app/ProgramEntry.h"
 
 #include "app/TForm1.h"
+#include "sendlog/WebEngineStartup.h"
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ QString ProgramEntry::executableFolder()
 
 int ProgramEntry::run(int argc, char** argv)
 {
+    WebEngineStartup::prepare();
     QApplication app(argc, argv);
     const auto lock = claimFolder(executableFolder());
     if (!lock)

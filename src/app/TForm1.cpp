@@ -14,6 +14,11 @@
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
 #include "maintenance/DesktopShortcutCommand.h"
+#include "maintenance/OnlineUpdate.h"
+#include "platform/ScriptStart.h"
+#include "register/RegisterPage.h"
+#include "sendlog/SendLogPage.h"
+#include "sendlog/Withdrawal.h"
 #include "platform/Clock.h"
 #include "reporting/MessageDelay.h"
 #include "reporting/PlatformTransport.h"
@@ -29,6 +34,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
+#include <QResizeEvent>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
@@ -141,6 +148,13 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     connectGuarded(&ADOConnection1, &Connection::afterConnect, &TForm1::ADOConnection1AfterConnect);
     connectGuarded(&ADOConnection1, &Connection::afterDisconnect, &TForm1::ADOConnection1AfterDisconnect);
 
+    const auto currentDialect = [this]() -> const SqlDialect& { return dialect(); };
+    registerPage_ = new RegisterPage(ui->TabSheet2, {ADOConnection1, ADOQuery2, ADOQuery4, *log_, CurrentOperator,
+                                                     *ui->Edit10, currentDialect});
+    sendLogPage_ = new SendLogPage(ui->TabSheet3, {ADOConnection1, ADOQuery3, currentDialect});
+    connectGuarded(sendLogPage_->withdrawAction(), &QAction::triggered, &TForm1::N10Click);
+
+    // The gated commands are found by name: every page that holds one is built by now.
     access_ = std::make_unique<AccessContext>(
         AccessContext{ADOConnection1, *log_, CurrentOperator, GatedCommands::findIn(*this)});
     settingsPage_ = new SettingsPage(
@@ -498,7 +512,37 @@ void TForm1::N6Click()
 
 void TForm1::N14Click()
 {
-    // The online update (maintenance/) starts here.
+    const IniFile ini(Configuration::iniPath(executableFolder()));
+    OnlineUpdate::Context context{*log_,
+                                  ProgressBar1,
+                                  ui->Label1,
+                                  [this] { ui->Button5->click(); },
+                                  [](const QString& script) { platform::ScriptStart::start(script.toStdString()); },
+                                  [this] { ADOConnection1.close(); },
+                                  QLocale().decimalPoint().at(0)};
+    OnlineUpdate(context, OnlineUpdate::programSettings(ini, executablePath_)).run();
+}
+
+void TForm1::N10Click()
+{
+    const IniFile ini(Configuration::iniPath(executableFolder()));
+    Withdrawal({*log_, [this] { return ui->Edit1->text(); }, [this] { return ui->Edit2->text(); },
+                [this] { return ADOQuery3.isOpen() ? ADOQuery3.text(QStringLiteral("sendjson")) : QString(); },
+                [this] { ui->Button6->click(); }, this},
+               ProgramKeys::withdrawUrl(ini))
+        .run();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    tevrok::guarded([this] { FormResize(); });
+}
+
+void TForm1::FormResize()
+{
+    // The progress bar lies over the second status panel.
+    ProgressBar1->setGeometry(OnlineUpdate::progressBarGeometry(statusPanels[1]->geometry()));
 }
 
 void TForm1::N15Click()
@@ -610,12 +654,12 @@ void TForm1::Button5Click()
 
 void TForm1::Button6Click()
 {
-    // Listing the send log (sendlog/) fills this.
+    sendLogPage_->Button6Click();
 }
 
 void TForm1::Button7Click()
 {
-    // Listing the account register (register/) fills this.
+    registerPage_->Button7Click();
 }
 
 void TForm1::Timer1Timer()

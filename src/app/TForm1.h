@@ -14,6 +14,7 @@
 
 class QCloseEvent;
 class QIODevice;
+class QResizeEvent;
 class QMenu;
 class QLabel;
 class QProgressBar;
@@ -29,6 +30,8 @@ namespace tevrok {
 class ActivityLog;
 class DBGridEh;
 class DataSetModel;
+class RegisterPage;
+class SendLogPage;
 class SettingsPage;
 
 // The main window (module Unit1). Its layout comes from resources/Unit1.ui; every widget's
@@ -123,7 +126,9 @@ public slots:
     virtual void ToolButton7Click();
     virtual void N2Click();
     virtual void N6Click();
+    virtual void N10Click();
     virtual void N14Click();
+    virtual void FormResize();
     virtual void N15Click();
 
     virtual void TabSheet1Show();
@@ -151,6 +156,7 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     template <class Sender, class Signal> void connectGuarded(Sender* sender, Signal signal, void (TForm1::*handler)());
@@ -169,7 +175,9 @@ private:
     QString executablePath_;
     std::unique_ptr<ActivityLog> log_;
     std::unique_ptr<AccessContext> access_;
-    SettingsPage* settingsPage_ = nullptr; // a child of TabSheet4
+    SettingsPage* settingsPage_ = nullptr;   // a child of TabSheet4
+    RegisterPage* registerPage_ = nullptr;   // a child of TabSheet2
+    SendLogPage* sendLogPage_ = nullptr;     // a child of TabSheet3
     bool shownBefore_ = false;
     int sendSequenceDepth_ = 0;
 };

@@ -29,7 +29,12 @@ using testing::TestInstallation;
 // test may act in the middle of a post, as a click handled during the send's waits would.
 class UploadWindow : public TForm1 {
 public:
-    explicit UploadWindow(const QString& executable) : TForm1(executable) {}
+    explicit UploadWindow(const QString& executable) : TForm1(executable)
+    {
+        // Start-up initialisation would otherwise run inside a send's waits; it is not what
+        // these tests are about.
+        Timer1->stop();
+    }
 
     bool IndyPost(const QString&, QString& responseText, QIODevice& jsonToSend) override
     {

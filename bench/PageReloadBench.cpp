@@ -1,0 +1,197 @@
+// Reloading the register page (the whole register) and the send-log page (the newest 1000 sends,
+// and one platform number's sends) over SQLite databases of the size of a large utility: 20,000
+// register rows and 200,000 sends. The figures include the grid following the reset.
+#include "data/Connection.h"
+#include "data/DataSet.h"
+#include "data/SqlDialect.h"
+#include "log/ActivityLog.h"
+#include "register/RegisterPage.h"
+#include "sendlog/SendLogPage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace tevrok;
+
+constexpr int registerRows = 20000;
+constexpr int sendLogRows = 200000;
+constexpr int stations = 2000;
+
+const SqlDialect& sqlite()
+{
+    return SqlDialect::forProvider(Connection::Provider::Sqlite);
+}
+
+void check(bool ok, const QSqlQuery& query)
+{
+    if (!ok)
+        throw std::runtime_error(query.lastError().text().toStdString());
+}
+
+// One database file holding both tables, filled once for all runs.
+class Database {
+public:
+    Database()
+    {
+        const QString name = QStringLiteral("bench-fill");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path());
+            if (!db.open())
+                throw std::runtime_error(db.lastError().text().toStdString());
+            QSqlQuery query(db);
+            check(query.exec(sqlite().createRegisterTable()), query);
+            check(query.exec(sqlite().createSendLogTable()), query);
+            db.transaction();
+            check(query.prepare(QStringLiteral("insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) "
+                                               "values (?, ?, ?, ?, ?)")),
+                  query);
+            for (int i = 0; i < registerRows; ++i) {
+                query.addBindValue(QStringLiteral("0012%1").arg(i, 6, 10, QLatin1Char('0')));
+                query.addBindValue(QString::number(i));
+                query.addBindValue(QStringLiteral("用户%1").arg(i));
+                query.addBindValue(QStringLiteral("幸福路%1号").arg(i));
+                query.addBindValue(i % 3 == 0 ? 0 : 1);
+                check(query.exec(), query);
+            }
+            check(query.prepare(QStringLiteral("insert into qarvo_sendlog (stationNo, tzh, hm, dz, readTime, volume, "
+                                               "sl, sendjson, returnjson, sendtime) values (?,?,?,?,?,?,?,?,?,?)")),
+                  query);
+            const QDateTime start(QDate(2023, 1, 1), QTime(0, 0));
+            for (int i = 0; i < sendLogRows; ++i) {
+                const int station = i % stations;
+                const QString sent = start.addSecs(150LL * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                query.addBindValue(QStringLiteral("0012%1").arg(station, 6, 10, QLatin1Char('0')));
+                query.addBindValue(QString::number(station));
+                query.addBindValue(QStringLiteral("用户%1").arg(station));
+                query.addBindValue(QStringLiteral("幸福路%1号").arg(station));
+                query.addBindValue(sent);
+                query.addBindValue(QString::number(i % 9000));
+                query.addBindValue(QString::number(i % 40));
+                query.addBindValue(QStringLiteral("{\"stationNo\":\"%1\",\"volume\":%2}").arg(station).arg(i));
+                query.addBindValue(QStringLiteral("{\"code\":0,\"msg\":\"ok\"}"));
+                query.addBindValue(sent);
+                check(query.exec(), query);
+            }
+            db.commit();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QString path() const { return dir_.filePath(QStringLiteral("billing.db")); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+Database& database()
+{
+    static Database shared;
+    return shared;
+}
+
+template <class T> T* make(QWidget* parent, const char* name)
+{
+    auto* widget = new T(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+struct Window {
+    Window()
+    {
+        Connection::Target target;
+        target.provider = Connection::Provider::Sqlite;
+        target.connectionString = database().path();
+        connection.setTarget(target);
+    }
+
+    Connection connection;
+    DataSet ADOQuery2{connection};
+    DataSet ADOQuery3{connection};
+    DataSet ADOQuery4{connection};
+    QPlainTextEdit memo;
+    QTimer timer4;
+    QTimer timer5;
+    QTemporaryDir logFolder;
+    ActivityLog log{&memo, &timer4, &timer5, logFolder.path()};
+    QString currentOperator;
+    QLineEdit companyCode;
+};
+
+void RegisterReload(benchmark::State& state)
+{
+    Window window;
+    QWidget page;
+    new QVBoxLayout(make<QGroupBox>(&page, "GroupBox4"));
+    for (const char* name : {"Edit3", "Edit4", "Edit5", "Edit6"})
+        make<QLineEdit>(&page, name);
+    make<QCheckBox>(&page, "CheckBox3")->setChecked(true);
+    make<QCheckBox>(&page, "CheckBox2");
+    for (const char* name : {"Button4", "Button8", "Button9", "Button10"})
+        make<QPushButton>(&page, name);
+    RegisterPage registerPage(&page, {window.connection, window.ADOQuery2, window.ADOQuery4, window.log,
+                                      window.currentOperator, window.companyCode,
+                                      []() -> const SqlDialect& { return sqlite(); }});
+    for (auto _ : state)
+        registerPage.Button7Click();
+    state.counters["rows"] = window.ADOQuery2.recordCount();
+}
+
+void SendLogReload(benchmark::State& state)
+{
+    Window window;
+    QWidget page;
+    new QVBoxLayout(make<QGroupBox>(&page, "GroupBox6"));
+    make<QRadioButton>(&page, "RadioButton3")->setChecked(true);
+    make<QRadioButton>(&page, "RadioButton4");
+    make<QDateEdit>(&page, "DateTimePicker4");
+    make<QDateEdit>(&page, "DateTimePicker5");
+    auto* filter = make<QLineEdit>(&page, "Edit7");
+    make<QPushButton>(&page, "Button12");
+    SendLogPage sendLogPage(&page,
+                            {window.connection, window.ADOQuery3, []() -> const SqlDialect& { return sqlite(); }});
+    // 0: the newest 1000; 1: one platform number's 100 sends out of 200,000.
+    if (state.range(0) == 1)
+        filter->setText(QStringLiteral("0012000123"));
+    for (auto _ : state)
+        sendLogPage.Button6Click();
+    state.counters["rows"] = window.ADOQuery3.recordCount();
+}
+
+} // namespace
+
+BENCHMARK(RegisterReload)->Unit(benchmark::kMillisecond);
+BENCHMARK(SendLogReload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    database();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+class QIODevice;
+
+namespace tevrok {
+
+// The update's HTTP client (NetHTTPClient1): a blocking GET whose body goes into a device as it
+// arrives, with a progress event and a completion event delivered on the calling thread.
+//
+// Every request carries
+//   Accept-Charset: utf-8
+//   Accept-Encoding: gzip, deflate,br
+//   Accept-Language: zh-CN
+//   Content-Type: Application/json;charset=UTF-8
+// and bodies sent with one of those content encodings are decoded before they reach the device.
+// Up to five redirects are followed. Each call uses a libcurl easy handle of its own.
+class UpdateHttpClient {
+public:
+    struct Events {
+        // NetHTTPClient1ReceiveData: raised only for a response with a success status (2xx),
+        // first when its headers are in (readCount 0), then whenever the count of received bytes
+        // moves. contentLength is the announced length, -1 when none or 0 is announced. The
+        // counts are those of the bytes on the wire, before any content decoding. Setting abort
+        // stops the transfer, which then fails.
+        std::function<void(std::int64_t contentLength, std::int64_t readCount, bool& abort)> receiveData;
+        // NetHTTPClient1RequestCompleted: once the response has been received whole, whatever
+        // its status; not raised when the request fails.
+        std::function<void()> requestCompleted;
+    };
+
+    explicit UpdateHttpClient(std::chrono::seconds connectTimeout = std::chrono::seconds(30),
+                              std::chrono::seconds stallTimeout = std::chrono::seconds(60));
+
+    // Requests url and writes the (decoded) body into body; returns the final response's status.
+    // A body longer than maxBodyBytes (when not negative) ends the transfer as a failure.
+    // Throws std::runtime_error with libcurl's description when there is no complete response:
+    // a malformed address, name resolution, refused connection, time-out, a body that cannot be
+    // read or decoded, an aborted transfer; with the device's error when the body cannot be
+    // written. An exception thrown by an event handler ends the transfer and is rethrown as it is.
+    int get(const QString& url, QIODevice& body, const Events& events = {}, std::int64_t maxBodyBytes = -1) const;
+
+private:
+    std::chrono::seconds connectTimeout_;
+    std::chrono::seconds stallTimeout_;
+};
+
+} // namespace tevrok

@@ -1,0 +1,55 @@
+#include "maintenance/UpdateSignature.h"
+
+#include <QFile>
+
+#include <sodium.h>
+
+#include <array>
+#include <mutex>
+
+namespace tevrok {
+
+namespace {
+
+bool sodiumReady()
+{
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = sodium_init() >= 0; });
+    return ready;
+}
+
+} // namespace
+
+bool UpdateSignature::verify(const QByteArray& message, const QByteArray& signature, const QString& publicKeyHex)
+{
+    static_assert(signatureBytes == crypto_sign_BYTES);
+    if (!sodiumReady() || signature.size() != signatureBytes)
+        return false;
+    const QByteArray hex = publicKeyHex.trimmed().toLatin1();
+    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> key{};
+    size_t keyLength = 0;
+    const char* hexEnd = nullptr;
+    if (hex.size() != 2 * static_cast<qsizetype>(key.size()) ||
+        sodium_hex2bin(key.data(), key.size(), hex.constData(), static_cast<size_t>(hex.size()), nullptr, &keyLength,
+                       &hexEnd) != 0 ||
+        keyLength != key.size() || hexEnd != hex.constData() + hex.size())
+        return false;
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
+                                       reinterpret_cast<const unsigned char*>(message.constData()),
+                                       static_cast<unsigned long long>(message.size()), key.data()) == 0;
+}
+
+bool UpdateSignature::verifyFile(const QString& filePath, const QByteArray& signature, const QString& publicKeyHex)
+{
+    // The bytes checked are the bytes on disk, the ones the script will copy.
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    return verify(content, signature, publicKeyHex);
+}
+
+} // namespace tevrok

@@ -1,0 +1,53 @@
+#include "register/ExportColumnWidths.h"
+
+#include "register/ExportTable.h"
+
+#include <algorithm>
+
+namespace tevrok {
+
+namespace {
+
+bool isWide(char32_t c)
+{
+    // East Asian wide and full-width ranges; enough for the program's Chinese texts.
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+} // namespace
+
+int ExportColumnWidths::of(const QString& text)
+{
+    int widest = 0;
+    int line = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (c == U'\n') {
+            widest = std::max(widest, line);
+            line = 0;
+            continue;
+        }
+        line += isWide(c) ? 2 : 1;
+        if (line >= maximum)
+            return maximum;
+    }
+    return std::max(widest, line);
+}
+
+QList<int> ExportColumnWidths::measure(const ExportTable& table)
+{
+    const int columns = table.columnCount();
+    const int rows = table.rowCount();
+    QList<int> widths(columns, minimum);
+    for (int column = 0; column < columns; ++column) {
+        int& width = widths[column];
+        width = std::max(width, of(table.columnTitle(column)));
+        for (int row = 0; row < rows && width < maximum; ++row)
+            width = std::max(width, of(ExportTable::text(table.value(row, column))));
+        width = std::min(width, maximum);
+    }
+    return widths;
+}
+
+} // namespace tevrok

@@ -1,0 +1,12 @@
+#include "register/ExportTable.h"
+
+#include "data/DataSetModel.h"
+
+namespace tevrok {
+
+QString ExportTable::text(const QVariant& value)
+{
+    return DataSetModel::displayText(value);
+}
+
+} // namespace tevrok

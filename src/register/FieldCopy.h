@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+class QWidget;
+
+namespace tevrok {
+
+class DataSet;
+
+// The copy commands of the grids' "复制" submenus and of the reading editor's labels: one text
+// to the clipboard as plain text, then "成功复制:" and the text (caption "提示信息"), or on
+// any failure "复制失败！" (caption "错误信息").
+class FieldCopy {
+public:
+    enum class Grid { Upload, Register, SendLog };
+
+    // A menu item of a grid's "复制" submenu and the field of the current row it copies.
+    struct MenuItem {
+        const char* name;
+        Grid grid;
+        const char* field;
+    };
+    static constexpr std::array<MenuItem, 12> menuItems{{
+        {"N20", Grid::Register, "tzh"},
+        {"N21", Grid::Register, "stationNo"},
+        {"N22", Grid::Register, "hm"},
+        {"N23", Grid::Register, "dz"},
+        {"N26", Grid::Upload, "tzh"},
+        {"N27", Grid::Upload, "stationNo"},
+        {"N28", Grid::Upload, "hm"},
+        {"N29", Grid::Upload, "dz"},
+        {"N32", Grid::SendLog, "tzh"},
+        {"N33", Grid::SendLog, "stationNo"},
+        {"N34", Grid::SendLog, "hm"},
+        {"N35", Grid::SendLog, "dz"},
+    }};
+
+    // The field of the data set's current row as text (NULL and an empty set give ""). A
+    // closed data set has no fields, so copying from it fails.
+    static bool copyField(QWidget* parent, const DataSet& dataSet, const QString& fieldName);
+    // A shown text, as the reading editor's labels copy it.
+    static bool copyText(QWidget* parent, const QString& text);
+
+private:
+    static void putOnClipboard(const QString& text);
+    static void reportCopied(QWidget* parent, const QString& text);
+    static void reportFailure(QWidget* parent);
+};
+
+} // namespace tevrok

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace tevrok {
+
+class ActivityLog;
+class DBGridEh;
+class ExportTable;
+
+// The export behind the buttons "导出表格", "导出数据" and "导出信息" (excel_out): asks for a
+// file name and type, writes every row of the grid's data set with the grid's visible columns
+// and footer, reports success, opens the file with the desktop's default application and logs
+// " --- <operator> 导出：<title><count>条". Errors are shown in a box captioned "错误"; then
+// there is no success message and no log line.
+class GridExport {
+public:
+    // Opens a written file; the outcome is not examined.
+    using FileOpener = std::function<void(const QString& path)>;
+
+    explicit GridExport(ActivityLog& log);
+
+    // Replaces the desktop's default application (tests record the path instead).
+    void setFileOpener(FileOpener opener);
+    static void openWithDesktop(const QString& path);
+
+    // The grid's contents; dialogs are parented to the grid's window.
+    void run(const DBGridEh& grid, const QString& title, const QString& currentOperator);
+    void run(QWidget* parent, const ExportTable& table, const QString& title, const QString& currentOperator);
+
+    // The log text after the timestamp.
+    static QString logText(const QString& currentOperator, const QString& title, int rows);
+
+private:
+    ActivityLog& log_;
+    FileOpener openFile_;
+};
+
+} // namespace tevrok

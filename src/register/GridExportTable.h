@@ -1,0 +1,33 @@
+#pragma once
+
+#include "register/ExportTable.h"
+
+#include <QList>
+
+namespace tevrok {
+
+class DBGridEh;
+
+// A data grid as an export table: its visible columns in their order with their titles, every
+// row of the grid's data set with the stored (typed) values, and the footer's row count. The
+// grid's hidden columns are left out. Values are read from the grid's model as they are asked
+// for; nothing is copied.
+class GridExportTable : public ExportTable {
+public:
+    GridExportTable(const DBGridEh& grid, QString caption);
+
+    QString caption() const override { return caption_; }
+    int columnCount() const override { return static_cast<int>(columns_.size()); }
+    QString columnTitle(int column) const override;
+    int rowCount() const override;
+    QVariant value(int row, int column) const override;
+    QVariant footerValue(int column) const override;
+
+private:
+    const DBGridEh& grid_;
+    QString caption_;
+    // The grid's column behind each exported column.
+    QList<int> columns_;
+};
+
+} // namespace tevrok

@@ -1,0 +1,12 @@
+#include "register/TxtWriter.h"
+
+#include "register/DelimitedText.h"
+
+namespace tevrok {
+
+void TxtWriter::write(const ExportTable& table, QIODevice& device)
+{
+    DelimitedText::write(table, device, u'\t');
+}
+
+} // namespace tevrok

@@ -1,0 +1,623 @@
+#include "register/XlsWriter.h"
+
+#include "register/CompoundFile.h"
+#include "register/ExportColumnWidths.h"
+#include "register/ExportTable.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace tevrok {
+
+namespace {
+
+// Record types.
+enum : std::uint16_t {
+    recEof = 0x000A,
+    recCalcCount = 0x000C,
+    recCalcMode = 0x000D,
+    recPrecision = 0x000E,
+    recRefMode = 0x000F,
+    recDelta = 0x0010,
+    recIteration = 0x0011,
+    recProtect = 0x0012,
+    recPassword = 0x0013,
+    recWindowProtect = 0x0019,
+    recDateMode = 0x0022,
+    recPrintHeaders = 0x002A,
+    recPrintGridlines = 0x002B,
+    recFont = 0x0031,
+    recContinue = 0x003C,
+    recWindow1 = 0x003D,
+    recBackup = 0x0040,
+    recCodePage = 0x0042,
+    recDefColWidth = 0x0055,
+    recWriteAccess = 0x005C,
+    recSaveRecalc = 0x005F,
+    recColInfo = 0x007D,
+    recGuts = 0x0080,
+    recWsBool = 0x0081,
+    recGridSet = 0x0082,
+    recBoundSheet = 0x0085,
+    recHideObj = 0x008D,
+    recMms = 0x00C1,
+    recBookBool = 0x00DA,
+    recXf = 0x00E0,
+    recInterfaceHdr = 0x00E1,
+    recInterfaceEnd = 0x00E2,
+    recSst = 0x00FC,
+    recLabelSst = 0x00FD,
+    recExtSst = 0x00FF,
+    recTabId = 0x013D,
+    recUsesElfs = 0x0160,
+    recDsf = 0x0161,
+    recProt4Rev = 0x01AF,
+    recRefreshAll = 0x01B7,
+    recProt4RevPass = 0x01BC,
+    recDimensions = 0x0200,
+    recNumber = 0x0203,
+    recBoolErr = 0x0205,
+    recRow = 0x0208,
+    recDefaultRowHeight = 0x0225,
+    recWindow2 = 0x023E,
+    recRk = 0x027E,
+    recStyle = 0x0293,
+    recFormat = 0x041E,
+    recBof = 0x0809,
+};
+
+// The longest record body; longer data goes on in CONTINUE records.
+constexpr int maxRecordData = 8224;
+constexpr std::uint16_t codePageUtf16 = 1200;
+constexpr int fontHeight = 220; // 11 points, in twips
+constexpr int rowHeight = 270;  // what 11-point 宋体 needs
+constexpr std::uint8_t charsetGb2312 = 134;
+constexpr std::uint16_t formatDateTime = 164;
+constexpr std::uint16_t formatDate = 165;
+// Cell formats (XF indexes): 0-14 are the style XFs every workbook has, 15 the default cell
+// format, 16-20 the built-in number styles; ours follow.
+constexpr std::uint16_t xfGeneral = 15;
+constexpr std::uint16_t xfDateTime = 21;
+constexpr std::uint16_t xfDate = 22;
+constexpr std::uint16_t xfBold = 23;
+// Font index 4 does not exist in BIFF: the fifth FONT record is font 5.
+constexpr std::uint16_t fontBold = 5;
+constexpr int rowsPerBlock = 32;
+
+class Bytes {
+public:
+    QByteArray data;
+
+    Bytes& u8(std::uint8_t v)
+    {
+        data.append(char(v));
+        return *this;
+    }
+    Bytes& u16(std::uint16_t v)
+    {
+        char raw[2];
+        qToLittleEndian(v, raw);
+        data.append(raw, 2);
+        return *this;
+    }
+    Bytes& u32(std::uint32_t v)
+    {
+        char raw[4];
+        qToLittleEndian(v, raw);
+        data.append(raw, 4);
+        return *this;
+    }
+    Bytes& f64(double v)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        char raw[8];
+        qToLittleEndian(bits, raw);
+        data.append(raw, 8);
+        return *this;
+    }
+    Bytes& utf16(const QString& text)
+    {
+        for (const QChar c : text)
+            u16(c.unicode());
+        return *this;
+    }
+    Bytes& zeros(int count)
+    {
+        data.append(QByteArray(count, '\0'));
+        return *this;
+    }
+};
+
+void putRecord(QByteArray& out, std::uint16_t type, const QByteArray& body)
+{
+    Bytes header;
+    header.u16(type).u16(static_cast<std::uint16_t>(body.size()));
+    out += header.data;
+    out += body;
+}
+
+void putRecord(QByteArray& out, std::uint16_t type, const Bytes& body)
+{
+    putRecord(out, type, body.data);
+}
+
+void put32At(QByteArray& out, qsizetype at, std::uint32_t v)
+{
+    qToLittleEndian(v, out.data() + at);
+}
+
+// A 16-bit-length Unicode string, always stored as UTF-16.
+Bytes unicodeString(const QString& text)
+{
+    Bytes b;
+    b.u16(static_cast<std::uint16_t>(text.size())).u8(0x01).utf16(text);
+    return b;
+}
+
+// An 8-bit-length Unicode string (sheet and font names).
+Bytes shortUnicodeString(const QString& text)
+{
+    Bytes b;
+    b.u8(static_cast<std::uint8_t>(text.size())).u8(0x01).utf16(text);
+    return b;
+}
+
+Bytes font(bool bold)
+{
+    Bytes b;
+    // Option bit 0 repeats the bold weight for older readers.
+    b.u16(fontHeight)
+        .u16(bold ? 0x0001 : 0)
+        .u16(0x7FFF)
+        .u16(bold ? 700 : 400)
+        .u16(0)
+        .u8(0)
+        .u8(0)
+        .u8(charsetGb2312)
+        .u8(0);
+    const Bytes name = shortUnicodeString(QStringLiteral("宋体"));
+    b.data += name.data;
+    return b;
+}
+
+// usedAttributes: for a style XF the attribute groups it leaves to the cell, for a cell XF
+// those it sets differently from its style (number 0x04, font 0x08, alignment 0x10, border
+// 0x20, pattern 0x40, protection 0x80).
+Bytes xf(std::uint16_t fontIndex, std::uint16_t formatIndex, bool style, std::uint8_t usedAttributes)
+{
+    Bytes b;
+    const std::uint16_t protection = style ? 0xFFF5 : 0x0001; // locked; a style's parent is 0xFFF
+    b.u16(fontIndex).u16(formatIndex).u16(protection);
+    b.u8(0x20); // general horizontal alignment, bottom vertical
+    b.u8(0).u8(0).u8(usedAttributes);
+    b.u32(0).u32(0);
+    b.u16(0x20C0); // pattern colours: system foreground and background
+    return b;
+}
+
+Bytes formatRecord(std::uint16_t index, const QString& code)
+{
+    Bytes b;
+    b.u16(index);
+    b.data += unicodeString(code).data;
+    return b;
+}
+
+QString sheetName(const QString& caption, int sheet)
+{
+    QString base;
+    for (const QChar c : caption) {
+        if (c == u'[' || c == u']' || c == u':' || c == u'*' || c == u'?' || c == u'/' || c == u'\\' ||
+            c.unicode() < 0x20)
+            base += u'_';
+        else
+            base += c;
+    }
+    while (base.startsWith(u'\''))
+        base.remove(0, 1);
+    while (base.endsWith(u'\''))
+        base.chop(1);
+    if (base.trimmed().isEmpty())
+        base = QStringLiteral("Sheet");
+    constexpr int maxNameLength = 31;
+    if (sheet == 0)
+        return base.left(maxNameLength);
+    const QString suffix = QStringLiteral(" (%1)").arg(sheet + 1);
+    return base.left(maxNameLength - suffix.size()) + suffix;
+}
+
+// Days since 1899-12-30, as Excel counts in its 1900 date system from 1900-03-01 on.
+double serialDate(const QDate& date, const QTime& time)
+{
+    const qint64 days = QDate(1899, 12, 30).daysTo(date);
+    return double(days) + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
+}
+
+bool inExcelDateRange(const QDate& date)
+{
+    return date.isValid() && date >= QDate(1900, 3, 1) && date <= QDate(9999, 12, 31);
+}
+
+// The workbook's shared strings: each distinct text stored once, cells refer to its index.
+class SharedStrings {
+public:
+    std::uint32_t indexOf(const QString& text)
+    {
+        ++references_;
+        const auto found = index_.constFind(text);
+        if (found != index_.constEnd())
+            return found.value();
+        const auto index = static_cast<std::uint32_t>(strings_.size());
+        index_.insert(text, index);
+        strings_.append(text);
+        return index;
+    }
+
+    // SST and EXTSST as they are stored at that position of the workbook stream. A string is
+    // continued in a CONTINUE record when it does not fit; the continuation starts again
+    // with the string's option byte.
+    QByteArray records(qsizetype streamPosition) const
+    {
+        QByteArray out;
+        QByteArray body;
+        std::uint16_t type = recSst;
+        const auto finish = [&] {
+            putRecord(out, type, body);
+            body.clear();
+            type = recContinue;
+        };
+        Bytes counts;
+        counts.u32(references_).u32(static_cast<std::uint32_t>(strings_.size()));
+        body = counts.data;
+
+        const qsizetype count = strings_.size();
+        // Excel's bucket size: at least 8 strings, at most 128 buckets.
+        const qsizetype perBucket = std::max<qsizetype>(8, count / 128 + 1);
+        Bytes buckets;
+        buckets.u16(static_cast<std::uint16_t>(perBucket));
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString& text = strings_.at(i);
+            // The length and option byte and the first character stay in one record.
+            const int headerSize = text.isEmpty() ? 3 : 5;
+            if (body.size() + headerSize > maxRecordData)
+                finish();
+            if (i % perBucket == 0) {
+                const qsizetype inRecord = body.size() + 4;
+                buckets.u32(static_cast<std::uint32_t>(streamPosition + out.size() + inRecord));
+                buckets.u16(static_cast<std::uint16_t>(inRecord)).u16(0);
+            }
+            Bytes head;
+            head.u16(static_cast<std::uint16_t>(text.size())).u8(0x01);
+            body += head.data;
+            qsizetype at = 0;
+            while (at < text.size()) {
+                qsizetype room = (maxRecordData - body.size()) / 2;
+                qsizetype take = std::min(room, text.size() - at);
+                // Never split a surrogate pair between records.
+                if (take > 0 && at + take < text.size() && text.at(at + take - 1).isHighSurrogate())
+                    --take;
+                for (qsizetype k = 0; k < take; ++k) {
+                    char raw[2];
+                    qToLittleEndian(text.at(at + k).unicode(), raw);
+                    body.append(raw, 2);
+                }
+                at += take;
+                if (at < text.size()) {
+                    finish();
+                    body.append(char(0x01));
+                }
+            }
+        }
+        finish();
+        putRecord(out, recExtSst, buckets);
+        return out;
+    }
+
+private:
+    QHash<QString, std::uint32_t> index_;
+    QStringList strings_;
+    std::uint32_t references_ = 0;
+};
+
+// One worksheet's cell table, built row by row in blocks of 32 rows: the block's ROW records,
+// then its cells.
+class SheetCells {
+public:
+    SheetCells(int columns, SharedStrings& strings) : columns_(columns), strings_(strings) {}
+
+    void beginRow()
+    {
+        if (rowInBlock_ == rowsPerBlock)
+            flushBlock();
+        Bytes row;
+        row.u16(static_cast<std::uint16_t>(rows_)).u16(0).u16(static_cast<std::uint16_t>(columns_));
+        row.u16(rowHeight).u16(0).u16(0);
+        row.u32(0x0100u | (std::uint32_t(xfGeneral) << 16));
+        putRecord(blockRows_, recRow, row);
+        ++rowInBlock_;
+        ++rows_;
+    }
+
+    void cell(int column, const QVariant& value, bool bold)
+    {
+        if (ExportTable::isEmpty(value))
+            return;
+        const auto row = static_cast<std::uint16_t>(rows_ - 1);
+        const auto col = static_cast<std::uint16_t>(column);
+        switch (value.typeId()) {
+        case QMetaType::QString:
+            text(row, col, value.toString(), bold);
+            return;
+        case QMetaType::Bool: {
+            Bytes b;
+            b.u16(row).u16(col).u16(bold ? xfBold : xfGeneral).u8(value.toBool() ? 1 : 0).u8(0);
+            putRecord(blockCells_, recBoolErr, b);
+            return;
+        }
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double number = value.toDouble();
+            if (!std::isfinite(number))
+                break;
+            this->number(row, col, number, bold ? xfBold : xfGeneral);
+            return;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime at = value.toDateTime();
+            if (!inExcelDateRange(at.date()))
+                break;
+            number(row, col, serialDate(at.date(), at.time()), xfDateTime);
+            return;
+        }
+        case QMetaType::QDate: {
+            const QDate day = value.toDate();
+            if (!inExcelDateRange(day))
+                break;
+            number(row, col, serialDate(day, {}), xfDate);
+            return;
+        }
+        default:
+            break;
+        }
+        text(row, col, ExportTable::text(value), bold);
+    }
+
+    int rows() const { return rows_; }
+
+    QByteArray finish()
+    {
+        flushBlock();
+        return std::move(cells_);
+    }
+
+private:
+    void text(std::uint16_t row, std::uint16_t col, const QString& value, bool bold)
+    {
+        if (value.isEmpty())
+            return;
+        QString stored = value.left(XlsWriter::maxTextLength);
+        if (stored.size() == XlsWriter::maxTextLength && stored.back().isHighSurrogate())
+            stored.chop(1);
+        Bytes b;
+        b.u16(row).u16(col).u16(bold ? xfBold : xfGeneral).u32(strings_.indexOf(stored));
+        putRecord(blockCells_, recLabelSst, b);
+    }
+
+    void number(std::uint16_t row, std::uint16_t col, double value, std::uint16_t format)
+    {
+        Bytes b;
+        b.u16(row).u16(col).u16(format);
+        // Whole numbers of up to 30 bits fit an RK value: the integer shifted left by two,
+        // with the "integer" flag.
+        constexpr double rkLimit = 536870912.0; // 2^29
+        if (value == std::floor(value) && value >= -rkLimit && value < rkLimit) {
+            const auto whole = static_cast<std::int32_t>(value);
+            b.u32((static_cast<std::uint32_t>(whole) << 2) | 0x02u);
+            putRecord(blockCells_, recRk, b);
+            return;
+        }
+        b.f64(value);
+        putRecord(blockCells_, recNumber, b);
+    }
+
+    void flushBlock()
+    {
+        cells_ += blockRows_;
+        cells_ += blockCells_;
+        blockRows_.clear();
+        blockCells_.clear();
+        rowInBlock_ = 0;
+    }
+
+    int columns_;
+    SharedStrings& strings_;
+    QByteArray cells_;
+    QByteArray blockRows_;
+    QByteArray blockCells_;
+    int rowInBlock_ = 0;
+    int rows_ = 0;
+};
+
+QByteArray sheetStream(const QByteArray& cells, int rows, int columns, const QList<int>& widths, bool active)
+{
+    QByteArray out;
+    Bytes bof;
+    bof.u16(0x0600).u16(0x0010).u16(0x0DBB).u16(0x07CC).u32(0).u32(0x06);
+    putRecord(out, recBof, bof);
+    putRecord(out, recCalcMode, Bytes().u16(1));
+    putRecord(out, recCalcCount, Bytes().u16(100));
+    putRecord(out, recRefMode, Bytes().u16(1));
+    putRecord(out, recIteration, Bytes().u16(0));
+    putRecord(out, recDelta, Bytes().f64(0.001));
+    putRecord(out, recSaveRecalc, Bytes().u16(1));
+    putRecord(out, recPrintHeaders, Bytes().u16(0));
+    putRecord(out, recPrintGridlines, Bytes().u16(0));
+    putRecord(out, recGridSet, Bytes().u16(1));
+    putRecord(out, recGuts, Bytes().u16(0).u16(0).u16(0).u16(0));
+    putRecord(out, recDefaultRowHeight, Bytes().u16(0).u16(rowHeight));
+    putRecord(out, recWsBool, Bytes().u16(0x04C1));
+    putRecord(out, recDefColWidth, Bytes().u16(8));
+    for (int column = 0; column < columns; ++column) {
+        // Widths in 1/256 of a character, with room for the cell margins.
+        const int width = std::min(255, widths.value(column, 8) + 2) * 256;
+        Bytes info;
+        info.u16(static_cast<std::uint16_t>(column)).u16(static_cast<std::uint16_t>(column));
+        info.u16(static_cast<std::uint16_t>(width)).u16(xfGeneral).u16(0).u16(0);
+        putRecord(out, recColInfo, info);
+    }
+    Bytes dimensions;
+    dimensions.u32(0).u32(static_cast<std::uint32_t>(rows)).u16(0).u16(static_cast<std::uint16_t>(columns)).u16(0);
+    putRecord(out, recDimensions, dimensions);
+    out += cells;
+    Bytes window2;
+    // Grid lines, headings, zero values, default colours, outline symbols; the first sheet is
+    // selected and shown.
+    window2.u16(active ? 0x06B6 : 0x00B6).u16(0).u16(0).u32(0x40).u16(0).u16(0).u32(0);
+    putRecord(out, recWindow2, window2);
+    putRecord(out, recEof, QByteArray());
+    return out;
+}
+
+QByteArray globalsBeforeSheets(int sheets)
+{
+    QByteArray out;
+    Bytes bof;
+    bof.u16(0x0600).u16(0x0005).u16(0x0DBB).u16(0x07CC).u32(0).u32(0x06);
+    putRecord(out, recBof, bof);
+    putRecord(out, recInterfaceHdr, Bytes().u16(codePageUtf16));
+    putRecord(out, recMms, Bytes().u16(0));
+    putRecord(out, recInterfaceEnd, QByteArray());
+    Bytes access = unicodeString(QStringLiteral("Tevrok"));
+    access.data.append(QByteArray(112 - access.data.size(), ' '));
+    putRecord(out, recWriteAccess, access);
+    putRecord(out, recCodePage, Bytes().u16(codePageUtf16));
+    putRecord(out, recDsf, Bytes().u16(0));
+    Bytes tabIds;
+    for (int sheet = 0; sheet < sheets; ++sheet)
+        tabIds.u16(static_cast<std::uint16_t>(sheet + 1));
+    putRecord(out, recTabId, tabIds);
+    putRecord(out, recWindowProtect, Bytes().u16(0));
+    putRecord(out, recProtect, Bytes().u16(0));
+    putRecord(out, recPassword, Bytes().u16(0));
+    putRecord(out, recProt4Rev, Bytes().u16(0));
+    putRecord(out, recProt4RevPass, Bytes().u16(0));
+    putRecord(out, recBackup, Bytes().u16(0));
+    putRecord(out, recHideObj, Bytes().u16(0));
+    Bytes window1;
+    window1.u16(0x0168).u16(0x001E).u16(0x3A5C).u16(0x2328).u16(0x0038).u16(0).u16(0).u16(1).u16(0x0258);
+    putRecord(out, recWindow1, window1);
+    putRecord(out, recDateMode, Bytes().u16(0)); // the 1900 date system
+    putRecord(out, recPrecision, Bytes().u16(1));
+    putRecord(out, recRefreshAll, Bytes().u16(0));
+    putRecord(out, recBookBool, Bytes().u16(0));
+    for (int i = 0; i < 4; ++i)
+        putRecord(out, recFont, font(false));
+    putRecord(out, recFont, font(true));
+    putRecord(out, recFormat, formatRecord(formatDateTime, QStringLiteral("yyyy\\-mm\\-dd\\ hh:mm:ss")));
+    putRecord(out, recFormat, formatRecord(formatDate, QStringLiteral("yyyy\\-mm\\-dd")));
+    // The style XFs of every workbook: Normal, then the outline styles on fonts 1 and 2.
+    putRecord(out, recXf, xf(0, 0, true, 0x00));
+    for (const std::uint16_t f : {1, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+        putRecord(out, recXf, xf(f, 0, true, 0xF4));
+    putRecord(out, recXf, xf(0, 0, false, 0x00)); // 15: default cell format
+    // 16-20: the built-in Comma, Comma [0], Currency, Currency [0] and Percent styles.
+    for (const std::uint16_t format : {43, 41, 44, 42, 9})
+        putRecord(out, recXf, xf(1, format, true, 0xF8));
+    putRecord(out, recXf, xf(0, formatDateTime, false, 0x04)); // 21
+    putRecord(out, recXf, xf(0, formatDate, false, 0x04));     // 22
+    putRecord(out, recXf, xf(fontBold, 0, false, 0x08));       // 23
+    // Built-in style records: XF index with the built-in flag, style number, outline level.
+    const std::pair<std::uint16_t, std::uint8_t> styles[] = {{0x8010, 3}, {0x8011, 6}, {0x8012, 4},
+                                                             {0x8013, 7}, {0x8000, 0}, {0x8014, 5}};
+    for (const auto& [xfIndex, builtIn] : styles)
+        putRecord(out, recStyle, Bytes().u16(xfIndex).u8(builtIn).u8(0xFF));
+    putRecord(out, recUsesElfs, Bytes().u16(0));
+    return out;
+}
+
+} // namespace
+
+QByteArray XlsWriter::workbookStream(const ExportTable& table)
+{
+    const int columns = table.columnCount();
+    if (columns > maxColumns)
+        throw std::runtime_error(
+            QStringLiteral("Excel 97-2003 文件最多 %1 列，表格有 %2 列").arg(maxColumns).arg(columns).toStdString());
+    const QList<int> widths = ExportColumnWidths::measure(table);
+    const int dataRows = table.rowCount();
+
+    SharedStrings strings;
+    std::vector<QByteArray> sheetCells;
+    std::vector<int> sheetRows;
+    // The data rows and then the footer, dataRowsPerSheet to a sheet, each sheet under the titles.
+    const qint64 lines = qint64(dataRows) + 1;
+    qint64 line = 0;
+    while (line < lines) {
+        SheetCells sheet(columns, strings);
+        sheet.beginRow();
+        for (int column = 0; column < columns; ++column)
+            sheet.cell(column, table.columnTitle(column), true);
+        for (int n = 0; n < dataRowsPerSheet && line < lines; ++n, ++line) {
+            sheet.beginRow();
+            const bool footer = line == dataRows;
+            for (int column = 0; column < columns; ++column) {
+                if (footer)
+                    sheet.cell(column, table.footerValue(column), true);
+                else
+                    sheet.cell(column, table.value(int(line), column), false);
+            }
+        }
+        sheetRows.push_back(sheet.rows());
+        sheetCells.push_back(sheet.finish());
+    }
+
+    const int sheets = static_cast<int>(sheetCells.size());
+    QByteArray out = globalsBeforeSheets(sheets);
+    std::vector<qsizetype> offsetFields;
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        Bytes boundSheet;
+        boundSheet.u32(0).u8(0).u8(0);
+        boundSheet.data += shortUnicodeString(sheetName(table.caption(), sheet)).data;
+        offsetFields.push_back(out.size() + 4);
+        putRecord(out, recBoundSheet, boundSheet);
+    }
+    out += strings.records(out.size());
+    putRecord(out, recEof, QByteArray());
+
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        put32At(out, offsetFields[std::size_t(sheet)], static_cast<std::uint32_t>(out.size()));
+        out += sheetStream(sheetCells[std::size_t(sheet)], sheetRows[std::size_t(sheet)], columns, widths, sheet == 0);
+        sheetCells[std::size_t(sheet)] = QByteArray();
+    }
+    return out;
+}
+
+void XlsWriter::write(const ExportTable& table, QIODevice& device)
+{
+    CompoundFile::write(device, QStringLiteral("Workbook"), workbookStream(table));
+}
+
+} // namespace tevrok

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <functional>
+#include <optional>
+
+namespace tevrok {
+
+class ActivityLog;
+class ScheduleWindow;
+
+// The logic of the main window's Timer2 and Timer3: the daily rollover around 00:03:00, the
+// watch over the configured upload time with the status bar's schedule texts, and the
+// automatic upload of the last five days' readings in automatic mode.
+//
+// Two rules go beyond what the timers alone would do:
+// - An upload whose five-second window was missed because the window's thread was busy the
+//   whole time (a long exchange, a modal wait) is armed by the first tick after the window on
+//   the same day. A program started after the configured time does not upload that day, and
+//   there is at most one automatic upload per day and configured time.
+// - An upload that falls due while a send sequence runs (a continuous send) waits until that
+//   sequence ends and then runs; it never runs inside one.
+class ScheduleWatch {
+public:
+    // The pause with the window's events handled (DelayWithMessages).
+    using Wait = std::function<void(int ms)>;
+
+    static constexpr int initialisationWaitMs = 5000;
+    static constexpr int rowPauseMs = 1000;
+    static constexpr int uploadDays = 5;
+    static constexpr int pickerRangeDays = 45;
+
+    // An empty wait means MessageDelay::wait.
+    ScheduleWatch(ScheduleWindow& window, ActivityLog& log, Wait wait = {});
+    ScheduleWatch(const ScheduleWatch&) = delete;
+    ScheduleWatch& operator=(const ScheduleWatch&) = delete;
+
+    // Every second: the rollover, the schedule window, the status panels. An error (a failed
+    // log save in the rollover) ends the tick there and reaches the caller.
+    void Timer2Timer();
+    // The automatic upload, or, while a send sequence runs, noting it for when that ends.
+    void Timer3Timer();
+
+    // The window calls this when one of its send sequences has ended, after the sequence's own
+    // last step: an upload that fell due meanwhile runs now, within this call.
+    void sendSequenceEnded();
+
+    // Whether the automatic upload is running, from its first step to its last, also while it
+    // waits. The window starts no send sequence of its own meanwhile; the steps it runs for the
+    // upload (the page, the mode, the selection) must not be held back by this.
+    bool running() const { return running_; }
+    // Whether an upload fell due during a send sequence and waits for it to end.
+    bool uploadPending() const { return pending_; }
+
+private:
+    void watchUploadTime(const QDateTime& now, QTime configured);
+    void armUpload(QDate day, QTime configured);
+    void runPendingUpload();
+    void upload();
+    void uploadSteps();
+
+    ScheduleWindow& window_;
+    ActivityLog& log_;
+    Wait wait_;
+    // The previous tick that found the schedule on, to see a window passed while the thread
+    // was blocked.
+    std::optional<QDateTime> previousTick_;
+    // The day and configured time the upload was last armed for.
+    std::optional<QDateTime> armedFor_;
+    bool running_ = false;
+    bool pending_ = false;
+};
+
+} // namespace tevrok

@@ -1,0 +1,156 @@
+#include "sendlog/TformwebW.h"
+
+#include <QEventLoop>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace tevrok {
+
+namespace {
+
+constexpr int clientWidth = 815;
+constexpr int clientHeight = 477;
+constexpr int panelHeight = 41;
+// The page's script answers in milliseconds; a page that does not answer at all must not hold
+// the command forever.
+constexpr int scriptAnswerLimitMs = 10000;
+
+} // namespace
+
+TformwebW::TformwebW(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("formwebW"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The program ends with its main window, whatever withdrawal windows are still open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QStringLiteral("撤销信息"));
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(15);
+    setFont(font);
+    setFixedSize(clientWidth, clientHeight);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // A flat button looks like the panel and is reachable from the keyboard.
+    Panel1 = new QPushButton(QStringLiteral("关闭窗口"), this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFlat(true);
+    Panel1->setFixedHeight(panelHeight);
+    Panel1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(Panel1, &QPushButton::clicked, this, &TformwebW::Panel1Click);
+    layout->addWidget(Panel1);
+
+    WebBrowser1 = new QWebEngineView(this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setAccessibleName(QStringLiteral("撤销信息页面"));
+    layout->addWidget(WebBrowser1, 1);
+    connect(WebBrowser1, &QWebEngineView::loadStarted, this, [this] { busy_ = true; });
+    connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        busy_ = false;
+        loaded_ = ok;
+    });
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+TformwebW::~TformwebW() = default;
+
+void TformwebW::Panel1Click()
+{
+    close();
+}
+
+void TformwebW::navigate(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (address.trimmed().isEmpty() || !url.isValid() || url.scheme().isEmpty())
+        throw std::runtime_error("无效的网页地址：" + address.toStdString());
+    // Busy from now on: the engine reports the start of the load only later.
+    busy_ = true;
+    loaded_ = false;
+    WebBrowser1->load(url);
+}
+
+QString TformwebW::scriptLiteral(const QString& text)
+{
+    QString literal;
+    literal.reserve(text.size() + 2);
+    literal += QLatin1Char('"');
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit == u'"' || unit == u'\\')
+            literal += QLatin1Char('\\') + c;
+        else if (unit >= 0x20 && unit < 0x7f && unit != u'<' && unit != u'>' && unit != u'&')
+            literal += c;
+        else
+            // Line breaks, "</script>"-like markup and every character beyond ASCII (lone
+            // surrogates included) as \uXXXX: the literal is pure ASCII and means the text exactly.
+            literal += QStringLiteral("\\u%1").arg(static_cast<unsigned>(unit), 4, 16, QLatin1Char('0'));
+    }
+    literal += QLatin1Char('"');
+    return literal;
+}
+
+QVariant TformwebW::evaluate(const QString& script)
+{
+    // The answer may come after this call gave up (or the window is gone); it then lands in
+    // state that outlives both.
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    QPointer<TformwebW> self(this);
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QPointer<QEventLoop> waiting(&loop);
+    // An isolated world: the page's own scripts cannot replace what this one calls.
+    WebBrowser1->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                       [answer, waiting](const QVariant& result) {
+                                           *answer = result;
+                                           if (waiting)
+                                               waiting->quit();
+                                       });
+    limit.start(scriptAnswerLimitMs);
+    loop.exec();
+    if (!self)
+        throw std::runtime_error("撤销信息窗口已关闭");
+    if (!answer->has_value())
+        throw std::runtime_error("网页没有应答");
+    return **answer;
+}
+
+void TformwebW::setFirstElementValue(const QString& elementName, const QString& value)
+{
+    if (busy_ || !loaded_)
+        throw std::runtime_error("网页没有打开");
+    const QString script = QStringLiteral("(function (name, value) {"
+                                          "  var element = document.getElementsByName(name)[0];"
+                                          "  if (!element) return false;"
+                                          "  element.value = value;"
+                                          "  return true;"
+                                          "})(%1, %2)")
+                               .arg(scriptLiteral(elementName), scriptLiteral(value));
+    if (!evaluate(script).toBool())
+        throw std::runtime_error("网页中没有元素 " + elementName.toStdString());
+}
+
+} // namespace tevrok

@@ -1,0 +1,75 @@
+#include "sendlog/Withdrawal.h"
+
+#include "log/ActivityLog.h"
+#include "reporting/MessageDelay.h"
+#include "sendlog/TformwebW.h"
+#include "widgets/Dialogs.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace tevrok {
+
+Withdrawal::Withdrawal(Context context, QString pageAddress)
+    : context_(std::move(context)), pageAddress_(std::move(pageAddress))
+{
+}
+
+void Withdrawal::run()
+{
+    try {
+        if (Dialogs::current().ask(context_.dialogParent, QStringLiteral("询问"), QStringLiteral("是否撤回该条记录？")))
+            openAndFill();
+    } catch (...) {
+        context_.reloadSendLog();
+        throw;
+    }
+    context_.reloadSendLog();
+}
+
+void Withdrawal::openAndFill()
+{
+    const QString report = context_.currentReport();
+    context_.log.add(QStringLiteral(" --- 撤回数据：") + report);
+
+    auto* window = new TformwebW();
+    try {
+        window->navigate(pageAddress_);
+    } catch (...) {
+        // Never shown, so nobody could close it.
+        window->deleteLater();
+        throw;
+    }
+    window->show();
+    lastWindow_ = window;
+    const QPointer<TformwebW> open(window);
+
+    MessageDelay::wait(500);
+    while (open && open->isBusy())
+        MessageDelay::wait(500);
+
+    try {
+        fill(open);
+        MessageDelay::wait(500);
+    } catch (const std::exception&) {
+        // The page did not load, lacks a field or was closed: what got filled stays, and the
+        // user sees the page as it is.
+        MessageDelay::wait(2000);
+    }
+}
+
+void Withdrawal::fill(TformwebW* window)
+{
+    const QPointer<TformwebW> open(window);
+    const auto setField = [&open](const char* name, const QString& value) {
+        if (!open)
+            throw std::runtime_error("撤销信息窗口已关闭");
+        open->setFirstElementValue(QString::fromLatin1(name), value);
+    };
+    setField("TextBox1", context_.reportingAddress());
+    setField("TextBox2", context_.apiKey());
+    // Read again: the send-log row may have moved during the wait.
+    setField("TextBox3", context_.currentReport());
+}
+
+} // namespace tevrok

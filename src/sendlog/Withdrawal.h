@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sendlog/TformwebW.h" // QPointer needs the complete type
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace tevrok {
+
+class ActivityLog;
+
+// "撤回" (N10Click) of the send-log grid's context menu: after the operator's OK, opens the
+// supplier's withdrawal page in a new withdrawal window and fills its fields TextBox1-TextBox3
+// with the reporting address, the API key and the report as it was sent. The user submits the
+// page; the program keeps no record of the outcome beyond its log line.
+class Withdrawal {
+public:
+    struct Context {
+        ActivityLog& log;
+        // The text of Edit1 (reporting address) and Edit2 (API key) of the settings page.
+        std::function<QString()> reportingAddress;
+        std::function<QString()> apiKey;
+        // sendjson of the current row of the send-log list (ADOQuery3).
+        std::function<QString()> currentReport;
+        // Button6Click: reloads the send-log list.
+        std::function<void()> reloadSendLog;
+        // Parent of the question box.
+        QWidget* dialogParent = nullptr;
+    };
+
+    // pageAddress: the withdrawal page ([tevrok] withdrawurl).
+    Withdrawal(Context context, QString pageAddress);
+
+    // N10Click. The send-log list is reloaded in every case: after Cancel, after the form has
+    // been filled, and before an error that escapes (a page address that cannot be loaded).
+    // Errors while filling the form are swallowed after a pause of 2 seconds.
+    void run();
+
+    // The window the last run opened, while it is open.
+    TformwebW* lastWindow() const { return lastWindow_; }
+
+private:
+    void openAndFill();
+    void fill(TformwebW* window);
+
+    Context context_;
+    QString pageAddress_;
+    QPointer<TformwebW> lastWindow_;
+};
+
+} // namespace tevrok

@@ -1,0 +1,180 @@
+// The update's GET against a local server: its headers, its decoding, and when its two events
+// come.
+#include "maintenance/UpdateHttpClient.h"
+
+#include "reporting/LoopbackServer.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+using tevrok::UpdateHttpClient;
+using tevrok::testing::LoopbackServer;
+
+namespace {
+
+std::string deflated(const std::string& plain)
+{
+    uLongf size = compressBound(static_cast<uLong>(plain.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(plain.data()),
+                        static_cast<uLong>(plain.size()), Z_BEST_COMPRESSION),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+
+std::string pattern(std::size_t size)
+{
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+    return text;
+}
+
+class UpdateHttpClientTest : public ::testing::Test {
+protected:
+    // Fetches path; records every progress event and whether the completion event came.
+    int get(const std::string& path)
+    {
+        body.close();
+        body.setData(QByteArray());
+        body.open(QIODevice::WriteOnly);
+        UpdateHttpClient::Events events;
+        events.receiveData = [this](std::int64_t length, std::int64_t count, bool&) {
+            progress.emplace_back(length, count);
+        };
+        events.requestCompleted = [this] { ++completions; };
+        return UpdateHttpClient(std::chrono::seconds(5), std::chrono::seconds(5))
+            .get(QString::fromStdString(server.url(path)), body, events);
+    }
+
+    LoopbackServer server;
+    QBuffer body;
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    int completions = 0;
+};
+
+TEST_F(UpdateHttpClientTest, SendsTheFourHeadersAndDecodesTheBody)
+{
+    const std::string plain = pattern(300000);
+    server.server().Get("/tumbel/Tevrok.exe", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Content-Encoding", "deflate");
+        response.set_content(deflated(plain), "application/octet-stream");
+    });
+    server.start();
+
+    EXPECT_EQ(get("/tumbel/Tevrok.exe"), 200);
+    EXPECT_EQ(body.data().toStdString(), plain);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& headers = requests[0].headers;
+    const std::pair<const char*, const char*> expected[] = {{"Accept-Charset", "utf-8"},
+                                                            {"Accept-Encoding", "gzip, deflate,br"},
+                                                            {"Accept-Language", "zh-CN"},
+                                                            {"Content-Type", "Application/json;charset=UTF-8"}};
+    for (const auto& [name, value] : expected) {
+        ASSERT_EQ(headers.count(name), 1u) << name;
+        EXPECT_EQ(headers.find(name)->second, value) << name;
+    }
+}
+
+TEST_F(UpdateHttpClientTest, ProgressStartsAtZeroAndEndsAtTheAnnouncedLength)
+{
+    const std::string plain = pattern(1 << 20);
+    server.server().Get("/file", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(plain, "application/octet-stream");
+    });
+    server.start();
+
+    EXPECT_EQ(get("/file"), 200);
+    const auto length = static_cast<std::int64_t>(plain.size());
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front(), std::make_pair(length, std::int64_t{0}));
+    EXPECT_EQ(progress.back(), std::make_pair(length, length));
+    for (std::size_t i = 1; i < progress.size(); ++i)
+        EXPECT_GT(progress[i].second, progress[i - 1].second);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(UpdateHttpClientTest, NoAnnouncedLengthGivesMinusOne)
+{
+    const std::string plain = pattern(100000);
+    server.server().Get("/file", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [&](size_t, httplib::DataSink& sink) {
+            sink.write(plain.data(), plain.size());
+            sink.done();
+            return true;
+        });
+    });
+    server.start();
+
+    EXPECT_EQ(get("/file"), 200);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(std::int64_t{-1}, static_cast<std::int64_t>(plain.size())));
+}
+
+// An error status is a complete response: no progress, but the completion event and the body.
+TEST_F(UpdateHttpClientTest, ErrorStatusCompletesWithoutProgress)
+{
+    server.server().Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("no such file", "text/plain");
+    });
+    server.start();
+
+    EXPECT_EQ(get("/missing"), 404);
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(body.data(), "no such file");
+}
+
+TEST_F(UpdateHttpClientTest, RedirectIsFollowedAndOnlyTheFinalAnswerReportsProgress)
+{
+    server.server().Get("/old", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/new");
+        response.set_content("moved", "text/plain");
+    });
+    server.server().Get("/new", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("0123456789", "application/octet-stream");
+    });
+    server.start();
+
+    EXPECT_EQ(get("/old"), 200);
+    EXPECT_EQ(body.data(), "0123456789");
+    ASSERT_FALSE(progress.empty());
+    for (const auto& [length, count] : progress)
+        EXPECT_EQ(length, 10);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(UpdateHttpClientTest, RefusedConnectionThrowsWithoutCompletion)
+{
+    server.start();
+    const std::string url = server.url("/file");
+    server.stop();
+    body.open(QIODevice::WriteOnly);
+    UpdateHttpClient::Events events;
+    events.requestCompleted = [this] { ++completions; };
+    EXPECT_THROW(UpdateHttpClient(std::chrono::seconds(5)).get(QString::fromStdString(url), body, events),
+                 std::runtime_error);
+    EXPECT_EQ(completions, 0);
+}
+
+TEST_F(UpdateHttpClientTest, BodyBeyondTheLimitFails)
+{
+    server.server().Get("/sig", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(5000, 'x'), "application/octet-stream");
+    });
+    server.start();
+    body.open(QIODevice::WriteOnly);
+    EXPECT_THROW(UpdateHttpClient().get(QString::fromStdString(server.url("/sig")), body, {}, 4096),
+                 std::runtime_error);
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+#include "ExportReader.h"
+
+#include "register/ExportFormat.h"
+#include "register/ListExportTable.h"
+#include "register/XlsWriter.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace tevrok {
+namespace {
+
+// Everything a format has to escape, quote or encode in one value.
+const QString hostile = QStringLiteral("<script>alert(\"x&y\")</script>, 'q' \"quoted\"\ttab\nline2\r\nline3 "
+                                       "{braces} back\\slash \\par &amp; 水表");
+// Outside the Basic Multilingual Plane: surrogate pairs in UTF-16.
+const QString beyondBmp = QStringLiteral("水龙头🚰𠀀end");
+
+const QStringList titles = {"序号", "平台编号", "用户名", "地址", "读数", "抄表日期", "自动"};
+
+ListExportTable sampleTable()
+{
+    ListExportTable table(QStringLiteral("用户信息表"), titles);
+    table.appendRow({1, QStringLiteral("P001"), QStringLiteral("张三"), QStringLiteral("北京路1号"), 1234,
+                     QDateTime(QDate(2024, 3, 1), QTime(8, 30, 15)), true});
+    table.appendRow(
+        {2, QStringLiteral("P002"), hostile, beyondBmp, -5, QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)), false});
+    table.appendRow({3, QStringLiteral("0042"), QVariant(), QString(), 2.5, QDate(2024, 1, 2), QVariant()});
+    table.setFooter({QVariant(), 3});
+    return table;
+}
+
+// The sample as a grid shows it, titles first and the footer last.
+QList<QStringList> sampleTexts()
+{
+    return {
+        titles,
+        {"1", "P001", "张三", "北京路1号", "1234", "2024-03-01 08:30:15", "True"},
+        {"2", "P002", hostile, beyondBmp, "-5", "2023-12-31 23:59:59", "False"},
+        {"3", "0042", "", "", "2.5", "2024-01-02", ""},
+        {"", "3", "", "", "", "", ""},
+    };
+}
+
+QList<QStringList> strings(const QJsonArray& rows)
+{
+    QList<QStringList> out;
+    for (const QJsonValue& row : rows) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
+        out << cells;
+    }
+    return out;
+}
+
+QString written(ExportFormat::Type type, const ExportTable& table, const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("out.") + ExportFormat::extension(type));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot create the test file");
+    ExportFormat::write(type, table, file);
+    return path;
+}
+
+class TextFormats : public ::testing::TestWithParam<ExportFormat::Type> {};
+
+TEST_P(TextFormats, EveryRowTitlesAndFooterReadBackIntact)
+{
+    QTemporaryDir dir;
+    const ExportFormat::Type type = GetParam();
+    const QString path = written(type, sampleTable(), dir);
+    const QJsonObject read = ExportReader::read(ExportFormat::extension(type), path);
+
+    QList<QStringList> rows;
+    switch (type) {
+    case ExportFormat::Txt:
+    case ExportFormat::Csv:
+        EXPECT_TRUE(read["bom"].toBool()) << "spreadsheet programs need the mark to read UTF-8";
+        EXPECT_TRUE(read["crlfEnd"].toBool());
+        rows = strings(read["rows"].toArray());
+        break;
+    case ExportFormat::Htm:
+        EXPECT_EQ(read["unexpected"].toArray(), QJsonArray()) << "a value's markup became markup";
+        EXPECT_EQ(read["charset"].toString(), "utf-8");
+        EXPECT_EQ(read["title"].toString(), "用户信息表");
+        rows = strings(read["head"].toArray()) + strings(read["body"].toArray()) + strings(read["foot"].toArray());
+        break;
+    case ExportFormat::Rtf:
+        EXPECT_EQ(read["paragraphs"].toArray().first().toString(), "用户信息表");
+        rows = strings(read["rows"].toArray());
+        break;
+    case ExportFormat::Xls:
+        FAIL() << "read as a workbook below";
+    }
+
+    QList<QStringList> expected = sampleTexts();
+    if (type == ExportFormat::Rtf) {
+        // RTF has one kind of line break: CR LF comes back as LF.
+        expected[2][2].replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
+    ASSERT_EQ(rows.size(), expected.size());
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        EXPECT_EQ(rows.at(row), expected.at(row)) << "row " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, TextFormats,
+                         ::testing::Values(ExportFormat::Txt, ExportFormat::Csv, ExportFormat::Htm, ExportFormat::Rtf),
+                         [](const auto& info) { return ExportFormat::extension(info.param).toStdString(); });
+
+QJsonValue text(const QString& value)
+{
+    return QJsonObject{{"text", value}};
+}
+QJsonValue number(double value)
+{
+    return QJsonObject{{"number", value}};
+}
+QJsonValue date(const QString& value)
+{
+    return QJsonObject{{"date", value}};
+}
+QJsonValue boolean(bool value)
+{
+    return QJsonObject{{"bool", value}};
+}
+
+TEST(XlsWriter, WorkbookOpensCleanlyWithTypedCells)
+{
+    QTemporaryDir dir;
+    const QJsonObject read = ExportReader::read("xls", written(ExportFormat::Xls, sampleTable(), dir));
+    EXPECT_EQ(read["log"].toString(), "") << "the reader complained about the file";
+    EXPECT_EQ(read["container"].toArray(), QJsonArray());
+    const QJsonArray sheets = read["sheets"].toArray();
+    ASSERT_EQ(sheets.size(), 1);
+    const QJsonObject sheet = sheets.first().toObject();
+    EXPECT_EQ(sheet["name"].toString(), "用户信息表");
+    EXPECT_TRUE(sheet["boldTitles"].toBool());
+
+    QJsonArray titleRow;
+    for (const QString& title : titles)
+        titleRow.append(text(title));
+    const QJsonValue empty = QJsonValue::Null;
+    const QJsonArray expected = {
+        titleRow,
+        QJsonArray{number(1), text("P001"), text("张三"), text("北京路1号"), number(1234), date("2024-03-01 08:30:15"),
+                   boolean(true)},
+        QJsonArray{number(2), text("P002"), text(hostile), text(beyondBmp), number(-5), date("2023-12-31 23:59:59"),
+                   boolean(false)},
+        QJsonArray{number(3), text("0042"), empty, empty, number(2.5), date("2024-01-02 00:00:00"), empty},
+        QJsonArray{empty, number(3), empty, empty, empty, empty, empty},
+    };
+    const QJsonArray rows = sheet["rows"].toArray();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        EXPECT_EQ(rows.at(row), expected.at(row)) << "row " << row;
+}
+
+TEST(XlsWriter, NumbersBeyondTheCompactFormKeepTheirValue)
+{
+    ListExportTable table(QStringLiteral("数"), {"值"});
+    const QList<double> values = {536870911.0, 536870912.0, -536870912.0, -536870913.0, 0.1, 1e15, -2.75};
+    for (const double value : values)
+        table.appendRow({value});
+    table.appendRow({qlonglong(9007199254740LL)});
+    QTemporaryDir dir;
+    const QJsonArray rows =
+        ExportReader::read("xls", written(ExportFormat::Xls, table, dir))["sheets"][0]["rows"].toArray();
+    // Titles and values; the empty footer row holds no cells.
+    ASSERT_EQ(rows.size(), values.size() + 2);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        EXPECT_EQ(rows.at(i + 1)[0], number(values.at(i))) << values.at(i);
+    EXPECT_EQ(rows.at(values.size() + 1)[0], number(9007199254740.0));
+}
+
+TEST(XlsWriter, LongTextsAreStoredAcrossContinueRecords)
+{
+    // Longer than one record (8224 bytes), with surrogate pairs where a split could fall,
+    // and one text longer than a cell may hold.
+    QString longText;
+    while (longText.size() < 20000)
+        longText += QStringLiteral("中文ab🚰");
+    const QString tooLong(40000, u'x');
+    ListExportTable table(QStringLiteral("长"), {"文本"});
+    for (int i = 0; i < 3; ++i)
+        table.appendRow({longText + QString::number(i)});
+    table.appendRow({tooLong});
+    QTemporaryDir dir;
+    const QJsonObject read = ExportReader::read("xls", written(ExportFormat::Xls, table, dir));
+    EXPECT_EQ(read["log"].toString(), "");
+    const QJsonArray rows = read["sheets"][0]["rows"].toArray();
+    ASSERT_EQ(rows.size(), 5);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rows.at(i + 1)[0], text(longText + QString::number(i))) << i;
+    EXPECT_EQ(rows.at(4)[0], text(tooLong.left(XlsWriter::maxTextLength)));
+}
+
+// Rows written per sheet, titles included, for lists around and beyond one sheet.
+struct SheetSplit {
+    int dataRows;
+    QList<int> sheetRows;
+};
+
+void PrintTo(const SheetSplit& split, std::ostream* os)
+{
+    *os << split.dataRows << " data rows";
+}
+
+class XlsSheets : public ::testing::TestWithParam<SheetSplit> {};
+
+TEST_P(XlsSheets, LongListContinuesOnFurtherSheets)
+{
+    const SheetSplit split = GetParam();
+    ListExportTable table(QStringLiteral("发送记录表"), {"序号", "平台编号", "发送日期"});
+    table.reserve(split.dataRows);
+    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+    for (int row = 0; row < split.dataRows; ++row)
+        table.appendRow({row + 1, QStringLiteral("编号%1").arg(row + 1), start.addSecs(row)});
+    table.setFooter({QVariant(), split.dataRows});
+
+    QTemporaryDir dir;
+    const QString path = written(ExportFormat::Xls, table, dir);
+    const QJsonObject read = ExportReader::read("xls", path);
+    EXPECT_EQ(read["log"].toString(), "");
+    EXPECT_EQ(read["container"].toArray(), QJsonArray());
+    if (split.dataRows > 100000) {
+        EXPECT_GT(QFileInfo(path).size(), 109 * 128 * 512) << "large enough to need DIFAT sectors";
+    }
+    const QJsonArray sheets = read["sheets"].toArray();
+    ASSERT_EQ(sheets.size(), split.sheetRows.size());
+    int next = 1;
+    for (qsizetype s = 0; s < sheets.size(); ++s) {
+        const QJsonObject sheet = sheets.at(s).toObject();
+        const QJsonArray rows = sheet["rows"].toArray();
+        ASSERT_EQ(rows.size(), split.sheetRows.at(s)) << "sheet " << s;
+        EXPECT_EQ(sheet["name"].toString(),
+                  s == 0 ? QStringLiteral("发送记录表") : QStringLiteral("发送记录表 (%1)").arg(s + 1));
+        EXPECT_EQ(rows.at(0)[1], text("平台编号")) << "every sheet starts with the titles";
+        const bool lastSheet = s + 1 == sheets.size();
+        const qsizetype dataEnd = lastSheet ? rows.size() - 1 : rows.size();
+        // Spot checks: the first and the last data row of the sheet continue the numbering.
+        if (dataEnd > 1) {
+            EXPECT_EQ(rows.at(1)[0], number(next));
+            const int lastNumber = next + int(dataEnd) - 2;
+            EXPECT_EQ(rows.at(dataEnd - 1)[1], text(QStringLiteral("编号%1").arg(lastNumber)));
+            EXPECT_EQ(rows.at(dataEnd - 1)[2], date(start.addSecs(lastNumber - 1).toString("yyyy-MM-dd HH:mm:ss")));
+            next = lastNumber + 1;
+        }
+        if (lastSheet) {
+            EXPECT_EQ(rows.at(rows.size() - 1)[1], number(split.dataRows)) << "the footer ends the last sheet";
+        }
+    }
+    EXPECT_EQ(next, split.dataRows + 1) << "every row was written once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, XlsSheets,
+                         ::testing::Values(SheetSplit{65534, {65536}}, SheetSplit{65535, {65536, 2}},
+                                           SheetSplit{140000, {65536, 65536, 8932}}),
+                         [](const auto& info) { return "rows" + std::to_string(info.param.dataRows); });
+
+TEST(XlsWriter, WorkbookStreamIsPaddedOutOfTheMiniStream)
+{
+    ListExportTable table(QStringLiteral("小"), {"a"});
+    table.appendRow({1});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    XlsWriter::write(table, buffer);
+    const QByteArray file = buffer.data();
+    ASSERT_EQ(file.left(8), QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    // Header, eight stream sectors (4096 bytes), the directory and one FAT sector.
+    EXPECT_EQ(file.size(), 512 + 4096 + 512 + 512);
+    EXPECT_LT(XlsWriter::workbookStream(table).size(), 4096);
+}
+
+TEST(ExportWriters, DeviceErrorsAreThrown)
+{
+    for (int type = 0; type < ExportFormat::count; ++type) {
+        QBuffer readOnly;
+        readOnly.open(QIODevice::ReadOnly);
+        EXPECT_THROW(ExportFormat::write(ExportFormat::Type(type), sampleTable(), readOnly), std::runtime_error)
+            << ExportFormat::extension(ExportFormat::Type(type)).toStdString();
+    }
+}
+
+} // namespace
+} // namespace tevrok

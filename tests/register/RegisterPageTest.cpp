@@ -1,0 +1,541 @@
+#include "register/RegisterPage.h"
+
+#include "data/Connection.h"
+#include "data/DataSet.h"
+#include "data/SqlDialect.h"
+#include "fixtures/ScriptedDialogs.h"
+#include "fixtures/SettableClock.h"
+#include "log/ActivityLog.h"
+#include "widgets/DBGridEh.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace tevrok {
+namespace {
+
+using testing::ScriptedDialogs;
+using testing::SettableClock;
+
+const SqlDialect& sqlite()
+{
+    return SqlDialect::forProvider(Connection::Provider::Sqlite);
+}
+
+struct RegisterRow {
+    QString stationNo;
+    QString tzh;
+    QString hm;
+    QString dz;
+    // NULL when invalid.
+    QVariant autobit;
+};
+
+// The page "用户信息" as the main window lays it out: the group box that receives the grid and
+// the edit panel, with the component names the page looks for.
+class Page : public QWidget {
+public:
+    Page()
+    {
+        auto* layout = new QHBoxLayout(this);
+        auto* list = make<QGroupBox>("GroupBox4", this);
+        new QVBoxLayout(list);
+        layout->addWidget(list);
+        auto* panel = make<QGroupBox>("GroupBox5", this);
+        auto* fields = new QVBoxLayout(panel);
+        layout->addWidget(panel);
+        for (const char* name : {"Edit3", "Edit4", "Edit5", "Edit6"})
+            fields->addWidget(make<QLineEdit>(name, panel));
+        fields->addWidget(make<QCheckBox>("CheckBox3", panel));
+        get<QCheckBox>("CheckBox3")->setChecked(true);
+        fields->addWidget(make<QCheckBox>("CheckBox2", panel));
+        for (const char* name : {"Button10", "Button7", "Button4", "Button8", "Button14", "Button9"})
+            fields->addWidget(make<QPushButton>(name, panel));
+    }
+
+    template <class T = QLineEdit> T* get(const char* name) const
+    {
+        auto* found = findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            throw std::logic_error(name);
+        return found;
+    }
+
+private:
+    template <class T> T* make(const char* name, QWidget* parent)
+    {
+        auto* widget = new T(parent);
+        widget->setObjectName(QString::fromLatin1(name));
+        return widget;
+    }
+};
+
+class RegisterPageTest : public ::testing::Test {
+protected:
+    RegisterPageTest()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fixtureConnection());
+            db.setDatabaseName(databasePath());
+            EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+            run(sqlite().createRegisterTable());
+            run(QStringLiteral("create table sf_yh (tzh varchar(20), hm varchar(300), dz varchar(300))"));
+            run(QStringLiteral("insert into sf_yh values ('345', '王五', '幸福路1号')"));
+        }
+        Connection::Target target;
+        target.provider = Connection::Provider::Sqlite;
+        target.connectionString = databasePath();
+        connection.setTarget(target);
+        companyCode.setText(QStringLiteral("0012"));
+        registerPage = new RegisterPage(&page, {connection, ADOQuery2, ADOQuery4, log, currentOperator, companyCode,
+                                                []() -> const SqlDialect& { return sqlite(); }});
+    }
+
+    ~RegisterPageTest() override
+    {
+        ADOQuery2.close();
+        ADOQuery4.close();
+        connection.close();
+        QSqlDatabase::database(fixtureConnection(), false).close();
+        QSqlDatabase::removeDatabase(fixtureConnection());
+    }
+
+    QString databasePath() const { return folder.filePath(QStringLiteral("billing.db")); }
+    QString fixtureConnection() const { return QStringLiteral("register-fixture-") + folder.path(); }
+
+    void run(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery query(QSqlDatabase::database(fixtureConnection()));
+        ASSERT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    }
+
+    void insert(const QList<RegisterRow>& rows)
+    {
+        for (const RegisterRow& row : rows)
+            run(QStringLiteral("insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values (?,?,?,?,?)"),
+                {row.stationNo, row.tzh, row.hm, row.dz, row.autobit});
+    }
+
+    // The table's rows as "stationNo|tzh|hm|dz|autobit", in storage order.
+    QStringList table()
+    {
+        QSqlQuery query(QSqlDatabase::database(fixtureConnection()));
+        EXPECT_TRUE(
+            query.exec(QStringLiteral("select stationNo, tzh, hm, dz, autobit from qarvo_yhinfo order by rowid")))
+            << query.lastError().text().toStdString();
+        QStringList rows;
+        while (query.next())
+            rows << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                query.value(3).toString(),
+                                query.value(4).isNull() ? QStringLiteral("NULL") : query.value(4).toString()}
+                        .join(QLatin1Char('|'));
+        return rows;
+    }
+
+    // The panel as "Edit3|Edit4|Edit5|Edit6|CheckBox2".
+    QString panel() const
+    {
+        return QStringList{text("Edit3"), text("Edit4"), text("Edit5"), text("Edit6"),
+                           page.get<QCheckBox>("CheckBox2")->isChecked() ? QStringLiteral("ticked")
+                                                                         : QStringLiteral("unticked")}
+            .join(QLatin1Char('|'));
+    }
+
+    QString text(const char* name) const { return page.get(name)->text(); }
+    QLineEdit* edit(const char* name) const { return page.get(name); }
+
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (const auto& box : dialogs.shown)
+            texts << box.caption + QLatin1Char('/') + box.text;
+        return texts;
+    }
+
+    void showPage()
+    {
+        page.show();
+        QApplication::setActiveWindow(&page);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    }
+
+    QTemporaryDir folder;
+    SettableClock clock{QDateTime(QDate(2024, 3, 1), QTime(9, 15, 2, 123))};
+    ScriptedDialogs dialogs;
+    Connection connection;
+    DataSet ADOQuery2{connection};
+    DataSet ADOQuery4{connection};
+    QPlainTextEdit memo;
+    QTimer timer4;
+    QTimer timer5;
+    ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
+    QString currentOperator = QStringLiteral("张三");
+    QLineEdit companyCode;
+    Page page;
+    RegisterPage* registerPage = nullptr;
+};
+
+TEST_F(RegisterPageTest, TypingALedgerNumberGeneratesThePlatformNumberAndEmptiesTheRest)
+{
+    showPage();
+    edit("Edit5")->setText(QStringLiteral("旧名"));
+    edit("Edit6")->setText(QStringLiteral("旧址"));
+    page.get<QCheckBox>("CheckBox2")->setChecked(true);
+    edit("Edit4")->setFocus();
+    QTest::keyClicks(edit("Edit4"), QStringLiteral("345"));
+    EXPECT_EQ(panel(), QStringLiteral("0012345|345|||unticked"));
+}
+
+TEST_F(RegisterPageTest, WithoutGenerationALedgerNumberLeavesThePlatformNumber)
+{
+    showPage();
+    page.get<QCheckBox>("CheckBox3")->setChecked(false);
+    edit("Edit3")->setText(QStringLiteral("P-1"));
+    edit("Edit5")->setText(QStringLiteral("旧名"));
+    edit("Edit6")->setText(QStringLiteral("旧址"));
+    page.get<QCheckBox>("CheckBox2")->setChecked(true);
+    edit("Edit4")->setFocus();
+    QTest::keyClicks(edit("Edit4"), QStringLiteral("345"));
+    EXPECT_EQ(panel(), QStringLiteral("P-1|345|||unticked"));
+}
+
+TEST_F(RegisterPageTest, TypingAPlatformNumberClearsTheLedgerNumber)
+{
+    showPage();
+    struct Case {
+        bool generate;
+        QString expected;
+    } cases[] = {
+        // Clearing the ledger number regenerates the bare company code over what was typed.
+        {true, QStringLiteral("0012||||unticked")},
+        {false, QStringLiteral("0012345X||||unticked")},
+    };
+    for (const Case& c : cases) {
+        // Set up away from the platform number: with the focus there, the program's own change
+        // of it would clear the ledger number as well.
+        edit("Edit5")->setFocus();
+        page.get<QCheckBox>("CheckBox3")->setChecked(true);
+        edit("Edit4")->setText(QStringLiteral("345"));
+        edit("Edit5")->setText(QStringLiteral("旧名"));
+        page.get<QCheckBox>("CheckBox3")->setChecked(c.generate);
+        edit("Edit3")->setFocus();
+        edit("Edit3")->end(false);
+        QTest::keyClicks(edit("Edit3"), QStringLiteral("X"));
+        EXPECT_EQ(panel(), c.expected) << c.generate;
+    }
+}
+
+TEST_F(RegisterPageTest, FillShowsTheRowThroughTheCascade)
+{
+    insert({{QStringLiteral("9999345"), QStringLiteral("345"), QStringLiteral("王五"), QStringLiteral("幸福路1号"), 1},
+            {QStringLiteral("0012346"), QStringLiteral("346"), QStringLiteral("赵六"), QStringLiteral("x"), 0}});
+    registerPage->Button7Click();
+    // A changed ledger number regenerates the platform number from the company code.
+    EXPECT_EQ(panel(), QStringLiteral("0012346|346|赵六|x|unticked"));
+    ADOQuery2.moveTo(2);
+    registerPage->Button9Click();
+    EXPECT_EQ(panel(), QStringLiteral("0012345|345|王五|幸福路1号|ticked"));
+
+    // The same ledger number runs no cascade: the stored platform number stays.
+    edit("Edit3")->setText(QStringLiteral("other"));
+    registerPage->Button9Click();
+    EXPECT_EQ(panel(), QStringLiteral("9999345|345|王五|幸福路1号|ticked"));
+
+    page.get<QCheckBox>("CheckBox3")->setChecked(false);
+    edit("Edit4")->clear();
+    registerPage->Button9Click();
+    EXPECT_EQ(panel(), QStringLiteral("9999345|345|王五|幸福路1号|ticked"));
+}
+
+TEST_F(RegisterPageTest, ReloadListsManualRowsFirstAndKeepsThePosition)
+{
+    insert({{QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("a"), 1},
+            {QStringLiteral("C"), QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("b"), 0},
+            {QStringLiteral("A"), QStringLiteral("3"), QStringLiteral("c"), QStringLiteral("c"), 1},
+            {QStringLiteral("D"), QStringLiteral("4"), QStringLiteral("d"), QStringLiteral("d"), {}}});
+    registerPage->Button7Click();
+    QStringList order;
+    for (int row = 0; row < ADOQuery2.recordCount(); ++row)
+        order << ADOQuery2.valueAt(row, ADOQuery2.fieldIndex(QStringLiteral("stationNo"))).toString();
+    EXPECT_EQ(order, QStringList({"D", "C", "A", "B"}));
+    EXPECT_EQ(registerPage->grid()->footerText(1), QStringLiteral("4"));
+
+    registerPage->grid()->setCurrentRow(2);
+    EXPECT_EQ(ADOQuery2.recNo(), 3);
+    registerPage->Button7Click();
+    EXPECT_EQ(ADOQuery2.recNo(), 3);
+    EXPECT_EQ(registerPage->grid()->currentRow(), 2);
+    EXPECT_EQ(text("Edit4"), QStringLiteral("3"));
+
+    // A position the shorter list no longer has falls back to the first row.
+    ADOQuery2.moveTo(4);
+    run(QStringLiteral("delete from qarvo_yhinfo where stationNo in ('A', 'B')"));
+    registerPage->Button7Click();
+    EXPECT_EQ(ADOQuery2.recNo(), 1);
+    EXPECT_EQ(text("Edit4"), QStringLiteral("4"));
+}
+
+TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreen)
+{
+    insert({{QStringLiteral("A"), QStringLiteral("1"), {}, {}, 1},
+            {QStringLiteral("B"), QStringLiteral("2"), {}, {}, 0},
+            {QStringLiteral("C"), QStringLiteral("3"), {}, {}, {}}});
+    registerPage->Button7Click();
+    const QColor green(0, 128, 0);
+    auto* columns = registerPage->grid()->columnModel();
+    const struct {
+        const char* stationNo;
+        bool green;
+    } cases[] = {{"A", false}, {"B", true}, {"C", true}};
+    for (const auto& c : cases) {
+        int row = 0;
+        while (ADOQuery2.valueAt(row, ADOQuery2.fieldIndex(QStringLiteral("stationNo"))).toString() !=
+               QLatin1String(c.stationNo))
+            ++row;
+        const QVariant colour = columns->data(columns->index(row, 3), Qt::ForegroundRole);
+        EXPECT_EQ(colour.isValid() && colour.value<QColor>() == green, c.green) << c.stationNo;
+    }
+}
+
+TEST_F(RegisterPageTest, LookupFillsNameAndAddressFromBilling)
+{
+    edit("Edit4")->setText(QStringLiteral("345"));
+    registerPage->Button10Click();
+    EXPECT_EQ(panel(), QStringLiteral("0012345|345|王五|幸福路1号|ticked"));
+
+    edit("Edit4")->setText(QStringLiteral("34"));
+    edit("Edit5")->setText(QStringLiteral("typed"));
+    page.get<QCheckBox>("CheckBox2")->setChecked(true);
+    registerPage->Button10Click();
+    EXPECT_EQ(panel(), QStringLiteral("001234|34|||unticked"));
+}
+
+TEST_F(RegisterPageTest, SavingANewNumberInsertsLogsTheLineAndShowsTheReloadedRow)
+{
+    showPage();
+    insert({{QStringLiteral("0012000"), QStringLiteral("000"), QStringLiteral("甲"), QStringLiteral("a"), 0}});
+    registerPage->Button7Click();
+    edit("Edit4")->setFocus();
+    edit("Edit4")->clear();
+    QTest::keyClicks(edit("Edit4"), QStringLiteral("345"));
+    registerPage->Button10Click();
+    page.get<QPushButton>("Button4")->setFocus();
+    registerPage->Button4Click();
+
+    EXPECT_EQ(log.lines().value(0),
+              QStringLiteral("2024-03-01 09:15:02.123 张三 添加：0012345','345','王五','幸福路1号',-1"));
+    EXPECT_EQ(shownTexts(), QStringList{"提示/添加成功！"});
+    EXPECT_EQ(table(), QStringList({"0012000|000|甲|a|0", "0012345|345|王五|幸福路1号|1"}));
+    // The reload ends with a fill of the remembered first row, not the cleared panel.
+    EXPECT_EQ(ADOQuery2.recordCount(), 2);
+    EXPECT_EQ(panel(), QStringLiteral("0012000|000|甲|a|unticked"));
+}
+
+TEST_F(RegisterPageTest, SavingOnAnEmptyListClearsThePanelThroughTheCascade)
+{
+    showPage();
+    edit("Edit4")->setFocus();
+    QTest::keyClicks(edit("Edit4"), QStringLiteral("77"));
+    edit("Edit5")->setText(QStringLiteral("名"));
+    edit("Edit6")->setText(QStringLiteral("址"));
+    page.get<QPushButton>("Button4")->setFocus();
+    QStringList shownNumbers;
+    QObject::connect(edit("Edit3"), &QLineEdit::textChanged, [&](const QString& t) { shownNumbers << t; });
+    registerPage->Button4Click();
+    // Typed without "获取信息": the cascade has unticked the mode, so the row is manual.
+    EXPECT_EQ(table(), QStringList{"001277|77|名|址|0"});
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("2024-03-01 09:15:02.123 张三 添加：001277','77','名','址',0"));
+    // Cleared after the message, the ledger number's change leaves the bare company code; then
+    // the reload's fill shows the new row.
+    EXPECT_EQ(shownNumbers, QStringList({"", "0012", "001277"}));
+    EXPECT_EQ(panel(), QStringLiteral("001277|77|名|址|unticked"));
+}
+
+TEST_F(RegisterPageTest, SavingAnExistingNumberUpdatesEveryRowWithIt)
+{
+    insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 1},
+            {QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 1},
+            {QStringLiteral("P1"), QStringLiteral("3"), QStringLiteral("丙"), QStringLiteral("c"), 0}});
+    page.get<QCheckBox>("CheckBox3")->setChecked(false);
+    edit("Edit3")->setText(QStringLiteral("P1"));
+    edit("Edit4")->setText(QStringLiteral("9"));
+    edit("Edit5")->setText(QStringLiteral("新名"));
+    edit("Edit6")->setText(QStringLiteral("新址"));
+    registerPage->Button4Click();
+
+    EXPECT_EQ(table(), QStringList({"P1|9|新名|新址|0", "P2|2|乙|b|1", "P1|9|新名|新址|0"}));
+    EXPECT_EQ(shownTexts(), QStringList{"提示/更新成功！"});
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("2024-03-01 09:15:02.123 张三 更新：P1','9','新名','新址',0"));
+    // No clearing after an update; the reload fills the first row of the list.
+    EXPECT_EQ(ADOQuery2.recordCount(), 3);
+    EXPECT_EQ(panel(), QStringLiteral("P1|9|新名|新址|unticked"));
+}
+
+TEST_F(RegisterPageTest, TextsWithQuotesAndCommentsAreStoredAndLoggedAsTyped)
+{
+    const QString name = QStringLiteral("O'Brien\"; drop table qarvo_yhinfo; --");
+    const QString address = QStringLiteral("a'--b;c','d");
+    page.get<QCheckBox>("CheckBox3")->setChecked(false);
+    edit("Edit3")->setText(QStringLiteral("P';--"));
+    edit("Edit4")->setText(QStringLiteral("1'1"));
+    edit("Edit5")->setText(name);
+    edit("Edit6")->setText(address);
+    registerPage->Button4Click();
+    EXPECT_EQ(table(),
+              QStringList{QStringLiteral("P';--|1'1|") + name + QLatin1Char('|') + address + QStringLiteral("|0")});
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("2024-03-01 09:15:02.123 张三 添加：P';--','1'1','") + name +
+                                        QStringLiteral("','") + address + QStringLiteral("',0"));
+
+    // The existence test finds the same row again by its exact platform number.
+    edit("Edit3")->setText(QStringLiteral("P';--"));
+    edit("Edit4")->setText(QStringLiteral("2"));
+    registerPage->Button4Click();
+    EXPECT_EQ(table(), QStringList{QStringLiteral("P';--|2|||0")});
+}
+
+TEST_F(RegisterPageTest, AFailingSaveHasLoggedItsLineAndDoesNotReload)
+{
+    page.get<QCheckBox>("CheckBox3")->setChecked(false);
+    edit("Edit3")->setText(QStringLiteral("P1"));
+    // 21 characters: one more than the ledger number's column holds.
+    edit("Edit4")->setText(QString(21, QLatin1Char('9')));
+    EXPECT_THROW(registerPage->Button4Click(), std::runtime_error);
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().value(0).contains(QStringLiteral(" 添加：P1','999999999999999999999','")));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(table().isEmpty());
+    EXPECT_FALSE(ADOQuery2.isOpen());
+}
+
+TEST_F(RegisterPageTest, DeleteAsksLogsAndRemovesTheCurrentRow)
+{
+    insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 0},
+            {QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 0},
+            {QStringLiteral("P3"), QStringLiteral("3"), QStringLiteral("丙"), QStringLiteral("c"), 0}});
+    page.get<QCheckBox>("CheckBox3")->setChecked(false);
+    registerPage->Button7Click();
+    registerPage->grid()->setCurrentRow(1);
+
+    dialogs.answer(ScriptedDialogs::Answer::Cancel);
+    registerPage->Button8Click();
+    EXPECT_EQ(shownTexts(), QStringList{"询问/是否要删除:P2,乙吗？"});
+    EXPECT_EQ(dialogs.shown.value(0).buttons, ScriptedDialogs::Buttons::OkCancel);
+    EXPECT_EQ(table().size(), 3);
+    EXPECT_TRUE(log.lines().isEmpty());
+
+    registerPage->Button8Click();
+    EXPECT_EQ(table(), QStringList({"P1|1|甲|a|0", "P3|3|丙|c|0"}));
+    EXPECT_EQ(log.lines(), QStringList{"2024-03-01 09:15:02.123 张三 删除：P2,乙"});
+    // Gone from the list at once; the next row is current and fills the panel.
+    EXPECT_EQ(ADOQuery2.recordCount(), 2);
+    EXPECT_EQ(registerPage->grid()->currentRow(), 1);
+    EXPECT_EQ(panel(), QStringLiteral("P3|3|丙|c|unticked"));
+}
+
+TEST_F(RegisterPageTest, SwitchToManualAsksAndUpdatesTheRowInPlace)
+{
+    insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 0},
+            {QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 1},
+            {QStringLiteral("P3"), QStringLiteral("3"), QStringLiteral("丙"), QStringLiteral("c"), 1}});
+    registerPage->Button7Click();
+    registerPage->grid()->setCurrentRow(2);
+    const QString before = panel();
+
+    dialogs.answer(ScriptedDialogs::Answer::Cancel);
+    registerPage->N17Click();
+    EXPECT_EQ(shownTexts(), QStringList{"询问/把当前用户置手动吗？"});
+    EXPECT_EQ(table().value(2), QStringLiteral("P3|3|丙|c|1"));
+
+    registerPage->N17Click();
+    EXPECT_EQ(table(), QStringList({"P1|1|甲|a|0", "P2|2|乙|b|1", "P3|3|丙|c|0"}));
+    EXPECT_TRUE(log.lines().isEmpty());
+    // Not reloaded: the row keeps its place, now green; the panel is not refilled.
+    EXPECT_EQ(ADOQuery2.recNo(), 3);
+    EXPECT_EQ(ADOQuery2.text(QStringLiteral("stationNo")), QStringLiteral("P3"));
+    auto* columns = registerPage->grid()->columnModel();
+    EXPECT_EQ(columns->data(columns->index(2, 1), Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0));
+    EXPECT_EQ(panel(), before);
+}
+
+TEST_F(RegisterPageTest, DeleteAndSwitchOnAnEmptyListDoNothing)
+{
+    for (bool opened : {false, true}) {
+        if (opened)
+            registerPage->Button7Click();
+        registerPage->Button8Click();
+        registerPage->N17Click();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << opened;
+        EXPECT_TRUE(log.lines().isEmpty()) << opened;
+    }
+}
+
+TEST_F(RegisterPageTest, ContextMenuItemsNeedAnOperator)
+{
+    QMenu* menu = registerPage->contextMenu();
+    auto* remove = menu->findChild<QAction*>(QStringLiteral("N9"));
+    auto* manual = menu->findChild<QAction*>(QStringLiteral("N17"));
+    ASSERT_TRUE(remove && manual);
+    EXPECT_EQ(remove->text(), QStringLiteral("删除"));
+    EXPECT_EQ(manual->text(), QStringLiteral("转“手动”"));
+    EXPECT_EQ(registerPage->grid()->contextMenu(), menu);
+
+    // "删除用户" enabled by an earlier login does not matter: the menu follows the operator.
+    page.get<QPushButton>("Button8")->setEnabled(true);
+    for (const QString& name : {QStringLiteral(""), QStringLiteral("张三"), QStringLiteral("")}) {
+        currentOperator = name;
+        menu->popup(QPoint(0, 0));
+        EXPECT_EQ(remove->isEnabled(), !name.isEmpty()) << name.toStdString();
+        EXPECT_EQ(manual->isEnabled(), !name.isEmpty()) << name.toStdString();
+        menu->hide();
+    }
+}
+
+TEST_F(RegisterPageTest, MenuDeleteAndButtonsRunTheirCommands)
+{
+    insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 0}});
+    registerPage->Button7Click();
+    registerPage->contextMenu()->findChild<QAction*>(QStringLiteral("N9"))->trigger();
+    EXPECT_EQ(shownTexts(), QStringList{"询问/是否要删除:P1,甲吗？"});
+    EXPECT_TRUE(table().isEmpty());
+
+    // A click on a data cell fills the panel.
+    insert({{QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 1}});
+    registerPage->Button7Click();
+    page.get<QCheckBox>("CheckBox3")->setChecked(false);
+    edit("Edit3")->setText(QStringLiteral("typed"));
+    showPage();
+    DBGridEh* grid = registerPage->grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 2)).center());
+    EXPECT_EQ(panel(), QStringLiteral("P2|2|乙|b|ticked"));
+}
+
+} // namespace
+} // namespace tevrok

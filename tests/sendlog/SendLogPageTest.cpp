@@ -1,0 +1,373 @@
+#include "sendlog/SendLogPage.h"
+
+#include "data/Connection.h"
+#include "data/DataSet.h"
+#include "data/DataSetModel.h"
+#include "data/SqlDialect.h"
+#include "widgets/DBGridEh.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <stdexcept>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace tevrok {
+namespace {
+
+const SqlDialect& sqlite()
+{
+    return SqlDialect::forProvider(Connection::Provider::Sqlite);
+}
+
+// The page "报送记录" as the main window lays it out, with the component names the page looks for.
+class Page : public QWidget {
+public:
+    Page()
+    {
+        auto* layout = new QVBoxLayout(this);
+        make<QRadioButton>("RadioButton3")->setChecked(true);
+        make<QRadioButton>("RadioButton4");
+        make<QDateEdit>("DateTimePicker4")->setDate(QDate(2024, 3, 1));
+        make<QDateEdit>("DateTimePicker5")->setDate(QDate(2024, 3, 1));
+        make<QLineEdit>("Edit7");
+        for (const char* name : {"Button6", "Button12", "Button13"})
+            make<QPushButton>(name);
+        auto* box = make<QGroupBox>("GroupBox6");
+        new QVBoxLayout(box);
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            layout->addWidget(child);
+    }
+
+    template <class T = QLineEdit> T* get(const char* name) const
+    {
+        auto* found = findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            throw std::logic_error(name);
+        return found;
+    }
+
+private:
+    template <class T> T* make(const char* name)
+    {
+        auto* widget = new T(this);
+        widget->setObjectName(QString::fromLatin1(name));
+        return widget;
+    }
+};
+
+struct Send {
+    QString stationNo;
+    QDateTime sendtime;
+};
+
+class SendLogPageTest : public ::testing::Test {
+protected:
+    SendLogPageTest()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fixtureConnection());
+            db.setDatabaseName(databasePath());
+            EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(sqlite().createSendLogTable())) << query.lastError().text().toStdString();
+        }
+        Connection::Target target;
+        target.provider = Connection::Provider::Sqlite;
+        target.connectionString = databasePath();
+        connection.setTarget(target);
+        sendLogPage = new SendLogPage(&page, {connection, ADOQuery3, []() -> const SqlDialect& { return sqlite(); }});
+    }
+
+    ~SendLogPageTest() override
+    {
+        ADOQuery3.close();
+        connection.close();
+        QSqlDatabase::database(fixtureConnection(), false).close();
+        QSqlDatabase::removeDatabase(fixtureConnection());
+    }
+
+    QString databasePath() const { return folder.filePath(QStringLiteral("billing.db")); }
+    QString fixtureConnection() const { return QStringLiteral("sendlog-fixture-") + folder.path(); }
+
+    // The sends in this order, as the send operation records them (sendtime as local text).
+    void insert(const QList<Send>& sends)
+    {
+        QSqlDatabase db = QSqlDatabase::database(fixtureConnection());
+        ASSERT_TRUE(db.transaction());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.prepare(QStringLiteral("insert into qarvo_sendlog (stationNo, tzh, sendjson, sendtime) "
+                                                 "values (?, ?, ?, ?)")));
+        for (const Send& send : sends) {
+            query.addBindValue(send.stationNo);
+            query.addBindValue(QStringLiteral("t") + send.stationNo);
+            query.addBindValue(QStringLiteral("{}"));
+            query.addBindValue(send.sendtime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(db.commit());
+    }
+
+    void run(const QString& sql)
+    {
+        QSqlQuery query(QSqlDatabase::database(fixtureConnection()));
+        ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    }
+
+    // count sends of that number, one a minute from start on.
+    static QList<Send> everyMinute(const QString& stationNo, const QDateTime& start, int count)
+    {
+        QList<Send> sends;
+        for (int i = 0; i < count; ++i)
+            sends << Send{stationNo, start.addSecs(60 * i)};
+        return sends;
+    }
+
+    QStringList listed(const char* field) const
+    {
+        QStringList values;
+        const int column = ADOQuery3.fieldIndex(QString::fromLatin1(field));
+        for (int row = 0; row < ADOQuery3.recordCount(); ++row)
+            values << DataSetModel::displayText(ADOQuery3.valueAt(row, column));
+        return values;
+    }
+
+    QString footerCount() const
+    {
+        DBGridEh* grid = sendLogPage->grid();
+        return grid->footerText(grid->columnModel()->columnOfField(QStringLiteral("stationNo")));
+    }
+
+    void selectDates(QDate first, QDate last)
+    {
+        page.get<QRadioButton>("RadioButton4")->click();
+        page.get<QDateEdit>("DateTimePicker4")->setDate(first);
+        page.get<QDateEdit>("DateTimePicker5")->setDate(last);
+    }
+
+    QTemporaryDir folder;
+    Connection connection;
+    DataSet ADOQuery3{connection};
+    Page page;
+    SendLogPage* sendLogPage = nullptr;
+};
+
+const QDateTime march1(QDate(2024, 3, 1), QTime(0, 0));
+
+TEST_F(SendLogPageTest, FirstShowingListsTheNewestThousand)
+{
+    insert(everyMinute(QStringLiteral("A"), march1, 1200));
+    sendLogPage->Button6Click();
+    EXPECT_EQ(ADOQuery3.recordCount(), 1000);
+    EXPECT_EQ(footerCount(), QStringLiteral("1000"));
+    const QStringList times = listed("sendtime");
+    EXPECT_EQ(times.first(), march1.addSecs(60 * 1199).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    EXPECT_EQ(times.last(), march1.addSecs(60 * 200).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    EXPECT_EQ(ADOQuery3.recNo(), 1);
+}
+
+TEST_F(SendLogPageTest, APlatformNumberListsAllItsRows)
+{
+    insert(everyMinute(QStringLiteral("A"), march1, 1100) + everyMinute(QStringLiteral("B"), march1, 5) +
+           everyMinute(QStringLiteral(" A"), march1, 2));
+    page.get("Edit7")->setText(QStringLiteral("A"));
+    sendLogPage->Button6Click();
+    EXPECT_EQ(ADOQuery3.recordCount(), 1100);
+    EXPECT_EQ(footerCount(), QStringLiteral("1100"));
+    EXPECT_EQ(listed("stationNo").filter(QRegularExpression(QStringLiteral("^A$"))).size(), 1100);
+
+    // As typed: the blank is part of the number looked for.
+    page.get("Edit7")->setText(QStringLiteral(" A"));
+    sendLogPage->Button6Click();
+    EXPECT_EQ(ADOQuery3.recordCount(), 2);
+}
+
+TEST_F(SendLogPageTest, DateRangeIncludesItsWholeLastDay)
+{
+    const QDateTime feb29(QDate(2024, 2, 29), QTime(0, 0));
+    insert({{"early", feb29.addSecs(86399)},
+            {"midnight", march1},
+            {"noon", march1.addSecs(12 * 3600)},
+            {"late", march1.addSecs(86399)},
+            {"next", march1.addDays(1)}});
+    struct Case {
+        QDate first;
+        QDate last;
+        QString stationNo;
+        QStringList expected;
+    } cases[] = {
+        {QDate(2024, 3, 1), QDate(2024, 3, 1), {}, {"late", "noon", "midnight"}},
+        {QDate(2024, 2, 29), QDate(2024, 3, 1), {}, {"late", "noon", "midnight", "early"}},
+        {QDate(2024, 3, 1), QDate(2024, 3, 1), QStringLiteral("noon"), {"noon"}},
+        // Reversed: empty, and nothing is reported.
+        {QDate(2024, 3, 2), QDate(2024, 3, 1), {}, {}},
+    };
+    for (const Case& c : cases) {
+        selectDates(c.first, c.last);
+        page.get("Edit7")->setText(c.stationNo);
+        sendLogPage->Button6Click();
+        EXPECT_EQ(listed("stationNo"), c.expected) << c.first.toString().toStdString();
+    }
+}
+
+TEST_F(SendLogPageTest, ConditionsWaitForTheReload)
+{
+    insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2));
+    auto* from = page.get<QDateEdit>("DateTimePicker4");
+    auto* to = page.get<QDateEdit>("DateTimePicker5");
+    EXPECT_FALSE(from->isEnabled());
+    EXPECT_FALSE(to->isEnabled());
+
+    sendLogPage->Button6Click();
+    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+    selectDates(march1.date(), march1.date());
+    EXPECT_TRUE(from->isEnabled());
+    EXPECT_TRUE(to->isEnabled());
+    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+    page.get<QPushButton>("Button6")->click();
+    // The window connects "刷新显示"; the page leaves it alone.
+    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+    sendLogPage->Button6Click();
+    EXPECT_EQ(ADOQuery3.recordCount(), 3);
+
+    page.get<QRadioButton>("RadioButton3")->click();
+    EXPECT_FALSE(from->isEnabled());
+    EXPECT_EQ(ADOQuery3.recordCount(), 3);
+    sendLogPage->Button6Click();
+    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+}
+
+TEST_F(SendLogPageTest, FilteringAfterScrollingMakesTheFirstRowCurrent)
+{
+    QList<Send> sends = everyMinute(QStringLiteral("A"), march1, 997);
+    sends << everyMinute(QStringLiteral("C"), march1.addDays(1), 3);
+    insert(sends);
+    sendLogPage->Button6Click();
+    sendLogPage->grid()->setCurrentRow(799);
+    EXPECT_EQ(ADOQuery3.recNo(), 800);
+
+    // The position survives a reload of a list long enough to hold it.
+    sendLogPage->Button6Click();
+    EXPECT_EQ(ADOQuery3.recNo(), 800);
+    EXPECT_EQ(sendLogPage->grid()->currentRow(), 799);
+
+    page.get("Edit7")->setText(QStringLiteral("C"));
+    sendLogPage->Button6Click();
+    EXPECT_EQ(ADOQuery3.recordCount(), 3);
+    EXPECT_EQ(ADOQuery3.recNo(), 1);
+    EXPECT_EQ(sendLogPage->grid()->currentRow(), 0);
+}
+
+TEST_F(SendLogPageTest, ShowAllClearsTheConditions)
+{
+    insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2));
+    selectDates(march1.date(), march1.date());
+    page.get("Edit7")->setText(QStringLiteral("A"));
+    sendLogPage->Button6Click();
+    EXPECT_EQ(ADOQuery3.recordCount(), 3);
+
+    page.get<QPushButton>("Button12")->click();
+    EXPECT_TRUE(page.get<QRadioButton>("RadioButton3")->isChecked());
+    EXPECT_FALSE(page.get<QDateEdit>("DateTimePicker4")->isEnabled());
+    EXPECT_TRUE(page.get("Edit7")->text().isEmpty());
+    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+}
+
+TEST_F(SendLogPageTest, QueryFiltersOnTheCurrentRowsNumber)
+{
+    auto* query = sendLogPage->contextMenu()->findChild<QAction*>(QStringLiteral("N12"));
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->text(), QStringLiteral("查询"));
+
+    // Neither a closed nor an empty list has a row to filter on.
+    query->trigger();
+    EXPECT_FALSE(ADOQuery3.isOpen());
+    sendLogPage->Button6Click();
+    query->trigger();
+    EXPECT_TRUE(page.get("Edit7")->text().isEmpty());
+
+    insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2) +
+           everyMinute(QStringLiteral("B"), march1.addDays(9), 2));
+    selectDates(march1.addDays(5).date(), march1.addDays(8).date());
+    page.get<QRadioButton>("RadioButton3")->click();
+    sendLogPage->Button6Click();
+    sendLogPage->grid()->setCurrentRow(3);
+    query->trigger();
+    EXPECT_EQ(page.get("Edit7")->text(), QStringLiteral("B"));
+    EXPECT_EQ(listed("stationNo"), QStringList({"B", "B", "B", "B"}));
+
+    // The date choice stays as it is.
+    page.get<QRadioButton>("RadioButton4")->click();
+    sendLogPage->N12Click();
+    EXPECT_EQ(ADOQuery3.recordCount(), 2);
+}
+
+TEST_F(SendLogPageTest, GridShowsTheLogsColumnsAndTheMenuItsCommands)
+{
+    DBGridEh* grid = sendLogPage->grid();
+    EXPECT_EQ(grid->objectName(), QStringLiteral("DBGridEh3"));
+    EXPECT_EQ(grid->parentWidget(), page.get<QGroupBox>("GroupBox6"));
+    QStringList titles;
+    QStringList hidden;
+    for (const GridColumn& column : grid->columns()) {
+        titles << column.title;
+        if (!column.visible)
+            hidden << column.fieldName;
+    }
+    EXPECT_EQ(titles, QStringList({"序号", "发送日期", "撤回时间", "平台编号", "台账号", "用户名", "地址", "查表日期",
+                                   "读数", "水量", "发送串", "返回结果", "撤回串", "撤回返回"}));
+    EXPECT_EQ(hidden, QStringList({"unsendtime", "unsendjson", "retrununjson"}));
+
+    insert({{"A", march1}});
+    sendLogPage->Button6Click();
+    // Column 0 is the log's own number, read from the table.
+    run(QStringLiteral("delete from qarvo_sendlog"));
+    insert({{"B", march1}});
+    sendLogPage->Button6Click();
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("2"));
+    for (int column : {2, 12, 13})
+        EXPECT_TRUE(grid->isColumnHidden(column)) << column;
+
+    QStringList items;
+    for (QAction* action : sendLogPage->contextMenu()->actions())
+        items << (action->isSeparator() ? QStringLiteral("-")
+                                        : action->objectName() + QLatin1Char(' ') + action->text());
+    EXPECT_EQ(items, QStringList({"N10 撤回", "-", "N12 查询", "-"}));
+    EXPECT_EQ(sendLogPage->withdrawAction()->objectName(), QStringLiteral("N10"));
+    EXPECT_FALSE(sendLogPage->withdrawAction()->isEnabled());
+    EXPECT_EQ(grid->contextMenu(), sendLogPage->contextMenu());
+}
+
+TEST_F(SendLogPageTest, ReloadReopensAClosedConnection)
+{
+    insert({{"A", march1}});
+    sendLogPage->Button6Click();
+    connection.close();
+    sendLogPage->Button6Click();
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(ADOQuery3.recordCount(), 1);
+}
+
+} // namespace
+} // namespace tevrok

@@ -1,0 +1,205 @@
+// The withdrawal through the supplier's web form, with Qt WebEngine offscreen and the form
+// served on 127.0.0.1.
+#include "sendlog/Withdrawal.h"
+
+#include "PageServer.h"
+#include "fixtures/ScriptedDialogs.h"
+#include "log/ActivityLog.h"
+#include "sendlog/TformwebW.h"
+#include "sendlog/WebEngineStartup.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tevrok {
+namespace {
+
+// Before the shared test main makes the application: Chromium's sandbox will not start for
+// root (the build machines' user), and offscreen there is no GPU to use.
+const bool webEngineReady = [] {
+    WebEngineStartup::prepare();
+    WebEngineStartup::disableSandbox();
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    return true;
+}();
+
+const QByteArray form = "<!DOCTYPE html><html><head><meta charset='utf-8'><title>撤回</title></head><body>"
+                        "<form><input name='TextBox1'><input name='TextBox2'><textarea name='TextBox3'></textarea>"
+                        "<input type='submit' value='撤回'></form></body></html>";
+const QByteArray formWithoutKey = "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>"
+                                  "<input name='TextBox1'><textarea name='TextBox3'></textarea></body></html>";
+
+const QString address = QStringLiteral("http://127.0.0.1:9990/waterConservation/useWater/");
+const QString apiKey = QStringLiteral("k\"e'y\\1");
+// A report whose text would end a script literal or a script element if it were pasted in as code.
+const QString report = QStringLiteral("{\"stationNo\":\"A\\\"1\",\"note\":\"\"); window.ran = 1; (\\\"\","
+                                      "\"tail\":\"</script><script>window.ran = 1</script>\",\"hm\":\"张三\n李四\"}");
+
+std::vector<TformwebW*> openWindows()
+{
+    std::vector<TformwebW*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<TformwebW*>(widget); window && window->isVisible())
+            windows.push_back(window);
+    return windows;
+}
+
+class WithdrawalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.addPage(QStringLiteral("/lumet.aspx"), form);
+        server.addPage(QStringLiteral("/slow.aspx"), form, 1800);
+        server.addPage(QStringLiteral("/partial.aspx"), formWithoutKey);
+    }
+    void TearDown() override
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<TformwebW*>(widget))
+                delete widget;
+    }
+
+    Withdrawal withdrawal(const QString& page)
+    {
+        return Withdrawal({log, [] { return address; }, [] { return apiKey; },
+                           [this] {
+                               ++reportReads;
+                               return reports.value(reportReads - 1, reports.last());
+                           },
+                           [this] { ++reloads; }, nullptr},
+                          page);
+    }
+
+    static QString field(TformwebW* window, const char* name)
+    {
+        return window
+            ->evaluate(QStringLiteral("document.getElementsByName('%1')[0].value").arg(QString::fromLatin1(name)))
+            .toString();
+    }
+
+    QTemporaryDir folder;
+    testing::ScriptedDialogs dialogs;
+    testing::PageServer server;
+    QPlainTextEdit memo;
+    QTimer timer4;
+    QTimer timer5;
+    ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
+    QStringList reports{report};
+    int reportReads = 0;
+    int reloads = 0;
+};
+
+TEST_F(WithdrawalTest, CancelWritesNoLineOpensNoWindowAndStillReloads)
+{
+    dialogs.answer(Dialogs::Answer::Cancel);
+    withdrawal(server.url(QStringLiteral("/lumet.aspx"))).run();
+
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("询问"));
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("是否撤回该条记录？"));
+    EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Question);
+    EXPECT_EQ(dialogs.shown[0].buttons, Dialogs::Buttons::OkCancel);
+    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_TRUE(openWindows().empty());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(WithdrawalTest, OkFillsTheThreeFieldsWithTheValuesAsTheyAre)
+{
+    Withdrawal command = withdrawal(server.url(QStringLiteral("/lumet.aspx")));
+    command.run();
+
+    // One line, though the report's own line break splits it in the view.
+    EXPECT_EQ(log.lines().join(QLatin1Char('\n')).mid(23), QStringLiteral(" --- 撤回数据：") + report);
+    ASSERT_EQ(openWindows().size(), 1u);
+    TformwebW* window = command.lastWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("撤销信息"));
+    EXPECT_EQ(field(window, "TextBox1"), address);
+    EXPECT_EQ(field(window, "TextBox2"), apiKey);
+    EXPECT_EQ(field(window, "TextBox3"), report);
+    EXPECT_EQ(window->evaluate(QStringLiteral("typeof window.ran")).toString(), QStringLiteral("undefined"));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(reloads, 1);
+}
+
+// The fill waits for the page, and takes the report of the row that is current by then.
+TEST_F(WithdrawalTest, SlowPageIsFilledOnceItHasLoaded)
+{
+    reports = {QStringLiteral("{\"first\":1}"), QStringLiteral("{\"second\":2}")};
+    Withdrawal command = withdrawal(server.url(QStringLiteral("/slow.aspx")));
+    QElapsedTimer clock;
+    clock.start();
+    command.run();
+
+    EXPECT_GE(clock.elapsed(), 1800);
+    ASSERT_TRUE(command.lastWindow());
+    EXPECT_EQ(field(command.lastWindow(), "TextBox1"), address);
+    EXPECT_EQ(field(command.lastWindow(), "TextBox2"), apiKey);
+    EXPECT_EQ(field(command.lastWindow(), "TextBox3"), QStringLiteral("{\"second\":2}"));
+    EXPECT_EQ(log.lines()[0].mid(23), QStringLiteral(" --- 撤回数据：{\"first\":1}"));
+}
+
+TEST_F(WithdrawalTest, PageWithoutTextBox2GetsTextBox1OnlyAndEndsAfterAPause)
+{
+    Withdrawal command = withdrawal(server.url(QStringLiteral("/partial.aspx")));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_NO_THROW(command.run());
+    const qint64 elapsed = clock.elapsed();
+
+    // 500 ms before the first look at the page, then the 2-second pause instead of the last 500 ms.
+    EXPECT_GE(elapsed, 2500);
+    EXPECT_LT(elapsed, 6000);
+    ASSERT_TRUE(command.lastWindow());
+    EXPECT_TRUE(command.lastWindow()->isVisible());
+    EXPECT_EQ(field(command.lastWindow(), "TextBox1"), address);
+    EXPECT_EQ(field(command.lastWindow(), "TextBox3"), QString());
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(WithdrawalTest, TwoCommandsOpenTwoWindows)
+{
+    Withdrawal command = withdrawal(server.url(QStringLiteral("/lumet.aspx")));
+    command.run();
+    QPointer<TformwebW> first = command.lastWindow();
+    command.run();
+
+    const auto windows = openWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_NE(first.data(), command.lastWindow());
+    EXPECT_EQ(reloads, 2);
+
+    // "关闭窗口" closes its own window only.
+    QTest::mouseClick(first->Panel1, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(openWindows().size(), 1u);
+}
+
+// An address the browser cannot even be asked to load ends the command with its error, after
+// the reload.
+TEST_F(WithdrawalTest, UnusablePageAddressIsAnErrorAfterTheReload)
+{
+    reports = {QStringLiteral("{}")};
+    EXPECT_THROW(withdrawal(QString()).run(), std::runtime_error);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(openWindows().empty());
+}
+
+} // namespace
+} // namespace tevrok
