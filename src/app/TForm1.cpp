@@ -15,14 +15,18 @@
 #include "log/ActivityLog.h"
 #include "maintenance/DesktopShortcutCommand.h"
 #include "maintenance/OnlineUpdate.h"
-#include "platform/ScriptStart.h"
-#include "register/RegisterPage.h"
-#include "sendlog/SendLogPage.h"
-#include "sendlog/Withdrawal.h"
 #include "platform/Clock.h"
+#include "platform/ScriptStart.h"
+#include "register/FieldCopy.h"
+#include "register/GridExport.h"
+#include "register/RegisterPage.h"
 #include "reporting/MessageDelay.h"
 #include "reporting/PlatformTransport.h"
+#include "reporting/ScheduleWatch.h"
+#include "reporting/ScheduleWindow.h"
 #include "reporting/SendOperation.h"
+#include "sendlog/SendLogPage.h"
+#include "sendlog/Withdrawal.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
@@ -35,9 +39,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QResizeEvent>
 #include <QMenu>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -143,16 +147,23 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     // A day's log can grow to megabytes; an undo history of every line would double it.
     ui->Memo1->setUndoRedoEnabled(false);
     log_ = std::make_unique<ActivityLog>(ui->Memo1, Timer4, Timer5);
+    scheduleWindow_ = std::make_unique<ScheduleAdapter>(*this);
+    scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, *log_);
     connectGuarded(ui->Memo1, &QPlainTextEdit::textChanged, &TForm1::Memo1Change);
     connectGuarded(ui->CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
     connectGuarded(&ADOConnection1, &Connection::afterConnect, &TForm1::ADOConnection1AfterConnect);
     connectGuarded(&ADOConnection1, &Connection::afterDisconnect, &TForm1::ADOConnection1AfterDisconnect);
 
     const auto currentDialect = [this]() -> const SqlDialect& { return dialect(); };
-    registerPage_ = new RegisterPage(ui->TabSheet2, {ADOConnection1, ADOQuery2, ADOQuery4, *log_, CurrentOperator,
-                                                     *ui->Edit10, currentDialect});
+    registerPage_ = new RegisterPage(
+        ui->TabSheet2, {ADOConnection1, ADOQuery2, ADOQuery4, *log_, CurrentOperator, *ui->Edit10, currentDialect});
     sendLogPage_ = new SendLogPage(ui->TabSheet3, {ADOConnection1, ADOQuery3, currentDialect});
     connectGuarded(sendLogPage_->withdrawAction(), &QAction::triggered, &TForm1::N10Click);
+
+    buildCopyMenus();
+    connectGuarded(ui->Button13, &QPushButton::clicked, &TForm1::Button13Click);
+    connectGuarded(ui->Button14, &QPushButton::clicked, &TForm1::Button14Click);
+    connectGuarded(ui->Button15, &QPushButton::clicked, &TForm1::Button15Click);
 
     // The gated commands are found by name: every page that holds one is built by now.
     access_ = std::make_unique<AccessContext>(
@@ -212,6 +223,68 @@ void TForm1::buildUploadGrid()
     DBGridEh1->setContextMenu(PopupMenu3);
 }
 
+// Each grid's context menu ends with a "复制" submenu copying one field of the current row.
+void TForm1::buildCopyMenus()
+{
+    struct Item {
+        const char* name;
+        const char* caption;
+    };
+    const struct {
+        QMenu* menu;
+        const DataSet* data;
+        const char* submenu;
+        std::array<Item, 4> items; // the fields tzh, stationNo, hm, dz in this order
+    } menus[] = {
+        {PopupMenu3, &ADOQuery1, "", {{{"N26", "台账号"}, {"N27", "平台编号"}, {"N28", "用户名"}, {"N29", "地址"}}}},
+        {registerPage_->contextMenu(),
+         &ADOQuery2,
+         "N19",
+         {{{"N20", " 台账号"}, {"N21", "平台编号 "}, {"N22", "用户名"}, {"N23", "地址"}}}},
+        {sendLogPage_->contextMenu(),
+         &ADOQuery3,
+         "",
+         {{{"N32", "台账号"}, {"N33", "平台编号"}, {"N34", "用户名"}, {"N35", "地址"}}}},
+    };
+    for (const auto& m : menus) {
+        if (!m.menu->actions().isEmpty() && !m.menu->actions().last()->isSeparator())
+            m.menu->addSeparator();
+        QMenu* copy = m.menu->addMenu(QStringLiteral("复制"));
+        copy->menuAction()->setObjectName(QString::fromLatin1(m.submenu));
+        for (const Item& item : m.items) {
+            QAction* action = copy->addAction(QString::fromUtf8(item.caption));
+            action->setObjectName(QString::fromLatin1(item.name));
+            QString field;
+            for (const FieldCopy::MenuItem& known : FieldCopy::menuItems)
+                if (qstrcmp(known.name, item.name) == 0)
+                    field = QString::fromLatin1(known.field);
+            const DataSet* data = m.data;
+            connect(action, &QAction::triggered, this,
+                    [this, data, field] { tevrok::guarded([&] { FieldCopy::copyField(this, *data, field); }); });
+        }
+    }
+}
+
+void TForm1::excel_out(const DBGridEh& grid, const QString& title)
+{
+    GridExport(*log_).run(grid, title, CurrentOperator);
+}
+
+void TForm1::Button13Click()
+{
+    excel_out(*sendLogPage_->grid(), QStringLiteral("发送记录表"));
+}
+
+void TForm1::Button14Click()
+{
+    excel_out(*registerPage_->grid(), QStringLiteral("用户信息表"));
+}
+
+void TForm1::Button15Click()
+{
+    excel_out(*DBGridEh1, QStringLiteral("上报信息记录表"));
+}
+
 // The outermost sequence disables the commands that would replace or move the upload list
 // and gives them back as they were.
 class TForm1::SendSequence {
@@ -249,6 +322,69 @@ private:
     TForm1& window_;
     QList<bool> saved_;
     bool menuItem_ = true;
+};
+
+// What the schedule needs of the window. Its steps for the automatic upload (the page, the
+// mode, the selection) run while no send sequence holds the list's commands back; from the
+// first send to the last the upload holds them back like a continuous send.
+class TForm1::ScheduleAdapter : public ScheduleWindow {
+public:
+    explicit ScheduleAdapter(TForm1& window) : w_(window) {}
+
+    bool scheduleOn() const override { return w_.ui->CheckBox1->isChecked(); }
+    QTime configuredTime() const override { return w_.ui->DateTimePicker3->time(); }
+    std::string longTimeFormat() const override { return w_.formats.longTime; }
+
+    bool timer1Enabled() const override { return w_.Timer1->isActive(); }
+    void startTimer1() override { w_.Timer1->start(); }
+    bool timer3Enabled() const override { return w_.Timer3->isActive(); }
+    void startTimer3() override { w_.Timer3->start(); }
+    void stopTimer3() override { w_.Timer3->stop(); }
+
+    void resetDatePickers(const PickerDates& dates) override
+    {
+        for (QDateEdit* picker : {w_.ui->DateTimePicker1, w_.ui->DateTimePicker2})
+            picker->setDateRange(dates.earliest, dates.latest);
+        w_.ui->DateTimePicker1->setDate(dates.start);
+        w_.ui->DateTimePicker2->setDate(dates.end);
+        w_.ui->DateTimePicker4->setDate(dates.sendLogDay);
+        w_.ui->DateTimePicker5->setDate(dates.sendLogDay);
+    }
+    // Showing page 0 when another page was showing runs its selection through pageChanged.
+    void showUploadPage() override { w_.ui->PageControl1->setCurrentIndex(0); }
+    void setStartDate(QDate date) override { w_.ui->DateTimePicker1->setDate(date); }
+    void selectAutomaticMode() override
+    {
+        if (w_.ui->RadioButton1->isChecked())
+            return;
+        w_.ui->RadioButton1->setChecked(true);
+        w_.RadioButton1Click();
+    }
+    void runSelection() override { w_.Button3Click(); }
+
+    int uploadRowCount() const override
+    {
+        if (!w_.ADOQuery1.isOpen())
+            throw std::runtime_error("ADOQuery1: Cannot perform this operation on a closed dataset");
+        return w_.ADOQuery1.recordCount();
+    }
+    bool uploadListAtEnd() const override { return !w_.ADOQuery1.isOpen() || w_.ADOQuery1.eof(); }
+    void nextUploadRow() override { w_.ADOQuery1.next(); }
+    void sendCurrentRow() override { w_.Button1Click(); }
+
+    void setStatusPanel(int index, const QString& text) override { w_.setStatusPanel(index, text); }
+    bool sendSequenceRunning() const override { return w_.sendSequenceRunning(); }
+    void holdListCommands(bool hold) override
+    {
+        if (hold)
+            held_ = std::make_unique<SendSequence>(w_);
+        else
+            held_.reset();
+    }
+
+private:
+    TForm1& w_;
+    std::unique_ptr<SendSequence> held_;
 };
 
 bool TForm1::IndyPost(const QString& url, QString& responseText, QIODevice& jsonToSend)
@@ -626,7 +762,7 @@ void TForm1::Button2Click()
     const QString idle = QStringLiteral("连续发送");
     const QString running = QStringLiteral("停止");
     if (ui->Button2->text() == idle) {
-        if (sendSequenceRunning() ||
+        if (sendSequenceRunning() || scheduleWatch_->running() ||
             !Dialogs::current().ask(this, QStringLiteral("询问"), QStringLiteral("是否连续发送？")))
             return;
         ui->Button2->setText(running);
@@ -645,6 +781,8 @@ void TForm1::Button2Click()
     ui->Button2->setText(idle);
     DBGridEh1->setEnabled(true);
     log_->add(QStringLiteral("--- 连续发送完成"));
+    // An automatic upload that fell due during the run starts now that it is over.
+    scheduleWatch_->sendSequenceEnded();
 }
 
 void TForm1::Button5Click()
@@ -726,9 +864,15 @@ void TForm1::Timer1Timer()
     ADOQuery4.close();
 }
 
-void TForm1::Timer2Timer() {}
+void TForm1::Timer2Timer()
+{
+    scheduleWatch_->Timer2Timer();
+}
 
-void TForm1::Timer3Timer() {}
+void TForm1::Timer3Timer()
+{
+    scheduleWatch_->Timer3Timer();
+}
 
 void TForm1::Timer4Timer()
 {

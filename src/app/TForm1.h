@@ -28,6 +28,7 @@ class TForm1;
 namespace tevrok {
 
 class ActivityLog;
+class ScheduleWatch;
 class DBGridEh;
 class DataSetModel;
 class RegisterPage;
@@ -89,6 +90,9 @@ public:
     QMenu* PopupMenu3 = nullptr;
     QAction* PopupMenu31 = nullptr;
 
+    // Exports a grid to a file the user chooses (xls, txt, csv, htm or rtf).
+    void excel_out(const DBGridEh& grid, const QString& title);
+
     // One POST of a report to the platform: true when an exchange took place, with the
     // answer's body in responseText (left as it was otherwise). The API key is the settings
     // page's, read now.
@@ -139,6 +143,9 @@ public slots:
     virtual void Button2Click();
     virtual void Button3Click();
     virtual void Button18Click();
+    virtual void Button13Click();
+    virtual void Button14Click();
+    virtual void Button15Click();
     virtual void RadioButton1Click();
     virtual void Button5Click();
     virtual void Button6Click();
@@ -168,16 +175,21 @@ private:
 
     void setConnectionTarget();
     void buildUploadGrid();
+    void buildCopyMenus();
     // Marks a send sequence for its lifetime; the outermost one holds back the list's commands.
     class SendSequence;
+    // The schedule's view of this window, and the logic of Timer2 and Timer3.
+    class ScheduleAdapter;
+    std::unique_ptr<ScheduleAdapter> scheduleWindow_;
+    std::unique_ptr<ScheduleWatch> scheduleWatch_;
     void reportScheduleState();
 
     QString executablePath_;
     std::unique_ptr<ActivityLog> log_;
     std::unique_ptr<AccessContext> access_;
-    SettingsPage* settingsPage_ = nullptr;   // a child of TabSheet4
-    RegisterPage* registerPage_ = nullptr;   // a child of TabSheet2
-    SendLogPage* sendLogPage_ = nullptr;     // a child of TabSheet3
+    SettingsPage* settingsPage_ = nullptr; // a child of TabSheet4
+    RegisterPage* registerPage_ = nullptr; // a child of TabSheet2
+    SendLogPage* sendLogPage_ = nullptr;   // a child of TabSheet3
     bool shownBefore_ = false;
     int sendSequenceDepth_ = 0;
 };

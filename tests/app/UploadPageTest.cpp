@@ -9,9 +9,12 @@
 
 #include "ui_Unit1.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -241,6 +244,36 @@ TEST_F(UploadPage, SendAndAdvanceOnTheLastRowReportsItAgain)
     EXPECT_EQ(window.posted, QStringList({"M09", "M10", "M10"}));
     EXPECT_EQ(window.ADOQuery1.recNo(), 10);
     EXPECT_EQ(window.DBGridEh1->currentRow(), 9);
+}
+
+TEST_F(UploadPage, EveryGridsCopyMenuCopiesTheCurrentRowsFields)
+{
+    tenManualRows();
+    UploadWindow window(installation.executable());
+    window.ui->RadioButton2->click();
+    window.ADOQuery1.moveTo(3);
+    const struct {
+        const char* name;
+        const char* caption;
+    } items[] = {{"N26", "台账号"},  {"N27", "平台编号"},  {"N28", "用户名"}, {"N29", "地址"},
+                 {"N20", " 台账号"}, {"N21", "平台编号 "}, {"N22", "用户名"}, {"N23", "地址"},
+                 {"N32", "台账号"},  {"N33", "平台编号"},  {"N34", "用户名"}, {"N35", "地址"}};
+    for (const auto& item : items) {
+        auto* action = window.findChild<QAction*>(QString::fromLatin1(item.name));
+        ASSERT_TRUE(action) << item.name;
+        EXPECT_EQ(action->text(), QString::fromUtf8(item.caption)) << item.name;
+    }
+    EXPECT_EQ(window.PopupMenu3->actions().last()->text(), QStringLiteral("复制"));
+
+    window.findChild<QAction*>(QStringLiteral("N27"))->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("M03"));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("成功复制:M03"));
+
+    // The send log was never listed: its copy fails.
+    window.findChild<QAction*>(QStringLiteral("N33"))->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("复制失败！"));
 }
 
 } // namespace
