@@ -1,6 +1,7 @@
 #include "app/ProgramEntry.h"
 
 #include "app/TForm1.h"
+#include "platform/ComApartment.h"
 #include "sendlog/WebEngineStartup.h"
 #include "widgets/Dialogs.h"
 
@@ -31,6 +32,8 @@ int ProgramEntry::run(int argc, char** argv)
     const auto lock = claimFolder(executableFolder());
     if (!lock)
         return 0;
+    // The shell link and the shell's "open" need COM on the window's thread.
+    const platform::ComApartment com;
     TForm1 Form1;
     Form1.show();
     return QApplication::exec();

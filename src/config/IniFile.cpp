@@ -1,6 +1,7 @@
 #include "config/IniFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -334,6 +335,13 @@ IniFile::IniFile(QString path, std::string charset) : path_(std::move(path)), ch
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
+#ifdef _WIN32
+    // On Windows the system's profile functions keep the file, as they do for the billing system.
+    if (charset_.empty())
+        return QString::fromStdString(platform::ProfileFile(QDir::toNativeSeparators(path_).toStdString())
+                                          .readString(section.toStdString(), key.toStdString(),
+                                                      defaultValue.toStdString()));
+#endif
     QFile file(path_);
     if (QFileInfo(path_).isDir() || !file.open(QIODevice::ReadOnly))
         return defaultValue;
@@ -352,6 +360,13 @@ int IniFile::readInteger(const QString& section, const QString& key, int default
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     checkWritable(section, key, value);
+#ifdef _WIN32
+    if (charset_.empty()) {
+        platform::ProfileFile(QDir::toNativeSeparators(path_).toStdString())
+            .writeString(section.toStdString(), key.toStdString(), value.toStdString());
+        return;
+    }
+#endif
     const QFileInfo info(path_);
     QByteArray bytes;
     if (info.exists()) {

@@ -6,12 +6,13 @@
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 
-#include <QDesktopServices>
+#include "platform/ShellOpen.h"
+
+#include <QDir>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
-#include <QUrl>
 
 #include <stdexcept>
 #include <utility>
@@ -63,7 +64,8 @@ void GridExport::setFileOpener(FileOpener opener)
 
 void GridExport::openWithDesktop(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    // The shell's "open": the file's default application, without waiting for it.
+    platform::ShellOpen::open(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdString());
 }
 
 QString GridExport::logText(const QString& currentOperator, const QString& title, int rows)

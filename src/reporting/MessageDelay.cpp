@@ -1,6 +1,7 @@
 #include "reporting/MessageDelay.h"
 
 #include "platform/Clock.h"
+#include "platform/TickArithmetic.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -10,9 +11,7 @@ namespace tevrok {
 
 bool MessageDelay::elapsed(std::uint32_t start, std::uint32_t now, int ms)
 {
-    if (ms <= 0)
-        return true;
-    return static_cast<std::uint32_t>(now - start) >= static_cast<std::uint32_t>(ms);
+    return platform::tickWaitElapsed(start, now, ms);
 }
 
 void MessageDelay::wait(int ms)
