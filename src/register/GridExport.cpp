@@ -1,14 +1,12 @@
 #include "register/GridExport.h"
 
 #include "log/ActivityLog.h"
+#include "platform/ShellOpen.h"
 #include "register/ExportFormat.h"
 #include "register/GridExportTable.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 
-#include "platform/ShellOpen.h"
-
-#include <QDir>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
