@@ -85,6 +85,9 @@ int DataSetModel::currentRow() const
 
 void DataSetModel::setCurrentRow(int row)
 {
+    // A view reports "no current row" while the data set closes or empties: nothing to move to.
+    if (row < 0 || !dataSet_.isOpen() || row >= dataSet_.recordCount() || row == dataSet_.currentRowIndex())
+        return;
     dataSet_.moveTo(row + 1);
 }
 

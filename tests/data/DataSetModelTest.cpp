@@ -115,3 +115,17 @@ TEST_F(DataSetModelTest, MapsTheCurrentRecordToAndFromModelRows)
     ASSERT_EQ(current.count(), 2);
     EXPECT_EQ(current.last().at(0).toInt(), 1);
 }
+
+// A view that follows the model reports "no current row" back while the data set closes or
+// reopens; that must not reach the data set as a move.
+TEST_F(DataSetModelTest, AViewEchoingNoCurrentRowDoesNotMoveTheDataSet)
+{
+    openRegister();
+    QObject::connect(&model, &DataSetModel::currentRowChanged, &model, &DataSetModel::setCurrentRow);
+    model.setCurrentRow(1);
+    EXPECT_NO_THROW(dataSet.close());
+    EXPECT_NO_THROW(openRegister());
+    EXPECT_EQ(dataSet.recNo(), 1);
+    EXPECT_NO_THROW(model.setCurrentRow(7));
+    EXPECT_EQ(dataSet.recNo(), 1);
+}

@@ -1,0 +1,148 @@
+// The daily automatic upload end to end: a temporary installation with the schedule on, a
+// SQLite billing database and a platform on 127.0.0.1. The clock is set by the test; the
+// upload's own pauses (5 s, then 1 s between rows) are real.
+#include "../reporting/LoopbackServer.h"
+#include "TestInstallation.h"
+#include "app/TForm1.h"
+#include "data/SqlDialect.h"
+#include "fixtures/ScriptedDialogs.h"
+#include "fixtures/SettableClock.h"
+#include "log/ActivityLog.h"
+
+#include "ui_Unit1.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tevrok {
+namespace {
+
+using testing::LoopbackServer;
+using testing::ScriptedDialogs;
+using testing::SettableClock;
+using testing::TestInstallation;
+
+void run(const QString& file, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        for (const QString& statement : statements) {
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+}
+
+QStringList sendLog(const QString& file)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(file);
+        EXPECT_TRUE(db.open());
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(QStringLiteral("select sendjson, returnjson from qarvo_sendlog order by xh")));
+        while (query.next())
+            rows << query.value(0).toString() + QStringLiteral(" -> ") + query.value(1).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    return rows;
+}
+
+TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded)
+{
+    TestInstallation installation;
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", installation.folder().toUtf8()); // the shortcut stays in the test's folder
+    ScriptedDialogs dialogs;
+    SettableClock clock(QDateTime(QDate(2023, 12, 19), QTime(7, 59, 55)));
+
+    LoopbackServer platform;
+    platform.server().Post("/waterConservation/useWater/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"code":200,"msg":"上报成功"})", "application/json");
+    });
+    platform.start();
+
+    const QString database = installation.filePath(QStringLiteral("billing.db"));
+    const SqlDialect& sql = SqlDialect::forProvider(Connection::Provider::Sqlite);
+    run(database,
+        {sql.createSettingsTable(), sql.createRegisterTable(), sql.createSendLogTable(),
+         QStringLiteral("insert into qarvo_ values ('%1', 'key-1', '0012')")
+             .arg(QString::fromStdString(platform.url("/waterConservation/useWater/"))),
+         "create table sf_sb_ (zls varchar(50), help varchar(50))", "insert into sf_sb_ values ('甲水务', '2023')",
+         "create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime, sf numeric)",
+         "create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, cbrq datetime, sf "
+         "numeric)",
+         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012001', '001', '甲', '一路', 1)",
+         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012002', '002', '乙', '二路', 1)",
+         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit, zs) values ('0012003', '003', '丙', '三路', 0, 9)",
+         "insert into sf_yhsf values ('001', 356, 12, '2023-12-14 08:30:15', 5)", // five days back: in
+         "insert into sf_yhsf values ('002', 420, 7, '2023-12-19 06:00:00', 5)",
+         "insert into sf_yhsf values ('001', 300, 9, '2023-12-13 23:59:59', 5)",  // six days back: out
+         "insert into sf_yhsf values ('003', 10, 1, '2023-12-18 10:00:00', 5)"}); // a manual customer: out
+    installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\ndsopen=1\r\ndstime=08:00:00\r\n"
+                                     "[tevrok]\r\nprovider=sqlite\r\n");
+
+    {
+        TForm1 window(installation.executable());
+        window.Timer1->stop(); // start-up initialisation is run by the upload itself here
+        window.ui->PageControl1->setCurrentIndex(2);
+
+        window.Timer2Timer(); // 07:59:55: not yet
+        EXPECT_FALSE(window.Timer3->isActive());
+        clock.advance(1000);
+        window.Timer2Timer(); // 07:59:56: the page comes to the front and the upload is armed
+        EXPECT_EQ(window.ui->PageControl1->currentIndex(), 0);
+        EXPECT_TRUE(window.Timer3->isActive());
+
+        clock.advance(10000);
+        window.Timer3Timer(); // 08:00:06, when the armed Timer3 fires
+        EXPECT_FALSE(window.Timer3->isActive());
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("甲水务dezaviz 【2023】"));
+        window.Button5Click();
+    }
+    qputenv("HOME", home);
+
+    const auto requests = platform.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].body, R"({"volume": 356,"stationNo": "0012001","readTime": "2023-12-14 08:30:15"})");
+    EXPECT_EQ(requests[1].body, R"({"volume": 420,"stationNo": "0012002","readTime": "2023-12-19 06:00:00"})");
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.headers.find("apikey")->second, "key-1");
+        EXPECT_EQ(request.headers.find("Content-Type")->second, "Application/json;charset=UTF-8");
+        EXPECT_EQ(request.headers.find("User-Agent")->second, "PostmanRuntime/7.32.2");
+        EXPECT_EQ(request.headers.find("Accept-Encoding")->second, "gzip, deflate,br");
+    }
+    const QString answer = QStringLiteral(R"({"code":200,"msg":"上报成功"})");
+    EXPECT_EQ(sendLog(database), QStringList({QString::fromStdString(requests[0].body) + " -> " + answer,
+                                              QString::fromStdString(requests[1].body) + " -> " + answer}));
+
+    // The day's file, after the empty line of the start.
+    QStringList lines = QString::fromUtf8(installation.read(QStringLiteral("log/20231219_qarvo.log")))
+                            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList texts;
+    for (const QString& line : lines)
+        texts << line.mid(QStringLiteral("2023-12-19 08:00:06.000").size());
+    const QStringList expected{QStringLiteral(" 定时上报时间：08:00:00"),
+                               QStringLiteral(" 成功连接到数据源：srv,billing.db"), // the send log's page
+                               QStringLiteral(" --- 准备自动上传..."),
+                               QStringLiteral(" 开始自动上传"),
+                               QStringLiteral(" 可上传记录：2"),
+                               QStringLiteral(" --- 数据：") + QString::fromStdString(requests[0].body),
+                               QStringLiteral(" --- 结果：") + answer,
+                               QStringLiteral(" --- 数据：") + QString::fromStdString(requests[1].body),
+                               QStringLiteral(" --- 结果：") + answer,
+                               QStringLiteral(" 结束自动上传")};
+    EXPECT_EQ(texts.join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+} // namespace
+} // namespace tevrok
