@@ -22,9 +22,11 @@
 #include "register/RegisterPage.h"
 #include "reporting/MessageDelay.h"
 #include "reporting/PlatformTransport.h"
+#include "reporting/ReadingEditorContext.h"
 #include "reporting/ScheduleWatch.h"
 #include "reporting/ScheduleWindow.h"
 #include "reporting/SendOperation.h"
+#include "reporting/TForm2.h"
 #include "sendlog/SendLogPage.h"
 #include "sendlog/Withdrawal.h"
 #include "widgets/DBGridEh.h"
@@ -202,6 +204,7 @@ void TForm1::buildUploadGrid()
         {QStringLiteral("水量"), QStringLiteral("sl"), 93, true},
     });
     DBGridEh1->setFooterCountField(QStringLiteral("stationNo"));
+    connectGuarded(DBGridEh1, &QAbstractItemView::doubleClicked, &TForm1::DBGridEh1DblClick);
     // The manual list is shown in green.
     DBGridEh1->setRowTextColour([this](int) -> std::optional<QColor> {
         if (ui->RadioButton2->isChecked())
@@ -373,7 +376,7 @@ public:
     void sendCurrentRow() override { w_.Button1Click(); }
 
     void setStatusPanel(int index, const QString& text) override { w_.setStatusPanel(index, text); }
-    bool sendSequenceRunning() const override { return w_.sendSequenceRunning(); }
+    bool sendSequenceRunning() const override { return w_.sendSequenceRunning() || w_.readingEditorOpen_; }
     void holdListCommands(bool hold) override
     {
         if (hold)
@@ -746,6 +749,26 @@ void TForm1::Button1Click()
                    },
                    [](int ms) { MessageDelay::wait(ms); }, [] { QCoreApplication::processEvents(); }})
         .run();
+}
+
+void TForm1::DBGridEh1DblClick()
+{
+    ReadingEditorContext context{ADOQuery1,
+                                 ADOConnection1,
+                                 [this]() -> const SqlDialect& { return dialect(); },
+                                 [this] { return ui->RadioButton2->isChecked(); },
+                                 [this] { return sendSequenceRunning() || scheduleWatch_->running(); },
+                                 [this] { Button3Click(); }};
+    readingEditorOpen_ = true;
+    try {
+        TForm2::open(context, this);
+    } catch (...) {
+        readingEditorOpen_ = false;
+        throw;
+    }
+    readingEditorOpen_ = false;
+    // An automatic upload that fell due while the editor was open starts now.
+    scheduleWatch_->sendSequenceEnded();
 }
 
 void TForm1::Button18Click()

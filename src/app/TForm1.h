@@ -147,6 +147,7 @@ public slots:
     virtual void Button14Click();
     virtual void Button15Click();
     virtual void RadioButton1Click();
+    virtual void DBGridEh1DblClick();
     virtual void Button5Click();
     virtual void Button6Click();
     virtual void Button7Click();
@@ -192,6 +193,8 @@ private:
     SendLogPage* sendLogPage_ = nullptr;   // a child of TabSheet3
     bool shownBefore_ = false;
     int sendSequenceDepth_ = 0;
+    // The reading editor works on the upload list: an automatic upload waits until it closes.
+    bool readingEditorOpen_ = false;
 };
 
 } // namespace tevrok

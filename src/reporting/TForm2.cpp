@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tevrok {
@@ -103,8 +104,8 @@ TForm2::TForm2(ReadingEditorContext& context, QWidget* parent)
                       QStringLiteral("Noto Sans CJK")});
     font.setPixelSize(fontPixelSize);
     setFont(font);
-    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7,
-                          ui->Label8})
+    for (QLabel* label :
+         {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7, ui->Label8})
         label->adjustSize();
 
     // Posting the list's row writes the register row it was read from; the list's fields are
@@ -154,7 +155,8 @@ TForm2::TForm2(ReadingEditorContext& context, QWidget* parent)
 
     guarded([this] { FormCreate(); });
     // Connected after FormCreate: only the user's picks change the row's state.
-    connect(ui->DateTimePicker1, &QDateEdit::dateChanged, this, [this] { guarded([this] { DateTimePicker1Change(); }); });
+    connect(ui->DateTimePicker1, &QDateEdit::dateChanged, this,
+            [this] { guarded([this] { DateTimePicker1Change(); }); });
 
     discardTyping();
     ui->DBEdit1->setFocus();
@@ -162,7 +164,7 @@ TForm2::TForm2(ReadingEditorContext& context, QWidget* parent)
 
 TForm2::~TForm2()
 {
-    // The list outlives the dialog.
+    // The list outlives the dialog; its signals must not reach the controls being deleted.
     disconnect(DataSource1, nullptr, this, nullptr);
     delete ui;
 }

@@ -70,8 +70,8 @@ void DBNavigator::press(Button which)
 {
     if (link_ != nullptr)
         guarded([this, which] { link_->act(which); });
+    // A failed action may still have moved the data set.
     refresh();
-    emit acted(which);
 }
 
 } // namespace tevrok

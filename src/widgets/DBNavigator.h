@@ -46,10 +46,6 @@ public:
 
     QToolButton* button(Button which) const { return buttons_[static_cast<std::size_t>(which)]; }
 
-signals:
-    // After a button's action, whether it succeeded or its error was shown.
-    void acted(tevrok::DBNavigator::Button button);
-
 private:
     void press(Button which);
 

@@ -12,8 +12,6 @@
 #include "ui_Unit1.h"
 
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -25,36 +23,6 @@ using testing::LoopbackServer;
 using testing::ScriptedDialogs;
 using testing::SettableClock;
 using testing::TestInstallation;
-
-void run(const QString& file, const QStringList& statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(file);
-        ASSERT_TRUE(db.open());
-        for (const QString& statement : statements) {
-            QSqlQuery query(db);
-            ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-}
-
-QStringList sendLog(const QString& file)
-{
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(file);
-        EXPECT_TRUE(db.open());
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(QStringLiteral("select sendjson, returnjson from qarvo_sendlog order by xh")));
-        while (query.next())
-            rows << query.value(0).toString() + QStringLiteral(" -> ") + query.value(1).toString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-    return rows;
-}
 
 TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded)
 {
@@ -70,9 +38,8 @@ TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded
     });
     platform.start();
 
-    const QString database = installation.filePath(QStringLiteral("billing.db"));
     const SqlDialect& sql = SqlDialect::forProvider(Connection::Provider::Sqlite);
-    run(database,
+    installation.execute(
         {sql.createSettingsTable(), sql.createRegisterTable(), sql.createSendLogTable(),
          QStringLiteral("insert into qarvo_ values ('%1', 'key-1', '0012')")
              .arg(QString::fromStdString(platform.url("/waterConservation/useWater/"))),
@@ -121,8 +88,9 @@ TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded
         EXPECT_EQ(request.headers.find("Accept-Encoding")->second, "gzip, deflate,br");
     }
     const QString answer = QStringLiteral(R"({"code":200,"msg":"上报成功"})");
-    EXPECT_EQ(sendLog(database), QStringList({QString::fromStdString(requests[0].body) + " -> " + answer,
-                                              QString::fromStdString(requests[1].body) + " -> " + answer}));
+    EXPECT_EQ(installation.rows(QStringLiteral("select sendjson, returnjson from qarvo_sendlog order by xh")),
+              QList<QStringList>({{QString::fromStdString(requests[0].body), answer},
+                                  {QString::fromStdString(requests[1].body), answer}}));
 
     // The day's file, after the empty line of the start.
     QStringList lines = QString::fromUtf8(installation.read(QStringLiteral("log/20231219_qarvo.log")))

@@ -11,9 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -39,36 +36,8 @@ protected:
     }
     ~Initialisation() override { qputenv("HOME", home_); }
 
-    void run(const QStringList& statements)
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(installation.filePath(QStringLiteral("billing.db")));
-            ASSERT_TRUE(db.open());
-            for (const QString& statement : statements)
-                ASSERT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-    }
-    QList<QStringList> rows(const QString& select)
-    {
-        QList<QStringList> result;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(installation.filePath(QStringLiteral("billing.db")));
-            EXPECT_TRUE(db.open());
-            QSqlQuery query(db);
-            EXPECT_TRUE(query.exec(select)) << select.toStdString();
-            while (query.next()) {
-                QStringList row;
-                for (int i = 0; i < query.record().count(); ++i)
-                    row << query.value(i).toString();
-                result << row;
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-        return result;
-    }
+    void run(const QStringList& statements) { installation.execute(statements); }
+    QList<QStringList> rows(const QString& select) { return installation.rows(select); }
     // The log's lines after the empty line and the schedule line of window creation.
     static QStringList linesAfterCreation(TForm1& window) { return window.activityLog().lines().mid(2); }
 

@@ -10,8 +10,6 @@
 #include "ui_Unit1.h"
 
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -160,13 +158,7 @@ TEST_F(Startup, AFailingStepStopsWindowCreationWithTheErrorShown)
 
 TEST_F(Startup, ConnectionOpeningAndIdleCloseAreLogged)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "billing");
-        db.setDatabaseName(installation.filePath("billing.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery(db).exec("create table sf_sb_ (zls varchar(50), help varchar(50))");
-    }
-    QSqlDatabase::removeDatabase("billing");
+    installation.execute({"create table sf_sb_ (zls varchar(50), help varchar(50))"});
     installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\n[tevrok]\r\nprovider=sqlite\r\n");
     TForm1 window(installation.executable());
     window.ADOConnection1.ensureOpen();

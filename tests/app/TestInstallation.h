@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace tevrok::testing {
@@ -19,6 +21,12 @@ public:
 
     void write(const QString& name, const QByteArray& bytes) const;
     QByteArray read(const QString& name) const;
+
+    // The folder's SQLite database billing.db, reached outside the program's connection:
+    // runs statements on it (creating the file) and reads a select's rows as texts.
+    QString database() const { return filePath(QStringLiteral("billing.db")); }
+    void execute(const QStringList& statements) const;
+    QList<QStringList> rows(const QString& select) const;
 
 private:
     QTemporaryDir dir_;

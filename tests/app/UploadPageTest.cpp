@@ -9,14 +9,14 @@
 
 #include "ui_Unit1.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -67,17 +67,7 @@ protected:
              "sf numeric)"});
     }
 
-    void run(const QStringList& statements)
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(installation.filePath(QStringLiteral("billing.db")));
-            ASSERT_TRUE(db.open());
-            for (const QString& statement : statements)
-                ASSERT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-    }
+    void run(const QStringList& statements) { installation.execute(statements); }
     static QStringList listed(TForm1& window, const QString& field)
     {
         QStringList values;
@@ -274,6 +264,30 @@ TEST_F(UploadPage, EveryGridsCopyMenuCopiesTheCurrentRowsFields)
     window.findChild<QAction*>(QStringLiteral("N33"))->trigger();
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("复制失败！"));
+}
+
+// The reading editor works on the upload list: an automatic upload that falls due while it is
+// open waits until it closes.
+TEST_F(UploadPage, AnAutomaticUploadWaitsForTheReadingEditorToClose)
+{
+    tenManualRows();
+    UploadWindow window(installation.executable());
+    window.ui->RadioButton2->click();
+    const auto uploadStarted = [&] {
+        return window.activityLog().lines().join('\n').contains(QStringLiteral(" 开始自动上传"));
+    };
+    bool startedWhileOpen = true;
+    QTimer::singleShot(0, &window, [&] {
+        auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(editor);
+        window.Timer3Timer(); // the armed upload falls due
+        startedWhileOpen = uploadStarted();
+        editor->reject();
+    });
+    window.DBGridEh1DblClick();
+    EXPECT_FALSE(startedWhileOpen);
+    EXPECT_TRUE(uploadStarted());
+    EXPECT_TRUE(window.ui->RadioButton1->isChecked()) << "the upload reports in automatic mode";
 }
 
 } // namespace
