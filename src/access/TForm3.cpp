@@ -8,6 +8,7 @@
 #include "log/ActivityLog.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/FormStyle.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -20,24 +21,15 @@ namespace tevrok {
 namespace {
 constexpr int clientWidth = 478;
 constexpr int clientHeight = 217;
-constexpr int fontPixelSize = 15;
 } // namespace
 
 TForm3::TForm3(AccessContext& context, QWidget* parent)
     : QDialog(parent), ui(new Ui::TForm3), ADOQuery1(context.connection), context_(context)
 {
     ui->setupUi(this);
-    // A fixed dialog border: no resizing, no minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(clientWidth, clientHeight);
+    FormStyle::makeFixedDialog(this, clientWidth, clientHeight);
 
-    // SimSun where it is installed; fontconfig finds a CJK face for the other names.
-    QFont font(QStringLiteral("宋体"));
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("Noto Sans CJK")});
-    font.setPixelSize(fontPixelSize);
-    setFont(font);
+    setFont(FormStyle::formFont());
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
@@ -103,12 +95,7 @@ void TForm3::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Centred on the screen, not on the main window.
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    FormStyle::centreOnScreen(this);
 }
 
 } // namespace tevrok

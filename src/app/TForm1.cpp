@@ -32,6 +32,7 @@
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/FormStyle.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -93,12 +94,7 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     registerTevrokResources();
     ui->setupUi(this);
 
-    // SimSun where it is installed; fontconfig finds a CJK face for the other names.
-    QFont font(QStringLiteral("宋体"));
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("Noto Sans CJK")});
-    font.setPixelSize(15);
-    setFont(font);
+    setFont(FormStyle::formFont());
 
     sizeToolBarButtons();
     buildStatusBar();
@@ -552,23 +548,13 @@ QString TForm1::statusPanel(int index) const
     return statusPanels[static_cast<std::size_t>(index)]->text();
 }
 
-void TForm1::centreOnScreen()
-{
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-}
-
 void TForm1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (shownBefore_)
         return;
     shownBefore_ = true;
-    centreOnScreen();
+    FormStyle::centreOnScreen(this);
     // The first appearance makes page 0 visible.
     tevrok::guarded([&] { pageChanged(ui->PageControl1->currentIndex()); });
 }

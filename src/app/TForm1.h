@@ -172,7 +172,6 @@ private:
     void sizeToolBarButtons();
     QTimer* makeTimer(const char* name, int intervalMs, bool active, void (TForm1::*handler)());
     void pageChanged(int index);
-    void centreOnScreen();
 
     void setConnectionTarget();
     void buildUploadGrid();

@@ -9,6 +9,7 @@
 #include "reporting/ReadingEditorContext.h"
 #include "widgets/DBNavigator.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/FormStyle.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -29,7 +30,6 @@ namespace tevrok {
 namespace {
 constexpr int clientWidth = 585;
 constexpr int clientHeight = 322;
-constexpr int fontPixelSize = 15;
 constexpr int pickerDays = 60;
 // An empty value stays clickable.
 constexpr int minimumTextWidth = 24;
@@ -93,17 +93,9 @@ TForm2::TForm2(ReadingEditorContext& context, QWidget* parent)
       context_(context), navigatorLink_(std::make_unique<NavigatorLink>(*this))
 {
     ui->setupUi(this);
-    // A fixed dialog border: no resizing, no minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(clientWidth, clientHeight);
+    FormStyle::makeFixedDialog(this, clientWidth, clientHeight);
 
-    // SimSun where it is installed; fontconfig finds a CJK face for the other names.
-    QFont font(QStringLiteral("宋体"));
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("Noto Sans CJK")});
-    font.setPixelSize(fontPixelSize);
-    setFont(font);
+    setFont(FormStyle::formFont());
     for (QLabel* label :
          {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7, ui->Label8})
         label->adjustSize();
@@ -346,12 +338,7 @@ void TForm2::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Centred on the screen, not on the main window.
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    FormStyle::centreOnScreen(this);
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)

@@ -1,5 +1,7 @@
 #include "sendlog/TformwebW.h"
 
+#include "widgets/FormStyle.h"
+
 #include <QEventLoop>
 #include <QFont>
 #include <QGuiApplication>
@@ -37,9 +39,7 @@ TformwebW::TformwebW(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWindo
     // The program ends with its main window, whatever withdrawal windows are still open.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("撤销信息"));
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(15);
-    setFont(font);
+    setFont(FormStyle::formFont());
     setFixedSize(clientWidth, clientHeight);
 
     auto* layout = new QVBoxLayout(this);
@@ -65,11 +65,7 @@ TformwebW::TformwebW(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWindo
         loaded_ = ok;
     });
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    FormStyle::centreOnScreen(this);
 }
 
 TformwebW::~TformwebW() = default;
