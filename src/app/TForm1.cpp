@@ -11,6 +11,7 @@
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
 #include "data/DataSetModel.h"
+#include "data/ProgramTables.h"
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
 #include "maintenance/DesktopShortcutCommand.h"
@@ -825,52 +826,15 @@ void TForm1::Timer1Timer()
     N15Click();
     ADOQuery4.close();
 
-    const BoundStatement defaultSettings = sql.insertDefaultSettings(QString::fromUtf8(build::reportingAddress));
-    try {
-        ADOQuery4.setSql(sql.selectSettings());
-        ADOQuery4.open();
-        if (ADOQuery4.isEmpty()) {
-            ADOQuery4.setStatement(defaultSettings);
-            ADOQuery4.execute();
-            ADOQuery4.setSql(sql.selectSettings());
-            ADOQuery4.open();
-        }
-        ADOQuery4.first();
-        ui->Edit1->setText(ADOQuery4.text(QStringLiteral("web")));
-        ui->Edit2->setText(ADOQuery4.text(QStringLiteral("apikey")));
-        ui->Edit10->setText(ADOQuery4.text(QStringLiteral("gsid")));
-    } catch (const std::exception&) {
-        // Reading the settings row failed: the table is taken to be missing. The edits keep
-        // what they show until the next run.
-        ADOQuery4.close();
-        ADOQuery4.setSql(sql.createSettingsTable());
-        ADOQuery4.execute();
-        log_->add(QStringLiteral(" 创基础表"));
-        ADOQuery4.setStatement(defaultSettings);
-        ADOQuery4.execute();
+    const auto logCreated = [this](const QString& text) { log_->add(text); };
+    // A settings table just created leaves the edits as they are until the next run.
+    if (const auto settings =
+            ProgramTables::loadSettings(ADOQuery4, sql, QString::fromUtf8(build::reportingAddress), logCreated)) {
+        ui->Edit1->setText(settings->web);
+        ui->Edit2->setText(settings->apiKey);
+        ui->Edit10->setText(settings->companyCode);
     }
-
-    const struct {
-        QString probe;
-        QString create;
-        QString createdLine;
-    } tables[] = {
-        {sql.probeRegisterTable(), sql.createRegisterTable(), QStringLiteral(" 创建用户表")},
-        {sql.probeSendLogTable(), sql.createSendLogTable(), QStringLiteral(" 创建日志表")},
-    };
-    for (const auto& table : tables) {
-        ADOQuery4.close();
-        try {
-            ADOQuery4.setSql(table.probe);
-            ADOQuery4.open();
-        } catch (const std::exception&) {
-            ADOQuery4.close();
-            ADOQuery4.setSql(table.create);
-            ADOQuery4.execute();
-            log_->add(table.createdLine);
-        }
-    }
-    ADOQuery4.close();
+    ProgramTables::ensureTables(ADOQuery4, sql, logCreated);
 }
 
 void TForm1::Timer2Timer()

@@ -1,0 +1,63 @@
+#include "data/ProgramTables.h"
+
+#include "data/DataSet.h"
+#include "data/SqlDialect.h"
+
+#include <exception>
+
+namespace tevrok {
+
+std::optional<ProgramTables::Settings> ProgramTables::loadSettings(DataSet& query, const SqlDialect& sql,
+                                                                   const QString& defaultAddress,
+                                                                   const Created& created)
+{
+    const BoundStatement defaultRow = sql.insertDefaultSettings(defaultAddress);
+    try {
+        query.setSql(sql.selectSettings());
+        query.open();
+        if (query.isEmpty()) {
+            query.setStatement(defaultRow);
+            query.execute();
+            query.setSql(sql.selectSettings());
+            query.open();
+        }
+        query.first();
+        return Settings{query.text(QStringLiteral("web")), query.text(QStringLiteral("apikey")),
+                        query.text(QStringLiteral("gsid"))};
+    } catch (const std::exception&) {
+        query.close();
+        query.setSql(sql.createSettingsTable());
+        query.execute();
+        created(QStringLiteral(" 创基础表"));
+        query.setStatement(defaultRow);
+        query.execute();
+        return std::nullopt;
+    }
+}
+
+void ProgramTables::ensureTables(DataSet& query, const SqlDialect& sql, const Created& created)
+{
+    const struct {
+        QString probe;
+        QString create;
+        QString createdText;
+    } tables[] = {
+        {sql.probeRegisterTable(), sql.createRegisterTable(), QStringLiteral(" 创建用户表")},
+        {sql.probeSendLogTable(), sql.createSendLogTable(), QStringLiteral(" 创建日志表")},
+    };
+    for (const auto& table : tables) {
+        query.close();
+        try {
+            query.setSql(table.probe);
+            query.open();
+        } catch (const std::exception&) {
+            query.close();
+            query.setSql(table.create);
+            query.execute();
+            created(table.createdText);
+        }
+    }
+    query.close();
+}
+
+} // namespace tevrok

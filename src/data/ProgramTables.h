@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tevrok {
+
+class DataSet;
+class SqlDialect;
+
+// The program's own tables at start-up: the settings row, and the tables that are missing
+// created. Each creation is reported with its activity-log text, after the table exists.
+class ProgramTables {
+public:
+    struct Settings {
+        QString web;
+        QString apiKey;
+        QString companyCode;
+    };
+    using Created = std::function<void(const QString& logText)>;
+
+    // The settings row, inserting the default row first when the table is empty. When reading
+    // it fails, the table is taken to be missing: it is created (" 创基础表"), the default row
+    // inserted, and nothing is returned. An error of that recovery is raised.
+    static std::optional<Settings> loadSettings(DataSet& query, const SqlDialect& sql, const QString& defaultAddress,
+                                                const Created& created);
+
+    // Probes the register and the send log and creates either when its probe fails
+    // (" 创建用户表", " 创建日志表").
+    static void ensureTables(DataSet& query, const SqlDialect& sql, const Created& created);
+};
+
+} // namespace tevrok
