@@ -76,6 +76,28 @@ int main(int argc, char** argv)
         std::cout << answer.logLine.toStdString() << std::endl;
     });
 
+    // The supplier's withdrawal form, as the demo's "撤回" opens it: the three fields the program
+    // fills, and a button that sends them back here to be printed.
+    server.Get("/withdraw.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>撤回上报数据</title></head>
+<body style="font-family: sans-serif">
+<h3>撤回上报数据（演示）</h3>
+<form method="post" action="/withdraw">
+<p>报送地址：<input name="TextBox1" size="60"></p>
+<p>APIkey：<input name="TextBox2" size="40"></p>
+<p>上报数据：<textarea name="TextBox3" rows="4" cols="60"></textarea></p>
+<p><input type="submit" value="撤回"></p>
+</form></body></html>)",
+                             "text/html;charset=UTF-8");
+    });
+    server.Post("/withdraw", [&](const httplib::Request& request, httplib::Response& response) {
+        const std::lock_guard lock(outputMutex);
+        std::cout << "withdrawal requested: " << request.get_param_value("TextBox3") << std::endl;
+        response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>已提交撤回申请</body></html>",
+                             "text/html;charset=UTF-8");
+    });
+
     const int requestedPort = port;
     if (port == 0)
         port = server.bind_to_any_port("127.0.0.1");
