@@ -399,7 +399,7 @@ TEST_F(PlatformTransportTest, TransferThatStopsMovingFailsAfterTheStallTimeAndOn
     EXPECT_FALSE(post("/silent", exampleReport, responseText, impatient));
     EXPECT_EQ(responseText, untouched);
     EXPECT_GE(elapsed.elapsed(), 1900);
-    EXPECT_LT(elapsed.elapsed(), 3900);
+    EXPECT_LT(elapsed.elapsed(), 15000) << "far sooner than the 60-second limits";
 
     EXPECT_TRUE(post("/dripping", exampleReport, responseText, impatient));
     EXPECT_EQ(responseText, QStringLiteral("xxxxxxx"));

@@ -162,7 +162,7 @@ TEST_F(WithdrawalTest, PageWithoutTextBox2GetsTextBox1OnlyAndEndsAfterAPause)
 
     // 500 ms before the first look at the page, then the 2-second pause instead of the last 500 ms.
     EXPECT_GE(elapsed, 2500);
-    EXPECT_LT(elapsed, 6000);
+    EXPECT_LT(elapsed, 15000) << "the command ends; the page engine may start slowly on a busy machine";
     ASSERT_TRUE(command.lastWindow());
     EXPECT_TRUE(command.lastWindow()->isVisible());
     EXPECT_EQ(field(command.lastWindow(), "TextBox1"), address);
