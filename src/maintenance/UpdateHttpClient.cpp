@@ -1,5 +1,7 @@
 #include "maintenance/UpdateHttpClient.h"
 
+#include "reporting/CurlEasy.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
@@ -15,33 +17,19 @@ namespace tevrok {
 
 namespace {
 
-// curl_global_init must run once, before any other libcurl call and not while another thread
-// uses libcurl; the cleanup is left to the process's end.
+using EasyHandle = CurlEasy::Handle;
+using HeaderList = CurlEasy::HeaderList;
+
 void ensureCurlReady()
 {
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    if (!ready)
+    if (!CurlEasy::libraryReady())
         throw std::runtime_error("libcurl could not be initialised");
 }
 
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
-
 void append(HeaderList& list, const char* header)
 {
-    curl_slist* extended = curl_slist_append(list.get(), header);
-    if (!extended)
+    if (!CurlEasy::append(list, header))
         throw std::bad_alloc();
-    list.release();
-    list.reset(extended);
 }
 
 // What the C callbacks share with get(). No exception may cross libcurl's frames: a callback

@@ -1,5 +1,7 @@
 #include "reporting/PlatformTransport.h"
 
+#include "reporting/CurlEasy.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QRegularExpression>
@@ -14,24 +16,8 @@ namespace tevrok {
 
 namespace {
 
-// curl_global_init is not safe to run while another thread uses libcurl, and it only needs to
-// run once per process; the matching cleanup is left to the process's end.
-bool curlReady()
-{
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return ready;
-}
-
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+using EasyHandle = CurlEasy::Handle;
+using HeaderList = CurlEasy::HeaderList;
 
 size_t appendToBuffer(char* data, size_t size, size_t count, void* buffer)
 {
@@ -79,12 +65,7 @@ bool hasScheme(const QString& url)
 
 bool append(HeaderList& list, const QByteArray& header)
 {
-    curl_slist* extended = curl_slist_append(list.get(), header.constData());
-    if (!extended)
-        return false;
-    list.release();
-    list.reset(extended);
-    return true;
+    return CurlEasy::append(list, header.constData());
 }
 
 } // namespace
@@ -106,7 +87,7 @@ bool PlatformTransport::post(const QString& url, const QString& apiKey, QString&
     if (!jsonToSend.isReadable())
         return false;
     const QByteArray body = jsonToSend.readAll();
-    if (!curlReady())
+    if (!CurlEasy::libraryReady())
         return false;
 
     EasyHandle curl(curl_easy_init());

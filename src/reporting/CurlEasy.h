@@ -1,0 +1,29 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace tevrok {
+
+// What the program's HTTP clients (the report's POST, the update's GET) share of libcurl: the
+// library's one-time start and owners for an easy handle and a header list.
+class CurlEasy {
+public:
+    struct HandleDeleter {
+        void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    };
+    struct HeaderListDeleter {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+    using Handle = std::unique_ptr<CURL, HandleDeleter>;
+    using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+    // curl_global_init, once per process (it must not run while another thread uses libcurl);
+    // the cleanup is left to the process's end. False when the library could not start.
+    static bool libraryReady();
+    // Adds one header line; false when libcurl could not.
+    static bool append(HeaderList& list, const char* header);
+};
+
+} // namespace tevrok
