@@ -338,9 +338,9 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 #ifdef _WIN32
     // On Windows the system's profile functions keep the file, as they do for the billing system.
     if (charset_.empty())
-        return QString::fromStdString(platform::ProfileFile(QDir::toNativeSeparators(path_).toStdString())
-                                          .readString(section.toStdString(), key.toStdString(),
-                                                      defaultValue.toStdString()));
+        return QString::fromStdString(
+            platform::ProfileFile(QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath()).toStdString())
+                .readString(section.toStdString(), key.toStdString(), defaultValue.toStdString()));
 #endif
     QFile file(path_);
     if (QFileInfo(path_).isDir() || !file.open(QIODevice::ReadOnly))
@@ -362,7 +362,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     checkWritable(section, key, value);
 #ifdef _WIN32
     if (charset_.empty()) {
-        platform::ProfileFile(QDir::toNativeSeparators(path_).toStdString())
+        platform::ProfileFile(QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath()).toStdString())
             .writeString(section.toStdString(), key.toStdString(), value.toStdString());
         return;
     }
