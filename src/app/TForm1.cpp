@@ -209,11 +209,7 @@ void TForm1::buildUploadGrid()
         return std::nullopt;
     });
     // The grid and the data set keep one current row.
-    connect(DBGridEh1, &DBGridEh::currentRowChanged, DataSource1, &DataSetModel::setCurrentRow);
-    connect(DataSource1, &DataSetModel::currentRowChanged, DBGridEh1, [this](int row) {
-        if (DBGridEh1->currentRow() != row)
-            DBGridEh1->setCurrentRow(row);
-    });
+    DBGridEh1->followCurrentRow(DataSource1);
 
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));

@@ -115,15 +115,8 @@ void RegisterPage::buildGrid(QWidget* groupBox)
         return manualColour;
     });
 
-    // The grid's current row is the data set's current record, whichever of the two moves.
-    connect(DBGridEh2, &DBGridEh::currentRowChanged, this, [&list](int row) {
-        if (row >= 0 && row < list.recordCount() && row != list.currentRowIndex())
-            guarded([&] { list.moveTo(row + 1); });
-    });
-    connect(&list, &DataSet::currentRowChanged, DBGridEh2, [this](int row) {
-        if (row != DBGridEh2->currentRow())
-            DBGridEh2->setCurrentRow(row);
-    });
+    // The grid's current row is the data set's current record.
+    DBGridEh2->followCurrentRow(model_);
     // Only a mouse click on a data cell fills the panel; moving with the keyboard does not.
     connect(DBGridEh2, &DBGridEh::clicked, this, [this] { guarded([&] { DBGridEh2CellClick(); }); });
 }

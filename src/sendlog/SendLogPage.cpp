@@ -90,15 +90,8 @@ void SendLogPage::buildGrid(QWidget* groupBox)
     });
     DBGridEh3->setFooterCountField(stationNoField);
 
-    // The grid's current row is the data set's current record, whichever of the two moves.
-    connect(DBGridEh3, &DBGridEh::currentRowChanged, this, [&list](int row) {
-        if (row >= 0 && row < list.recordCount() && row != list.currentRowIndex())
-            guarded([&] { list.moveTo(row + 1); });
-    });
-    connect(&list, &DataSet::currentRowChanged, DBGridEh3, [this](int row) {
-        if (row != DBGridEh3->currentRow())
-            DBGridEh3->setCurrentRow(row);
-    });
+    // The grid's current row is the data set's current record.
+    DBGridEh3->followCurrentRow(model_);
 }
 
 void SendLogPage::buildContextMenu()

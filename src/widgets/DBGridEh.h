@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ErrorDisplay.h"
 #include "widgets/GridColumn.h"
 #include "widgets/GridColumnModel.h"
 
@@ -66,6 +67,19 @@ public:
     int currentRow() const;
     // Makes the row current and selects it, scrolling it into view; -1 clears the current row.
     void setCurrentRow(int row);
+
+    // Keeps the grid's current row and a data model's in step, whichever of the two moves. The
+    // model reports its row with a currentRowChanged(int) signal and takes one with a
+    // setCurrentRow(int) slot; a move it refuses ends in the error display.
+    template <class Model> void followCurrentRow(Model* model)
+    {
+        connect(this, &DBGridEh::currentRowChanged, model,
+                [model](int row) { guarded([&] { model->setCurrentRow(row); }); });
+        connect(model, &Model::currentRowChanged, this, [this](int row) {
+            if (currentRow() != row)
+                setCurrentRow(row);
+        });
+    }
 
 signals:
     // The current row changed, by the user, by setCurrentRow or because rows came or went
