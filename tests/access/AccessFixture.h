@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/Connection.h"
-#include "data/DatabaseFile.h"
+#include "fixtures/DatabaseFile.h"
 #include "log/ActivityLog.h"
 
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "DatabaseFile.h"
+#include "fixtures/DatabaseFile.h"
 
 #include "data/Connection.h"
 #include "data/DataSet.h"

@@ -1,6 +1,6 @@
 // The send operation on a real upload list and send log, posting to a server on 127.0.0.1.
 #include "LoopbackServer.h"
-#include "data/DatabaseFile.h"
+#include "fixtures/DatabaseFile.h"
 #include "data/DataSet.h"
 #include "data/SqlDialect.h"
 #include "fixtures/SettableClock.h"

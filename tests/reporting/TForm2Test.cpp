@@ -2,7 +2,7 @@
 // selects in manual mode.
 #include "reporting/TForm2.h"
 
-#include "data/DatabaseFile.h"
+#include "fixtures/DatabaseFile.h"
 #include "data/SqlDialect.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
