@@ -82,7 +82,16 @@ void ActivityLog::addLine(const QString& line)
         if (last != QChar::ParagraphSeparator && last != QChar::LineSeparator)
             insertion += u'\n';
     }
+    // One added line is one line of the file: a break inside it (a multi-line error message, a
+    // platform answer) is written as a blank. The view breaks at U+2028 and U+2029 too, and
+    // saves them as line ends.
+    const qsizetype start = insertion.size();
     insertion += line;
+    for (qsizetype i = start; i < insertion.size(); ++i) {
+        const char16_t c = insertion.at(i).unicode();
+        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            insertion[i] = u' ';
+    }
     insertion += u'\n';
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);

@@ -40,7 +40,8 @@ public:
 
     // Appends timestamp() + text; the texts begin with a blank by convention.
     void add(const QString& text);
-    // Appends one line as it is.
+    // Appends one line as it is, except that a line break inside it (CR, LF, U+2028, U+2029)
+    // becomes a blank: the line stays one line of the view and of the file.
     void addLine(const QString& line);
 
     // The memo's lines: its text split at "\n", without the empty element after a final "\n".

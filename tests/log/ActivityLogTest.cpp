@@ -204,6 +204,34 @@ TEST_F(ActivityLogTest, AddedLineGoesOnARowOfItsOwn)
     }
 }
 
+TEST_F(ActivityLogTest, LineBreakInsideAnAddedLineIsWrittenAsABlank)
+{
+    const QString stamp = QStringLiteral("2023-12-19 08:05:03.042");
+    const struct {
+        QString text;
+        QString written;
+    } cases[] = {
+        {QStringLiteral(" --- a\nb"), QStringLiteral(" --- a b")},
+        {QStringLiteral(" --- a\r\nb\r"), QStringLiteral(" --- a  b ")},
+        {QStringLiteral(" --- {\"msg\":\"a") + QChar(0x2028) + QStringLiteral("b\"}"),
+         QStringLiteral(" --- {\"msg\":\"a b\"}")},
+        {QStringLiteral(" --- a") + QChar(0x2029) + QChar(0x2029) + QStringLiteral("b"), QStringLiteral(" --- a  b")},
+        // Not line breaks: left as they are.
+        {QStringLiteral(" --- a\tb\fc"), QStringLiteral(" --- a\tb\fc")},
+    };
+    LogWindow w;
+    w.log.load();
+    QByteArray expected = "\r\n";
+    for (const auto& c : cases) {
+        w.log.add(c.text);
+        EXPECT_EQ(w.log.lines().last(), stamp + c.written) << c.text.toStdString();
+        expected += (stamp + c.written).toUtf8() + "\r\n";
+    }
+    EXPECT_EQ(w.log.lines().size(), 1 + static_cast<int>(std::size(cases)));
+    w.log.save();
+    EXPECT_EQ(contentOf(dayFile), expected);
+}
+
 TEST_F(ActivityLogTest, AddKeepsTheViewScrolledToTheEnd)
 {
     LogWindow w;
