@@ -1,7 +1,7 @@
 // Exporting a list of 65,000 rows, the size of a large register, to each of the five file
 // types, as the export buttons write them: from the table's values to a file on disk.
-#include "register/ExportFormat.h"
-#include "register/ListExportTable.h"
+#include "export/ExportFormat.h"
+#include "export/ListExportTable.h"
 
 #include <QDateTime>
 #include <QFile>

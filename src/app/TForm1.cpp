@@ -19,7 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/ScriptStart.h"
 #include "register/FieldCopy.h"
-#include "register/GridExport.h"
+#include "export/GridExport.h"
 #include "register/RegisterPage.h"
 #include "reporting/MessageDelay.h"
 #include "reporting/PlatformTransport.h"

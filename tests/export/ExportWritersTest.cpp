@@ -1,8 +1,8 @@
 #include "ExportReader.h"
 
-#include "register/ExportFormat.h"
-#include "register/ListExportTable.h"
-#include "register/XlsWriter.h"
+#include "export/ExportFormat.h"
+#include "export/ListExportTable.h"
+#include "export/XlsWriter.h"
 
 #include <QBuffer>
 #include <QDateTime>

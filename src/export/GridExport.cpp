@@ -1,9 +1,9 @@
-#include "register/GridExport.h"
+#include "export/GridExport.h"
 
 #include "log/ActivityLog.h"
 #include "platform/ShellOpen.h"
-#include "register/ExportFormat.h"
-#include "register/GridExportTable.h"
+#include "export/ExportFormat.h"
+#include "export/GridExportTable.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 

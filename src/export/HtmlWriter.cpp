@@ -1,7 +1,7 @@
-#include "register/HtmlWriter.h"
+#include "export/HtmlWriter.h"
 
-#include "register/ExportStream.h"
-#include "register/ExportTable.h"
+#include "export/ExportStream.h"
+#include "export/ExportTable.h"
 
 namespace tevrok {
 

@@ -1,8 +1,8 @@
-#include "register/XlsWriter.h"
+#include "export/XlsWriter.h"
 
-#include "register/CompoundFile.h"
-#include "register/ExportColumnWidths.h"
-#include "register/ExportTable.h"
+#include "export/CompoundFile.h"
+#include "export/ExportColumnWidths.h"
+#include "export/ExportTable.h"
 
 #include <QDateTime>
 #include <QHash>

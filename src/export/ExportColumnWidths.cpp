@@ -1,6 +1,6 @@
-#include "register/ExportColumnWidths.h"
+#include "export/ExportColumnWidths.h"
 
-#include "register/ExportTable.h"
+#include "export/ExportTable.h"
 
 #include <algorithm>
 

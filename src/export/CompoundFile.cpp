@@ -1,4 +1,4 @@
-#include "register/CompoundFile.h"
+#include "export/CompoundFile.h"
 
 #include <QIODevice>
 #include <QtEndian>

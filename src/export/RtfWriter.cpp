@@ -1,8 +1,8 @@
-#include "register/RtfWriter.h"
+#include "export/RtfWriter.h"
 
-#include "register/ExportColumnWidths.h"
-#include "register/ExportStream.h"
-#include "register/ExportTable.h"
+#include "export/ExportColumnWidths.h"
+#include "export/ExportStream.h"
+#include "export/ExportTable.h"
 
 #include <cstdint>
 

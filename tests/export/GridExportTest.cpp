@@ -5,10 +5,10 @@
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
-#include "register/ExportFormat.h"
-#include "register/GridExport.h"
-#include "register/GridExportTable.h"
-#include "register/ListExportTable.h"
+#include "export/ExportFormat.h"
+#include "export/GridExport.h"
+#include "export/GridExportTable.h"
+#include "export/ListExportTable.h"
 #include "widgets/DBGridEh.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "register/ExportStream.h"
+#include "export/ExportStream.h"
 
 #include <QIODevice>
 

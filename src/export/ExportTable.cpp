@@ -1,4 +1,4 @@
-#include "register/ExportTable.h"
+#include "export/ExportTable.h"
 
 #include "data/DataSetModel.h"
 

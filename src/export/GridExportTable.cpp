@@ -1,4 +1,4 @@
-#include "register/GridExportTable.h"
+#include "export/GridExportTable.h"
 
 #include "widgets/DBGridEh.h"
 #include "widgets/DBGridFooter.h"

@@ -1,10 +1,10 @@
-#include "register/ExportFormat.h"
+#include "export/ExportFormat.h"
 
-#include "register/CsvWriter.h"
-#include "register/HtmlWriter.h"
-#include "register/RtfWriter.h"
-#include "register/TxtWriter.h"
-#include "register/XlsWriter.h"
+#include "export/CsvWriter.h"
+#include "export/HtmlWriter.h"
+#include "export/RtfWriter.h"
+#include "export/TxtWriter.h"
+#include "export/XlsWriter.h"
 
 namespace tevrok {
 

@@ -1,6 +1,6 @@
-#include "register/CsvWriter.h"
+#include "export/CsvWriter.h"
 
-#include "register/DelimitedText.h"
+#include "export/DelimitedText.h"
 
 namespace tevrok {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "register/ExportTable.h"
+#include "export/ExportTable.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "register/TxtWriter.h"
+#include "export/TxtWriter.h"
 
-#include "register/DelimitedText.h"
+#include "export/DelimitedText.h"
 
 namespace tevrok {
 

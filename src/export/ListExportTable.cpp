@@ -1,4 +1,4 @@
-#include "register/ListExportTable.h"
+#include "export/ListExportTable.h"
 
 #include <utility>
 
