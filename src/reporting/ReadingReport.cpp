@@ -19,6 +19,8 @@ ReadingReport::ReadingReport(const QString& reading, const QString& stationNo, c
     if (!readTime.isValid())
         throw std::invalid_argument(
             QStringLiteral("The reading of platform number %1 has no reading date").arg(stationNo).toStdString());
+    if (!isWholeNumber(reading))
+        throw std::invalid_argument(QStringLiteral("平台编号 %1 的读数不是整数，未发送").arg(stationNo).toStdString());
     text_ = QStringLiteral("{\"volume\": ") + reading + QStringLiteral(",\"stationNo\": \"") +
             jsonStringContents(stationNo) + QStringLiteral("\",\"readTime\": \"") +
             dateTimeText(readTime, timeSeparator) + QStringLiteral("\"}");
@@ -27,6 +29,17 @@ ReadingReport::ReadingReport(const QString& reading, const QString& stationNo, c
 bool ReadingReport::hasReading(const QString& reading)
 {
     return !reading.trimmed().isEmpty();
+}
+
+bool ReadingReport::isWholeNumber(const QString& reading)
+{
+    const qsizetype first = reading.startsWith(u'-') ? 1 : 0;
+    if (reading.size() == first)
+        return false;
+    for (qsizetype i = first; i < reading.size(); ++i)
+        if (reading.at(i) < u'0' || reading.at(i) > u'9')
+            return false;
+    return true;
 }
 
 QString ReadingReport::dateTimeText(const QDateTime& at, const QString& timeSeparator)

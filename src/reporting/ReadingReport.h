@@ -14,8 +14,11 @@ namespace tevrok {
 // send log.
 class ReadingReport {
 public:
-    // reading: the text of the reading zs as the data set gives it (an integer's digits); it
-    // goes in unquoted, so the caller refuses an empty one first (see hasReading()).
+    // reading: the text of the reading zs as the data set gives it (an integer's digits). It
+    // goes in unquoted, so anything but a whole number (see isWholeNumber()) throws
+    // std::invalid_argument naming the platform number: a text such as 1,"x":"y" would add keys
+    // of its own, and inf or 0x1F would not be JSON. The caller refuses an empty one first
+    // with a message of its own (see hasReading()).
     // stationNo: the platform number, put between quotes and escaped where JSON requires it.
     // readTime: the reading's local date-time; an invalid one throws std::invalid_argument.
     // timeSeparator: the user's time separator as the program read it at start.
@@ -29,6 +32,9 @@ public:
     // Whether a reading text can be sent: a NULL or blank reading would leave nothing between
     // "volume": and the comma.
     static bool hasReading(const QString& reading);
+    // An optional minus sign and one or more ASCII digits, nothing else (no blanks, no plus
+    // sign, no other digits of Unicode). A run of digits of any length passes as it stands.
+    static bool isWholeNumber(const QString& reading);
     // "yyyy-MM-dd HH<sep>mm<sep>ss", 24-hour, with leading zeros and no fraction of a second.
     static QString dateTimeText(const QDateTime& at, const QString& timeSeparator = QStringLiteral(":"));
     // The characters of a JSON string's contents: ordinary text is unchanged; '"', '\' and the

@@ -142,4 +142,50 @@ TEST(ReadingReport, EmptyOrBlankReadingIsNotSendable)
     EXPECT_TRUE(ReadingReport::hasReading(QStringLiteral("356")));
 }
 
+TEST(ReadingReport, ReadingThatIsNotAWholeNumberIsRefusedNamingThePlatformNumber)
+{
+    const QString refused[] = {
+        QStringLiteral("abc"),
+        QStringLiteral("0x1F"),
+        QStringLiteral("1,\"volume\":999,\"x\":\"y\""),
+        QStringLiteral("inf"),
+        QStringLiteral("nan"),
+        QStringLiteral("3.5"),
+        QStringLiteral("1e3"),
+        QStringLiteral("+5"),
+        QStringLiteral("-"),
+        QStringLiteral("--1"),
+        QStringLiteral("1-"),
+        QStringLiteral(" 356"),
+        QStringLiteral("356 "),
+        QStringLiteral("35 6"),
+        QStringLiteral("356\n"),
+        QStringLiteral("１２３"), // full-width digits
+        QStringLiteral("٣٥٦"),    // Arabic-Indic digits
+        QString(),
+    };
+    for (const QString& reading : refused) {
+        EXPECT_FALSE(ReadingReport::isWholeNumber(reading)) << reading.toStdString();
+        try {
+            ReadingReport(reading, QStringLiteral("208"), at(2023, 12, 1, 8, 30, 15));
+            ADD_FAILURE() << "no exception for " << reading.toStdString();
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()), "平台编号 208 的读数不是整数，未发送") << reading.toStdString();
+        }
+    }
+}
+
+TEST(ReadingReport, WholeNumberOfAnyLengthGoesAsItStands)
+{
+    const QString digits = QString(100000, u'9');
+    const QString accepted[] = {QStringLiteral("0"), QStringLiteral("-7"), QStringLiteral("356"), digits,
+                                QStringLiteral("-") + digits};
+    for (const QString& reading : accepted) {
+        EXPECT_TRUE(ReadingReport::isWholeNumber(reading)) << reading.left(20).toStdString();
+        const ReadingReport report(reading, QStringLiteral("208"), at(2023, 12, 1, 8, 30, 15));
+        EXPECT_EQ(report.text(),
+                  "{\"volume\": " + reading + ",\"stationNo\": \"208\",\"readTime\": \"2023-12-01 08:30:15\"}");
+    }
+}
+
 } // namespace

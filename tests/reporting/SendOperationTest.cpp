@@ -1,12 +1,12 @@
 // The send operation on a real upload list and send log, posting to a server on 127.0.0.1.
+#include "reporting/SendOperation.h"
 #include "LoopbackServer.h"
-#include "fixtures/DatabaseFile.h"
 #include "data/DataSet.h"
 #include "data/SqlDialect.h"
+#include "fixtures/DatabaseFile.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
 #include "reporting/PlatformTransport.h"
-#include "reporting/SendOperation.h"
 
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -45,15 +45,14 @@ protected:
     SendOperation operation(const QString& address)
     {
         address_ = address;
-        return SendOperation({list, scratch, []() -> const SqlDialect& {
-                                  return SqlDialect::forProvider(Connection::Provider::Sqlite);
-                              },
-                              log, [this] { return address_; },
-                              [this](const QString& url, QString& responseText, QIODevice& body) {
-                                  ++posts;
-                                  return PlatformTransport().post(url, QStringLiteral("key-1"), responseText, body);
-                              },
-                              [this](int ms) { waits.push_back(ms); }, [] {}});
+        return SendOperation(
+            {list, scratch, []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); },
+             log, [this] { return address_; },
+             [this](const QString& url, QString& responseText, QIODevice& body) {
+                 ++posts;
+                 return PlatformTransport().post(url, QStringLiteral("key-1"), responseText, body);
+             },
+             [this](int ms) { waits.push_back(ms); }, [] {}});
     }
     QList<QStringList> sendLog()
     {
@@ -109,21 +108,22 @@ TEST_F(SendOperationTest, AnAnswerOfAnyStatusIsLoggedAndRecordedUnchanged)
         {200, R"({"msg":"it's a \"quoted\" answer"})"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        server.server().Post("/api" + std::to_string(i), [&c = cases[i]](const httplib::Request&, httplib::Response& r) {
-            r.status = c.status;
-            r.set_content(c.body, "application/json");
-        });
+        server.server().Post("/api" + std::to_string(i),
+                             [&c = cases[i]](const httplib::Request&, httplib::Response& r) {
+                                 r.status = c.status;
+                                 r.set_content(c.body, "application/json");
+                             });
     }
     server.start();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const int logged = log.lines().size();
         operation(QString::fromStdString(server.url("/api" + std::to_string(i)))).run();
         const QString answer = QString::fromStdString(cases[i].body);
-        EXPECT_EQ(log.lines().mid(logged),
-                  QStringList({stamp + QStringLiteral(" --- 数据：") + report, stamp + QStringLiteral(" --- 结果：") + answer}));
+        EXPECT_EQ(log.lines().mid(logged), QStringList({stamp + QStringLiteral(" --- 数据：") + report,
+                                                        stamp + QStringLiteral(" --- 结果：") + answer}));
         ASSERT_EQ(sendLog().size(), static_cast<int>(i + 1));
-        EXPECT_EQ(sendLog().last(), QStringList({"208", "010001", "张三", "青山镇", "2023-12-01 08:30:15", "356", "12",
-                                                 report, answer}));
+        EXPECT_EQ(sendLog().last(),
+                  QStringList({"208", "010001", "张三", "青山镇", "2023-12-01 08:30:15", "356", "12", report, answer}));
         ASSERT_EQ(server.requests().size(), i + 1);
         EXPECT_EQ(server.requests().back().body, report.toStdString());
     }
@@ -139,9 +139,10 @@ TEST_F(SendOperationTest, EveryAttemptFailingGivesSixLinesAndARowWithoutAnswer)
     operation(closed).run();
     EXPECT_EQ(posts, 4);
     EXPECT_EQ(waits, (std::vector<int>{800, 800, 800}));
-    EXPECT_EQ(log.lines(), QStringList({stamp + QStringLiteral(" --- 数据：") + report, stamp + QStringLiteral(" --- 失败"),
-                                        stamp + QStringLiteral(" --- 重试:1"), stamp + QStringLiteral(" --- 重试:2"),
-                                        stamp + QStringLiteral(" --- 重试:3"), stamp + QStringLiteral(" --- 结果：")}));
+    EXPECT_EQ(log.lines(),
+              QStringList({stamp + QStringLiteral(" --- 数据：") + report, stamp + QStringLiteral(" --- 失败"),
+                           stamp + QStringLiteral(" --- 重试:1"), stamp + QStringLiteral(" --- 重试:2"),
+                           stamp + QStringLiteral(" --- 重试:3"), stamp + QStringLiteral(" --- 结果：")}));
     ASSERT_EQ(sendLog().size(), 1);
     EXPECT_EQ(sendLog()[0].last(), QString());
 }
@@ -161,9 +162,9 @@ TEST_F(SendOperationTest, ARetryThatSucceedsEndsTheRetries)
                       [this](int ms) { waits.push_back(ms); }, [] {}});
     op.run();
     EXPECT_EQ(attempts, 3);
-    EXPECT_EQ(log.lines().mid(1), QStringList({stamp + QStringLiteral(" --- 失败"), stamp + QStringLiteral(" --- 重试:1"),
-                                               stamp + QStringLiteral(" --- 重试:2"),
-                                               stamp + QStringLiteral(" --- 结果：late")}));
+    EXPECT_EQ(log.lines().mid(1),
+              QStringList({stamp + QStringLiteral(" --- 失败"), stamp + QStringLiteral(" --- 重试:1"),
+                           stamp + QStringLiteral(" --- 重试:2"), stamp + QStringLiteral(" --- 结果：late")}));
 }
 
 TEST_F(SendOperationTest, AnAnswerLongerThanTheColumnIsRecordedCutToIt)
@@ -185,6 +186,38 @@ TEST_F(SendOperationTest, AnEmptyReadingIsNeitherSentNorRecorded)
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].startsWith(stamp + QStringLiteral(" --- 出错："))) << log.lines()[0].toStdString();
     EXPECT_TRUE(log.lines()[0].contains(QStringLiteral("209")));
+    EXPECT_TRUE(sendLog().isEmpty());
+}
+
+// A reading goes into the report unquoted: one that is not a whole number would give invalid
+// JSON or keys of its own.
+TEST_F(SendOperationTest, AReadingThatIsNotAWholeNumberIsNeitherSentNorRecorded)
+{
+    answerWith(200, "ok");
+    const struct {
+        const char* reading;
+        const char* stationNo;
+    } cases[] = {{"abc", "301"}, {"0x1F", "302"}, {R"(1,"volume":999,"x":"y")", "303"}, {"12.5", "304"}};
+    for (const auto& c : cases) {
+        scratch.setStatement({QStringLiteral("insert into candidates values (?, '0', 'x', 'y', ?, 1, "
+                                             "'2023-12-01 08:30:15')"),
+                              {QString::fromUtf8(c.stationNo), QString::fromUtf8(c.reading)}});
+        scratch.execute();
+    }
+    list.close();
+    list.open();
+    list.first();
+    list.next(); // past 208; 209 has no reading
+    for (const auto& c : cases) {
+        list.next();
+        const int logged = log.lines().size();
+        operation(url()).run();
+        ASSERT_EQ(log.lines().size(), logged + 1) << c.reading;
+        EXPECT_EQ(log.lines().last(), stamp + QStringLiteral(" --- 出错：平台编号 ") + QString::fromUtf8(c.stationNo) +
+                                          QStringLiteral(" 的读数不是整数，未发送"))
+            << c.reading;
+    }
+    EXPECT_EQ(posts, 0);
     EXPECT_TRUE(sendLog().isEmpty());
 }
 
