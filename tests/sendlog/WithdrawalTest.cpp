@@ -121,8 +121,9 @@ TEST_F(WithdrawalTest, OkFillsTheThreeFieldsWithTheValuesAsTheyAre)
     Withdrawal command = withdrawal(server.url(QStringLiteral("/lumet.aspx")));
     command.run();
 
-    // One line, though the report's own line break splits it in the view.
-    EXPECT_EQ(log.lines().join(QLatin1Char('\n')).mid(23), QStringLiteral(" --- 撤回数据：") + report);
+    // One line: the report's own line break is logged as a blank.
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines()[0].mid(23), QStringLiteral(" --- 撤回数据：") + QString(report).replace(u'\n', u' '));
     ASSERT_EQ(openWindows().size(), 1u);
     TformwebW* window = command.lastWindow();
     ASSERT_TRUE(window);
