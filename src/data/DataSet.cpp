@@ -238,21 +238,26 @@ void DataSet::checkBrowseMode()
         post();
 }
 
-void DataSet::setCurrent(int rowIndex)
+void DataSet::moveCurrent(int rowIndex, bool bof, bool eof)
 {
-    if (rowIndex == current_)
-        return;
+    // The state is complete before anybody hears of the move: a navigator that follows the
+    // signal reads the new ends.
+    const bool moved = rowIndex != current_;
+    const bool endsMoved = bof != bof_ || eof != eof_;
     current_ = rowIndex;
-    emit currentRowChanged(current_);
+    bof_ = bof;
+    eof_ = eof;
+    if (moved)
+        emit currentRowChanged(current_);
+    else if (endsMoved)
+        emit endsChanged();
 }
 
 void DataSet::first()
 {
     requireOpen();
     checkBrowseMode();
-    setCurrent(rows_.empty() ? -1 : 0);
-    bof_ = true;
-    eof_ = rows_.empty();
+    moveCurrent(rows_.empty() ? -1 : 0, true, rows_.empty());
 }
 
 void DataSet::next()
@@ -263,12 +268,10 @@ void DataSet::next()
     // row there sets the flag of that end and clears the other.
     if (eof_)
         return;
-    bof_ = false;
-    if (current_ + 1 >= recordCount()) {
-        eof_ = true;
-        return;
-    }
-    setCurrent(current_ + 1);
+    if (current_ + 1 >= recordCount())
+        moveCurrent(current_, false, true);
+    else
+        moveCurrent(current_ + 1, false, false);
 }
 
 void DataSet::prior()
@@ -277,21 +280,17 @@ void DataSet::prior()
     checkBrowseMode();
     if (bof_)
         return;
-    eof_ = false;
-    if (current_ <= 0) {
-        bof_ = true;
-        return;
-    }
-    setCurrent(current_ - 1);
+    if (current_ <= 0)
+        moveCurrent(current_, true, false);
+    else
+        moveCurrent(current_ - 1, false, false);
 }
 
 void DataSet::last()
 {
     requireOpen();
     checkBrowseMode();
-    setCurrent(recordCount() - 1);
-    eof_ = true;
-    bof_ = rows_.empty();
+    moveCurrent(recordCount() - 1, rows_.empty(), true);
 }
 
 void DataSet::moveTo(int recNo)
@@ -303,9 +302,7 @@ void DataSet::moveTo(int recNo)
                  .arg(recNo)
                  .arg(recordCount()));
     checkBrowseMode();
-    setCurrent(recNo - 1);
-    bof_ = false;
-    eof_ = false;
+    moveCurrent(recNo - 1, false, false);
 }
 
 bool DataSet::hasField(const QString& name) const

@@ -131,8 +131,10 @@ signals:
     void rowChanged(int rowIndex);
     void aboutToRemoveRow(int rowIndex);
     void rowRemoved(int rowIndex);
-    // -1 when there is no current row.
+    // -1 when there is no current row. bof() and eof() already tell the new position.
     void currentRowChanged(int rowIndex);
+    // A move changed bof() or eof() and kept the current row (next() on the last row, say).
+    void endsChanged();
 
 private:
     const SqlDialect& dialect() const;
@@ -146,7 +148,8 @@ private:
     // Runs a statement and returns the rows-affected count.
     int run(const QString& sql, const QVariantList& positional);
     void checkBrowseMode();
-    void setCurrent(int rowIndex);
+    // Makes the row current with these ends, then signals what changed.
+    void moveCurrent(int rowIndex, bool bof, bool eof);
     // For each field, the update table's spelling of its column, or "" when the table has none.
     const QStringList& tableColumns();
 

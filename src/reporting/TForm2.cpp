@@ -140,6 +140,7 @@ TForm2::TForm2(ReadingEditorContext& context, QWidget* parent)
     connect(DataSource1, &DataSet::reset, this, &TForm2::discardTyping);
     connect(DataSource1, &DataSet::currentRowChanged, this, &TForm2::discardTyping);
     connect(DataSource1, &DataSet::rowChanged, this, &TForm2::showRow);
+    connect(DataSource1, &DataSet::endsChanged, ui->DBNavigator1, &DBNavigator::refresh);
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });

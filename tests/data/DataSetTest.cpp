@@ -133,6 +133,49 @@ TEST_P(DataSetOnBackend, NavigatesWithOneBasedRecordNumbers)
     }
 }
 
+// What a follower of the signals (the navigator) reads when a move is announced: the row and
+// both ends as they are after the move.
+TEST_P(DataSetOnBackend, MovesAnnounceThePositionWithItsEnds)
+{
+    for (int i = 1; i <= 3; ++i)
+        insertRegisterRow({QString("S%1").arg(i), "t", "h", "d", 1, i, 0});
+    openRegister();
+    QStringList heard;
+    const auto hear = [&](const char* signal) {
+        heard << QString("%1 %2%3%4")
+                     .arg(signal)
+                     .arg(dataSet->recNo())
+                     .arg(dataSet->bof() ? " bof" : "")
+                     .arg(dataSet->eof() ? " eof" : "");
+    };
+    QObject::connect(dataSet.get(), &DataSet::currentRowChanged, [&] { hear("row"); });
+    QObject::connect(dataSet.get(), &DataSet::endsChanged, [&] { hear("ends"); });
+
+    const struct {
+        const char* move;
+        std::function<void()> act;
+        QStringList heard;
+    } moves[] = {
+        {"moveTo 3", [&] { dataSet->moveTo(3); }, {"row 3"}},
+        {"next on the last row", [&] { dataSet->next(); }, {"ends 3 eof"}},
+        {"next past the end", [&] { dataSet->next(); }, {}},
+        {"prior", [&] { dataSet->prior(); }, {"row 2"}},
+        {"first", [&] { dataSet->first(); }, {"row 1 bof"}},
+        {"prior before the start", [&] { dataSet->prior(); }, {}},
+        {"moveTo the current row", [&] { dataSet->moveTo(1); }, {"ends 1"}},
+        {"prior on the first row", [&] { dataSet->prior(); }, {"ends 1 bof"}},
+        {"last", [&] { dataSet->last(); }, {"row 3 eof"}},
+        {"last again", [&] { dataSet->last(); }, {}},
+        {"moveTo 2", [&] { dataSet->moveTo(2); }, {"row 2"}},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.move);
+        heard.clear();
+        m.act();
+        EXPECT_EQ(heard, m.heard);
+    }
+}
+
 TEST_P(DataSetOnBackend, ClosedDataSetHasNoFieldsAndCannotMove)
 {
     openRegister();

@@ -2,8 +2,8 @@
 // selects in manual mode.
 #include "reporting/TForm2.h"
 
-#include "fixtures/DatabaseFile.h"
 #include "data/SqlDialect.h"
+#include "fixtures/DatabaseFile.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "reporting/ReadingEditorContext.h"
@@ -465,6 +465,14 @@ TEST_F(TForm2Test, NavigatorButtonsFollowTheListsPositionAndEditState)
          {"nbFirst", "nbPrior", "nbPost", "nbCancel"}},
         {"cancel", [&] { navigatorButton(dialog, Button::Cancel)->click(); }, {"nbFirst", "nbPrior"}},
         {"first", [&] { navigatorButton(dialog, Button::First)->click(); }, {"nbNext", "nbLast"}},
+        // The list is read again and taken back to the row after the saved one.
+        {"saved on the first row",
+         [&] { Editor(dialog).Button1->click(); },
+         {"nbFirst", "nbPrior", "nbNext", "nbLast"}},
+        {"saved on the second row",
+         [&] { Editor(dialog).Button1->click(); },
+         {"nbFirst", "nbPrior", "nbNext", "nbLast"}},
+        {"next on the last row", [&] { navigatorButton(dialog, Button::Next)->click(); }, {"nbFirst", "nbPrior"}},
         {"the list closed", [&] { list.close(); }, {}},
     };
     for (const auto& s : steps) {
@@ -473,7 +481,10 @@ TEST_F(TForm2Test, NavigatorButtonsFollowTheListsPositionAndEditState)
         EXPECT_EQ(enabledNavigatorButtons(dialog), s.enabled);
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_EQ(stored("101"), (Stored{"100", "8", stored101.cbrq}));
+    // The saves wrote the date picked on the way.
+    const QString picked = today.addDays(-3).toString(Qt::ISODate) + " 00:00:00";
+    EXPECT_EQ(stored("101"), (Stored{"100", "8", picked}));
+    EXPECT_EQ(stored("102"), (Stored{stored102.zs, stored102.sl, picked}));
     EXPECT_EQ(Editor(dialog).DBText4->text(), "");
 }
 
