@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -117,8 +118,11 @@ void RegisterPage::buildGrid(QWidget* groupBox)
 
     // The grid's current row is the data set's current record.
     DBGridEh2->followCurrentRow(model_);
-    // Only a mouse click on a data cell fills the panel; moving with the keyboard does not.
+    // A mouse click on a data cell fills the panel, and so does moving the current row with
+    // the keyboard: the panel shows the row the grid marks. Other moves (a reload, a delete)
+    // fill it themselves.
     connect(DBGridEh2, &DBGridEh::clicked, this, [this] { guarded([&] { DBGridEh2CellClick(); }); });
+    connect(DBGridEh2, &DBGridEh::rowMovedByKey, this, [this] { guarded([&] { DBGridEh2KeyMove(); }); });
 }
 
 void RegisterPage::buildContextMenu()
@@ -157,7 +161,10 @@ void RegisterPage::Button9Click()
     const DataSet& list = context_.ADOQuery2;
     if (list.isEmpty())
         return;
-    // Edit3 and Edit4 run the cascade, which clears the fields set after them; so they go first.
+    // The panel shows the row as stored. The cascade is for typing: run here, it would put
+    // company code + ledger number over the stored platform number, and a save would then add
+    // a second row for the same customer.
+    const QScopedValueRollback filling(filling_, true);
     Edit3->setText(list.text(stationNoField));
     Edit4->setText(list.text(QStringLiteral("tzh")));
     Edit5->setText(list.text(QStringLiteral("hm")));
@@ -170,8 +177,15 @@ void RegisterPage::DBGridEh2CellClick()
     Button9Click();
 }
 
+void RegisterPage::DBGridEh2KeyMove()
+{
+    Button9Click();
+}
+
 void RegisterPage::Edit3Change()
 {
+    if (filling_)
+        return;
     // Only the user typing a platform number drops the ledger number; the program setting it
     // (the generated number of Edit4Change, a fill) does not.
     if (Edit3->hasFocus())
@@ -183,6 +197,8 @@ void RegisterPage::Edit3Change()
 
 void RegisterPage::Edit4Change()
 {
+    if (filling_)
+        return;
     Edit5->clear();
     Edit6->clear();
     CheckBox2->setChecked(false);
@@ -287,9 +303,11 @@ void RegisterPage::N17Click()
 
 void RegisterPage::PopupMenu1Popup()
 {
-    const bool loggedIn = !context_.currentOperator.isEmpty();
-    N9->setEnabled(loggedIn);
-    N17->setEnabled(loggedIn);
+    // "删除" is "删除用户" and "转“手动”" changes a row: both need the operator and the
+    // editing rights that "关闭" of a later login dialog withdraws from "删除用户".
+    const bool mayChange = !context_.currentOperator.isEmpty() && Button8->isEnabledTo(page_);
+    N9->setEnabled(mayChange);
+    N17->setEnabled(mayChange);
 }
 
 } // namespace tevrok

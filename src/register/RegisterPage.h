@@ -26,8 +26,9 @@ class SqlDialect;
 // switches register rows.
 //
 // The panel's platform-number and ledger-number edits are tied by a change cascade that runs on
-// every change of their text, typed or set by the program; the fill and the save rely on it to
-// clear and regenerate the other fields.
+// every change of their text, typed or set by the program, except while the panel is filled
+// from a row: the fill shows the row as stored. The save relies on it to clear the other fields
+// after an insert.
 //
 // The page object lives as a child of the page. The window runs Button7Click itself ("刷新列表"
 // is connected by the window, which also runs it when the page is shown); every other click,
@@ -69,7 +70,9 @@ public:
     // Hidden "填充": the panel from the current row.
     void Button9Click();
     void DBGridEh2CellClick();
-    // The change cascade.
+    // The grid's current row moved by the keyboard: fills the panel like a click.
+    void DBGridEh2KeyMove();
+    // The change cascade; a fill from the list does not run it.
     void Edit3Change();
     void Edit4Change();
     // "获取信息": name and address from billing; found means automatic mode.
@@ -80,7 +83,8 @@ public:
     void Button8Click();
     // "转“手动”".
     void N17Click();
-    // The context menu opens: "删除" and "转“手动”" need a logged-in operator.
+    // The context menu opens: "删除" and "转“手动”" need a logged-in operator and an enabled
+    // "删除用户".
     void PopupMenu1Popup();
 
 private:
@@ -109,6 +113,8 @@ private:
     QMenu* PopupMenu1 = nullptr;
     QAction* N9 = nullptr;
     QAction* N17 = nullptr;
+    // While the panel is filled from the list.
+    bool filling_ = false;
 };
 
 } // namespace tevrok

@@ -4,6 +4,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -224,6 +225,25 @@ void DBGridEh::contextMenuEvent(QContextMenuEvent* event)
     }
     contextMenu_->popup(at);
     event->accept();
+}
+
+void DBGridEh::keyPressEvent(QKeyEvent* event)
+{
+    // The view moves the current row inside its own key handling; what moved it is only known
+    // here.
+    const int before = currentRow();
+    QTableView::keyPressEvent(event);
+    const int after = currentRow();
+    if (after != before && after >= 0)
+        emit rowMovedByKey(after);
+}
+
+QModelIndex DBGridEh::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Whole rows are selected, so Home and End go to the first and the last row, as with Ctrl.
+    if (cursorAction == MoveHome || cursorAction == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 void DBGridEh::changeEvent(QEvent* event)

@@ -88,11 +88,16 @@ signals:
     void currentRowChanged(int row);
     // A double-click on a data cell of that row.
     void rowDoubleClicked(int row);
+    // The user moved the current row with the keyboard (arrows, Page Up/Down, Home/End);
+    // follows currentRowChanged.
+    void rowMovedByKey(int row);
 
 protected:
     void updateGeometries() override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void changeEvent(QEvent* event) override;
 
 private:

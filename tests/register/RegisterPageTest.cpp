@@ -253,26 +253,90 @@ TEST_F(RegisterPageTest, TypingAPlatformNumberClearsTheLedgerNumber)
     }
 }
 
-TEST_F(RegisterPageTest, FillShowsTheRowThroughTheCascade)
+TEST_F(RegisterPageTest, FillShowsTheRowAsStored)
 {
+    showPage();
+    // 9999345 was generated with another company code than the current 0012.
     insert({{QStringLiteral("9999345"), QStringLiteral("345"), QStringLiteral("王五"), QStringLiteral("幸福路1号"), 1},
             {QStringLiteral("0012346"), QStringLiteral("346"), QStringLiteral("赵六"), QStringLiteral("x"), 0}});
+    const struct {
+        const char* name;
+        bool generate;
+        QString shownBefore; // the panel's ledger number before the fill
+        int recNo;
+        QString expected;
+    } cases[] = {
+        {"another ledger number, generating", true, QStringLiteral("1"), 2,
+         QStringLiteral("9999345|345|王五|幸福路1号|ticked")},
+        {"the same ledger number, generating", true, QStringLiteral("345"), 2,
+         QStringLiteral("9999345|345|王五|幸福路1号|ticked")},
+        {"not generating", false, QStringLiteral("1"), 2, QStringLiteral("9999345|345|王五|幸福路1号|ticked")},
+        {"a manual row", true, QStringLiteral("345"), 1, QStringLiteral("0012346|346|赵六|x|unticked")},
+    };
     registerPage->Button7Click();
-    // A changed ledger number regenerates the platform number from the company code.
-    EXPECT_EQ(panel(), QStringLiteral("0012346|346|赵六|x|unticked"));
-    ADOQuery2.moveTo(2);
-    registerPage->Button9Click();
-    EXPECT_EQ(panel(), QStringLiteral("0012345|345|王五|幸福路1号|ticked"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.get<QCheckBox>("CheckBox3")->setChecked(c.generate);
+        edit("Edit4")->setText(c.shownBefore);
+        edit("Edit3")->setText(QStringLiteral("typed"));
+        ADOQuery2.moveTo(c.recNo);
+        registerPage->Button9Click();
+        EXPECT_EQ(panel(), c.expected);
+    }
 
-    // The same ledger number runs no cascade: the stored platform number stays.
-    edit("Edit3")->setText(QStringLiteral("other"));
-    registerPage->Button9Click();
-    EXPECT_EQ(panel(), QStringLiteral("9999345|345|王五|幸福路1号|ticked"));
+    // Typing after a fill still runs the cascade.
+    page.get<QCheckBox>("CheckBox3")->setChecked(true);
+    edit("Edit4")->setFocus();
+    edit("Edit4")->end(false);
+    QTest::keyClicks(edit("Edit4"), QStringLiteral("7"));
+    EXPECT_EQ(panel(), QStringLiteral("00123467|3467|||unticked"));
+}
 
-    page.get<QCheckBox>("CheckBox3")->setChecked(false);
-    edit("Edit4")->clear();
-    registerPage->Button9Click();
-    EXPECT_EQ(panel(), QStringLiteral("9999345|345|王五|幸福路1号|ticked"));
+TEST_F(RegisterPageTest, CorrectingAFilledRowUpdatesItInsteadOfAddingAnother)
+{
+    showPage();
+    insert(
+        {{QStringLiteral("9999345"), QStringLiteral("345"), QStringLiteral("王五"), QStringLiteral("幸福路1号"), 1}});
+    registerPage->Button7Click();
+    edit("Edit6")->setFocus();
+    edit("Edit6")->end(false);
+    QTest::keyClicks(edit("Edit6"), QStringLiteral("A"));
+    page.get<QPushButton>("Button4")->setFocus();
+    registerPage->Button4Click();
+
+    EXPECT_EQ(table(), QStringList{"9999345|345|王五|幸福路1号A|1"});
+    EXPECT_EQ(shownTexts(), QStringList{"提示/更新成功！"});
+    EXPECT_EQ(log.lines().value(0),
+              QStringLiteral("2024-03-01 09:15:02.123 张三 更新：9999345','345','王五','幸福路1号A',-1"));
+}
+
+TEST_F(RegisterPageTest, MovingTheCurrentRowWithTheKeyboardFillsThePanel)
+{
+    insert({{QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 0},
+            {QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 0},
+            {QStringLiteral("C"), QStringLiteral("3"), QStringLiteral("丙"), QStringLiteral("c"), 1}});
+    registerPage->Button7Click();
+    showPage();
+    DBGridEh* grid = registerPage->grid();
+    grid->setFocus();
+    const struct {
+        Qt::Key key;
+        QString expected;
+    } keys[] = {
+        {Qt::Key_Down, QStringLiteral("B|2|乙|b|unticked")},   {Qt::Key_End, QStringLiteral("C|3|丙|c|ticked")},
+        {Qt::Key_Up, QStringLiteral("B|2|乙|b|unticked")},     {Qt::Key_Home, QStringLiteral("A|1|甲|a|unticked")},
+        {Qt::Key_PageDown, QStringLiteral("C|3|丙|c|ticked")}, {Qt::Key_PageUp, QStringLiteral("A|1|甲|a|unticked")},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(static_cast<int>(k.key));
+        edit("Edit5")->setText(QStringLiteral("typed"));
+        QTest::keyClick(grid, k.key);
+        EXPECT_EQ(panel(), k.expected);
+    }
+    // A key that leaves the row where it is leaves the panel as typed.
+    edit("Edit5")->setText(QStringLiteral("typed"));
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(text("Edit5"), QStringLiteral("typed"));
 }
 
 TEST_F(RegisterPageTest, ReloadListsManualRowsFirstAndKeepsThePosition)
@@ -507,13 +571,26 @@ TEST_F(RegisterPageTest, ContextMenuItemsNeedAnOperator)
     EXPECT_EQ(manual->text(), QStringLiteral("转“手动”"));
     EXPECT_EQ(registerPage->grid()->contextMenu(), menu);
 
-    // "删除用户" enabled by an earlier login does not matter: the menu follows the operator.
-    page.get<QPushButton>("Button8")->setEnabled(true);
-    for (const QString& name : {QStringLiteral(""), QStringLiteral("张三"), QStringLiteral("")}) {
-        currentOperator = name;
+    // Logged out, logged in, partly withdrawn by "关闭" of a later login dialog (the operator
+    // stays, "删除用户" is disabled), and a failed attempt after an earlier success.
+    const struct {
+        const char* state;
+        QString name;
+        bool deleteEnabled;
+        bool expected;
+    } states[] = {
+        {"logged out", QString(), false, false},
+        {"logged in", QStringLiteral("张三"), true, true},
+        {"partly withdrawn", QStringLiteral("张三"), false, false},
+        {"operator cleared, button still enabled", QString(), true, false},
+    };
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.state);
+        currentOperator = s.name;
+        page.get<QPushButton>("Button8")->setEnabled(s.deleteEnabled);
         menu->popup(QPoint(0, 0));
-        EXPECT_EQ(remove->isEnabled(), !name.isEmpty()) << name.toStdString();
-        EXPECT_EQ(manual->isEnabled(), !name.isEmpty()) << name.toStdString();
+        EXPECT_EQ(remove->isEnabled(), s.expected);
+        EXPECT_EQ(manual->isEnabled(), s.expected);
         menu->hide();
     }
 }

@@ -260,6 +260,34 @@ TEST_F(GridTest, SelectionStaysVisibleWithoutFocus)
     EXPECT_EQ(painted.pixelColor(selected.center()), QColor(0, 0, 200));
 }
 
+TEST_F(GridTest, KeysMoveWholeRowsAndSayTheyDid)
+{
+    QSignalSpy byKey(&grid, &DBGridEh::rowMovedByKey);
+    grid.setCurrentRow(2);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(1, 2));
+    EXPECT_EQ(byKey.count(), 0) << "only the keyboard's moves";
+
+    const struct {
+        Qt::Key key;
+        int row;
+        bool moved;
+    } keys[] = {
+        {Qt::Key_Down, 2, true},     {Qt::Key_End, 4, true},    {Qt::Key_Down, 4, false},
+        {Qt::Key_Up, 3, true},       {Qt::Key_Home, 0, true},   {Qt::Key_Up, 0, false},
+        {Qt::Key_PageDown, 4, true}, {Qt::Key_PageUp, 0, true}, {Qt::Key_Right, 0, false},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(static_cast<int>(k.key));
+        byKey.clear();
+        QTest::keyClick(&grid, k.key);
+        EXPECT_EQ(grid.currentRow(), k.row);
+        ASSERT_EQ(byKey.count(), k.moved ? 1 : 0);
+        if (k.moved) {
+            EXPECT_EQ(byKey.at(0).at(0).toInt(), k.row);
+        }
+    }
+}
+
 TEST_F(GridTest, ReportsTheCurrentRowAndDoubleClicks)
 {
     EXPECT_EQ(grid.currentRow(), 0) << "an opened data set stands on its first row";
