@@ -823,13 +823,11 @@ void TForm1::Timer1Timer()
     ADOQuery4.close();
 
     const auto logCreated = [this](const QString& text) { log_->add(text); };
-    // A settings table just created leaves the edits as they are until the next run.
-    if (const auto settings =
-            ProgramTables::loadSettings(ADOQuery4, sql, QString::fromUtf8(build::reportingAddress), logCreated)) {
-        ui->Edit1->setText(settings->web);
-        ui->Edit2->setText(settings->apiKey);
-        ui->Edit10->setText(settings->companyCode);
-    }
+    const ProgramTables::Settings settings =
+        ProgramTables::loadSettings(ADOQuery4, sql, QString::fromUtf8(build::reportingAddress), logCreated);
+    ui->Edit1->setText(settings.web);
+    ui->Edit2->setText(settings.apiKey);
+    ui->Edit10->setText(settings.companyCode);
     ProgramTables::ensureTables(ADOQuery4, sql, logCreated);
 }
 

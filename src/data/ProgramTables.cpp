@@ -7,9 +7,18 @@
 
 namespace tevrok {
 
-std::optional<ProgramTables::Settings> ProgramTables::loadSettings(DataSet& query, const SqlDialect& sql,
-                                                                   const QString& defaultAddress,
-                                                                   const Created& created)
+namespace {
+
+ProgramTables::Settings settingsOf(const DataSet& query)
+{
+    return {query.text(QStringLiteral("web")), query.text(QStringLiteral("apikey")),
+            query.text(QStringLiteral("gsid"))};
+}
+
+} // namespace
+
+ProgramTables::Settings ProgramTables::loadSettings(DataSet& query, const SqlDialect& sql,
+                                                    const QString& defaultAddress, const Created& created)
 {
     const BoundStatement defaultRow = sql.insertDefaultSettings(defaultAddress);
     try {
@@ -22,8 +31,7 @@ std::optional<ProgramTables::Settings> ProgramTables::loadSettings(DataSet& quer
             query.open();
         }
         query.first();
-        return Settings{query.text(QStringLiteral("web")), query.text(QStringLiteral("apikey")),
-                        query.text(QStringLiteral("gsid"))};
+        return settingsOf(query);
     } catch (const std::exception&) {
         query.close();
         query.setSql(sql.createSettingsTable());
@@ -31,8 +39,13 @@ std::optional<ProgramTables::Settings> ProgramTables::loadSettings(DataSet& quer
         created(QStringLiteral(" 创基础表"));
         query.setStatement(defaultRow);
         query.execute();
-        return std::nullopt;
     }
+    // The row just made, read back: the edits show it at once, so that the company code heads
+    // the platform numbers generated in this session too.
+    query.setSql(sql.selectSettings());
+    query.open();
+    query.first();
+    return settingsOf(query);
 }
 
 void ProgramTables::ensureTables(DataSet& query, const SqlDialect& sql, const Created& created)

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 namespace tevrok {
 
@@ -23,9 +22,9 @@ public:
 
     // The settings row, inserting the default row first when the table is empty. When reading
     // it fails, the table is taken to be missing: it is created (" 创基础表"), the default row
-    // inserted, and nothing is returned. An error of that recovery is raised.
-    static std::optional<Settings> loadSettings(DataSet& query, const SqlDialect& sql, const QString& defaultAddress,
-                                                const Created& created);
+    // inserted and read back. An error of that recovery is raised.
+    static Settings loadSettings(DataSet& query, const SqlDialect& sql, const QString& defaultAddress,
+                                 const Created& created);
 
     // Probes the register and the send log and creates either when its probe fails
     // (" 创建用户表", " 创建日志表").

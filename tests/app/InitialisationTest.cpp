@@ -51,10 +51,12 @@ private:
 
 const QString stamp = QStringLiteral("2023-12-19 08:05:03.042");
 
-TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndTheSettingsRow)
+TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRow)
 {
     run({"create table sf_sb_ (zls varchar(50), help varchar(50))", "insert into sf_sb_ values ('甲水务', '2023')"});
     TForm1 window(installation.executable());
+    window.ui->Edit2->setText(QStringLiteral("typed, not saved"));
+    window.ui->Edit10->setText(QStringLiteral("9999"));
     window.Timer1Timer();
 
     EXPECT_FALSE(window.Timer1->isActive());
@@ -65,7 +67,11 @@ TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndTheSettingsRow)
         QStringList({stamp + QStringLiteral(" 成功连接到数据源：srv,billing.db"), stamp + QStringLiteral(" 创基础表"),
                      stamp + QStringLiteral(" 创建用户表"), stamp + QStringLiteral(" 创建日志表")}));
     EXPECT_EQ(rows("select web, apikey, gsid from qarvo_"), QList<QStringList>({{defaultAddress, "", "0000"}}));
-    EXPECT_TRUE(window.ui->Edit10->text().isEmpty());
+    // The edits show the row just made, so the numbers generated in this session carry the
+    // company code.
+    EXPECT_EQ(window.ui->Edit1->text(), defaultAddress);
+    EXPECT_EQ(window.ui->Edit2->text(), QString());
+    EXPECT_EQ(window.ui->Edit10->text(), QStringLiteral("0000"));
     EXPECT_TRUE(QFile::exists(installation.filePath(QStringLiteral("Desktop/甲水务zozudeda.desktop"))));
 
     // The next run finds everything in place: it loads the row and logs nothing new.
