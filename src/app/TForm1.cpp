@@ -478,6 +478,19 @@ void TForm1::ADOConnection1AfterDisconnect()
 
 TForm1::~TForm1()
 {
+    // The members go before QWidget's destructor closes the window and deletes its children,
+    // yet the grids, their models and the pages read the data sets, the connection and the
+    // log. So the children go first, while everything they read is still whole. The window's
+    // own layout stays: QMainWindow keeps using it while children leave, and QWidget's
+    // destructor deletes it.
+    const auto nextChild = [this]() -> QObject* {
+        for (QObject* object : children())
+            if (object != layout())
+                return object;
+        return nullptr;
+    };
+    while (QObject* object = nextChild())
+        delete object;
     delete ui;
 }
 

@@ -1,7 +1,9 @@
 #include "app/TForm1.h"
 
 #include "TestInstallation.h"
+#include "data/DataSetModel.h"
 #include "fixtures/ScriptedDialogs.h"
+#include "widgets/DBGridEh.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -9,10 +11,12 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace tevrok {
@@ -522,6 +529,42 @@ TEST(MainWindowClosing, AFailedLogSaveIsShownAndTheQuestionStillFollows)
     EXPECT_EQ(dialogs.shown[0].buttons, Dialogs::Buttons::Ok);
     expectQuitQuestion(dialogs.shown[1]);
     EXPECT_TRUE(window.isVisible());
+}
+
+// A grid still shown when its data set is gone asks the dead object for its rows while the
+// window hides it; under Windows such a call at exit can end in a crash report.
+TEST(MainWindowClosing, NothingOfTheWindowOutlivesTheDataSetsItReads)
+{
+    ScriptedDialogs dialogs;
+    auto window = std::make_unique<TForm1>(testing::sharedInstallation().executable());
+    window->show();
+
+    // Everything below the window but its own layout, which reads no data.
+    QList<QPointer<QObject>> tree;
+    for (QObject* object : window->findChildren<QObject*>())
+        if (object != window->layout())
+            tree.append(object);
+    ASSERT_GE(window->findChildren<DBGridEh*>().size(), 3);
+    ASSERT_GE(window->findChildren<DataSetModel*>().size(), 3);
+
+    const auto survivors = [&tree] {
+        return std::count_if(tree.cbegin(), tree.cend(), [](const QPointer<QObject>& p) { return !p.isNull(); });
+    };
+    std::map<QString, long> survivorsAtEnd;
+    const std::pair<const char*, QObject*> members[] = {{"ADOQuery1", &window->ADOQuery1},
+                                                        {"ADOQuery2", &window->ADOQuery2},
+                                                        {"ADOQuery3", &window->ADOQuery3},
+                                                        {"ADOQuery4", &window->ADOQuery4},
+                                                        {"ADOConnection1", &window->ADOConnection1}};
+    for (const auto& [name, member] : members)
+        QObject::connect(member, &QObject::destroyed,
+                         [&, name = QString::fromLatin1(name)] { survivorsAtEnd[name] = survivors(); });
+
+    window.reset();
+
+    ASSERT_EQ(survivorsAtEnd.size(), std::size(members));
+    for (const auto& [name, count] : survivorsAtEnd)
+        EXPECT_EQ(count, 0) << "objects of the window still there when " << name.toStdString() << " went";
 }
 
 TEST(MainWindowShell, AboutBoxNamesTheProgramAndItsVersion)
