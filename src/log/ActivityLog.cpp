@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -129,35 +130,84 @@ QString ActivityLog::decode(const QByteArray& bytes) const
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+QStringList ActivityLog::readLines(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw fileError(QStringLiteral("Cannot open %1 for reading: %2"), path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw fileError(QStringLiteral("Cannot read %1: %2"), path, file.errorString());
+    QStringList fileLines = decode(bytes).split(u'\n');
+    if (fileLines.last().isEmpty())
+        fileLines.removeLast();
+    for (QString& line : fileLines)
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    return fileLines;
+}
+
 void ActivityLog::load()
 {
     // A folder that cannot be made is reported by the first save, which names the file.
     QDir().mkpath(folder_);
     fileName_ = fileNameFor(today());
+    fileUnread_ = false;
     const QString path = filePath();
     if (QFileInfo::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw fileError(QStringLiteral("Cannot open %1 for reading: %2"), path, file.errorString());
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw fileError(QStringLiteral("Cannot read %1: %2"), path, file.errorString());
-        QStringList fileLines = decode(bytes).split(u'\n');
-        if (fileLines.last().isEmpty())
-            fileLines.removeLast();
-        for (QString& line : fileLines)
-            if (line.endsWith(u'\r'))
-                line.chop(1);
+        QStringList fileLines;
+        try {
+            fileLines = readLines(path);
+        } catch (const std::runtime_error& error) {
+            // Shown once by the caller; the saves that find the file still unreadable keep quiet.
+            fileUnread_ = true;
+            failure_ = QString::fromUtf8(error.what());
+            throw;
+        }
         memo_->setPlainText(fileLines.isEmpty() ? QString() : fileLines.join(u'\n') + u'\n');
     }
     addLine(QString());
 }
 
-void ActivityLog::save()
+bool ActivityLog::takeInUnreadFile()
 {
+    if (!fileUnread_)
+        return false;
+    const QString path = filePath();
+    // A file that has gone meanwhile has no lines left to keep.
+    const QStringList fileLines = QFileInfo::exists(path) ? readLines(path) : QStringList();
+    fileUnread_ = false;
+    // As load() would have left the memo: the file's lines, the empty line that opens this
+    // run, then what this run has logged so far.
+    QString text = fileLines.isEmpty() ? QString() : fileLines.join(u'\n') + u'\n';
+    text += u'\n';
+    QTextCursor cursor(memo_->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(text);
+    QScrollBar* scrollBar = memo_->verticalScrollBar();
+    scrollBar->setValue(scrollBar->maximum());
+    return true;
+}
+
+void ActivityLog::write(bool restartTimer5)
+{
+    std::optional<std::runtime_error> unreadable;
+    try {
+        // Taking the file's lines in is a change of the memo, which stops Timer5.
+        if (takeInUnreadFile())
+            restartTimer5 = true;
+    } catch (const std::runtime_error& error) {
+        unreadable = error;
+    }
+
     // The idle-close count of the database begins again with every save.
-    timer5_->stop();
-    timer5_->start();
+    if (restartTimer5) {
+        timer5_->stop();
+        timer5_->start();
+    }
+    // Replacing a file not yet read would drop the earlier runs' lines.
+    if (unreadable)
+        throw *unreadable;
 
     // Every line ends in CR LF, the last one too: the same bytes as joining lines() with
     // CR LF after each, without splitting a day's text into lines.
@@ -189,8 +239,29 @@ void ActivityLog::save()
         throw fileError(QStringLiteral("Cannot write %1: %2"), path, file.errorString());
 }
 
+bool ActivityLog::attemptSave(bool restartTimer5, bool quietRepeat)
+{
+    const QString previous = failure_;
+    try {
+        write(restartTimer5);
+    } catch (const std::runtime_error& error) {
+        failure_ = QString::fromUtf8(error.what());
+        if (!quietRepeat || failure_ != previous)
+            throw;
+        return false;
+    }
+    failure_.clear();
+    return true;
+}
+
+void ActivityLog::save()
+{
+    attemptSave(true, false);
+}
+
 void ActivityLog::changed()
 {
+    retrying_ = false;
     // A running Timer4 is left alone: changes must not postpone the save.
     if (!timer4_->isActive())
         timer4_->start();
@@ -201,17 +272,36 @@ void ActivityLog::changed()
 void ActivityLog::autoSave()
 {
     timer4_->stop();
-    save();
+    const bool retry = retrying_;
+    retrying_ = false;
+    bool saved = false;
+    // The next attempt comes 5 s later whether or not this failure is shown.
+    const auto retryLater = [this] {
+        timer4_->start();
+        retrying_ = true;
+    };
+    try {
+        saved = attemptSave(!retry, true);
+    } catch (...) {
+        retryLater();
+        throw;
+    }
+    if (!saved)
+        retryLater();
 }
 
 bool ActivityLog::rollover()
 {
-    save();
     const QString name = fileNameFor(today());
-    if (name == fileName_)
+    // Until both saves have succeeded the memo holds lines the old day's file may lack, so
+    // the switch stays due.
+    rolloverDue_ = name != fileName_;
+    if (!attemptSave(true, true) || name == fileName_)
         return false;
-    save();
+    if (!attemptSave(true, true))
+        return false;
     fileName_ = name;
+    rolloverDue_ = false;
     memo_->clear();
     return true;
 }

@@ -47,24 +47,55 @@ public:
     // The memo's lines: its text split at "\n", without the empty element after a final "\n".
     QStringList lines() const;
 
+    // The folder the day's files are kept in, as given.
+    QString folder() const { return folder_; }
+
     // At window creation: makes the folder, takes the day's file name, puts an existing day's
     // file into the memo and appends an empty line that separates this run from the last.
+    // A day's file that exists but cannot be read (held by a scanner or a backup for a
+    // moment) throws; every later save then reads it first and puts its lines ahead of the
+    // memo's, so that no save drops the earlier runs' lines.
     void load();
-    // Button5Click: restarts Timer5, then replaces the day's file with the lines.
+    // Button5Click: restarts Timer5, then replaces the day's file with the lines. A failure
+    // always throws.
     void save();
     // Memo1Change: starts Timer4 unless it is already running, stops Timer5.
     void changed();
-    // Timer4Timer.
+    // Timer4Timer. A failed save arms Timer4 again, so the lines reach the file within 5 s
+    // of the folder working again; it throws only when the reason differs from that of the
+    // previous failure, so one fault shows one box.
     void autoSave();
     // The log's part of the daily rollover around 00:03:00: saves, and on the first run of a
     // new day saves once more, switches to the new day's file and clears the memo. Returns
-    // whether the day changed.
+    // whether the day changed. A failure leaves the memo and the file name as they were and
+    // throws under the same rule as autoSave().
     bool rollover();
+    // A new day's rollover that failed and has not switched yet; the one-second tick retries
+    // it beyond the rollover's window until it succeeds.
+    bool rolloverDue() const { return rolloverDue_; }
 
 private:
     QDate today() const;
     QByteArray encode(const QString& utf16) const;
     QString decode(const QByteArray& bytes) const;
+    // The file's lines as the memo holds them, or the reason it cannot be read thrown.
+    QStringList readLines(const QString& path) const;
+    // Puts the lines of a day's file that load() could not read ahead of the memo's; false
+    // when there was no such file.
+    bool takeInUnreadFile();
+    // The save itself; a save and the auto-save's retry differ only in Timer5.
+    void write(bool restartTimer5);
+    // One save. With quietRepeat, a failure for the reason of the previous one returns false
+    // instead of throwing. Returns whether the save succeeded.
+    bool attemptSave(bool restartTimer5, bool quietRepeat);
+
+    // The reason the last save (or the load) failed; empty after a save that succeeded.
+    QString failure_;
+    // The day's file exists but load() could not read it.
+    bool fileUnread_ = false;
+    // Timer4 runs only to retry a failed save: nothing changed since, so Timer5 keeps its count.
+    bool retrying_ = false;
+    bool rolloverDue_ = false;
 
     QPlainTextEdit* memo_;
     QTimer* timer4_;

@@ -18,8 +18,13 @@ void ScheduleWatch::Timer2Timer()
     const QDateTime now = DailySchedule::now(window_.longTimeFormat());
     const QDate today = now.date();
 
-    if (DailySchedule::inRolloverWindow(now.time())) {
-        log_.rollover();
+    // A new day's switch that a failing save held back is tried again every second, also
+    // after the rollover's window, until it succeeds.
+    const bool rolloverTime = DailySchedule::inRolloverWindow(now.time());
+    bool switched = false;
+    if (rolloverTime || log_.rolloverDue())
+        switched = log_.rollover();
+    if (rolloverTime || switched) {
         if (!window_.timer1Enabled())
             window_.startTimer1();
         window_.resetDatePickers({.start = today.addDays(-1),

@@ -522,4 +522,168 @@ TEST_F(ActivityLogTest, UnreadableDaysFileThrowsFromLoad)
     EXPECT_NE(message.find("log/20231219_qarvo.log"), std::string::npos) << message;
 }
 
+// The day's file held by another program while the window is created: it cannot be read, and
+// the run's lines pile up in an empty view. Whenever the file can be read again, the next save
+// puts the earlier runs' lines ahead of the view's; a save before that leaves the file alone
+// and keeps quiet about the reason load() already gave.
+TEST_F(ActivityLogTest, ADaysFileUnreadableAtLoadKeepsItsLinesThroughEverySave)
+{
+    const QByteArray earlierRuns = "\r\n2023-12-19 07:00:00.000 --- first run\r\n"
+                                   "\r\n2023-12-19 07:30:00.000 --- second run\r\n";
+    const struct {
+        const char* name;
+        int savesWhileHeld;
+        bool fileGoneMeanwhile;
+        QByteArray file;
+    } cases[] = {
+        {"readable again at the first save", 0, false, earlierRuns + "\r\n2023-12-19 08:05:03.042 --- third run\r\n"},
+        {"still held at three saves", 3, false, earlierRuns + "\r\n2023-12-19 08:05:03.042 --- third run\r\n"},
+        {"removed while held", 1, true, "\r\n2023-12-19 08:05:03.042 --- third run\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QStringLiteral("log")).removeRecursively();
+        QDir().mkpath(QStringLiteral("log"));
+        writeFile(QStringLiteral("log/held"), earlierRuns);
+        // A folder in the file's place cannot be read even by root: the file is held.
+        QDir().mkpath(dayFile);
+
+        LogWindow w;
+        const std::string loadError = errorOf([&] { w.log.load(); });
+        EXPECT_NE(loadError.find("log/20231219_qarvo.log"), std::string::npos) << loadError;
+        EXPECT_TRUE(w.log.lines().isEmpty());
+        w.log.add(QStringLiteral(" --- third run"));
+
+        for (int save = 0; save < c.savesWhileHeld; ++save) {
+            EXPECT_NO_THROW(w.log.autoSave()) << "the reason was shown by the load";
+            EXPECT_TRUE(QFileInfo(dayFile).isDir()) << "a save replaced the file it could not read";
+            EXPECT_TRUE(w.timer4.isActive()) << "the lines wait for the next save";
+        }
+        EXPECT_EQ(w.log.lines(), QStringList{QStringLiteral("2023-12-19 08:05:03.042 --- third run")});
+
+        ASSERT_TRUE(QDir().rmdir(dayFile));
+        if (c.fileGoneMeanwhile)
+            ASSERT_TRUE(QFile::remove(QStringLiteral("log/held")));
+        else
+            ASSERT_TRUE(QFile::rename(QStringLiteral("log/held"), dayFile));
+        w.log.autoSave();
+        EXPECT_EQ(contentOf(dayFile), c.file);
+        EXPECT_EQ(w.memo.toPlainText().toUtf8(), QByteArray(c.file).replace("\r\n", "\n"))
+            << "the view shows the day as a load would have";
+
+        // Taken in once: later saves write the same lines again, none twice.
+        w.log.add(QStringLiteral(" --- later"));
+        w.log.save();
+        EXPECT_EQ(contentOf(dayFile), c.file + "2023-12-19 08:05:03.042 --- later\r\n");
+    }
+}
+
+#if !defined(_WIN32)
+// A save that fails for a lasting reason (the folder gone, the disk full) is shown once, not
+// at every retry; the lines stay in the view, a retry follows every 5 s without holding off the
+// idle close, and the first save after the fault writes every line once.
+TEST_F(ActivityLogTest, AFailingAutoSaveIsShownOncePerReasonAndWritesEverythingOnceItWorks)
+{
+    LogWindow w;
+    w.log.load();
+    w.log.add(QStringLiteral(" --- before the fault"));
+    w.log.autoSave();
+    const QByteArray saved = contentOf(dayFile);
+
+    const auto folderIsAFile = [] {
+        QDir(QStringLiteral("log")).removeRecursively();
+        writeFile(QStringLiteral("log"), "not a folder");
+    };
+    const auto folderWorks = [] {
+        QFile::remove(QStringLiteral("log"));
+        QDir().mkpath(QStringLiteral("log"));
+    };
+    std::optional<FileSizeLimit> fullDisk;
+    const struct {
+        const char* step;
+        std::function<void()> fault;
+        bool lineAdded;
+        bool throws;
+    } steps[] = {
+        {"the disk fills up", [&] { fullDisk.emplace(64); }, true, true},
+        {"still full", [] {}, true, false},
+        {"still full, nothing logged since", [] {}, false, false},
+        {"the folder replaced by a file: another reason",
+         [&] {
+             fullDisk.reset();
+             folderIsAFile();
+         },
+         true, true},
+        {"still a file", [] {}, true, false},
+    };
+    int line = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.fault();
+        if (s.lineAdded)
+            w.log.add(QStringLiteral(" --- during the fault %1").arg(++line));
+        TimerStarts timer5(w.timer5);
+        bool threw = false;
+        try {
+            w.log.autoSave();
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, s.throws);
+        EXPECT_TRUE(w.timer4.isActive()) << "no retry armed";
+        if (!s.lineAdded) {
+            EXPECT_EQ(timer5.starts, 0) << "a bare retry restarted the idle-close count";
+        }
+    }
+    EXPECT_EQ(w.log.lines().size(), 2 + line);
+
+    folderWorks();
+    EXPECT_NO_THROW(w.log.autoSave());
+    EXPECT_FALSE(w.timer4.isActive()) << "retries go on after a save that worked";
+    QByteArray expected = saved;
+    for (int i = 1; i <= line; ++i)
+        expected += "2023-12-19 08:05:03.042 --- during the fault " + QByteArray::number(i) + "\r\n";
+    EXPECT_EQ(contentOf(dayFile), expected);
+
+    // A fault after a save that worked is shown again, even for the earlier reason.
+    folderIsAFile();
+    w.log.add(QStringLiteral(" --- again"));
+    EXPECT_THROW(w.log.autoSave(), std::runtime_error);
+    // Saves the program asks for outright (closing, the update) always report their failure.
+    EXPECT_THROW(w.log.save(), std::runtime_error);
+    EXPECT_THROW(w.log.save(), std::runtime_error);
+}
+#endif
+
+// A rollover whose saves fail keeps the old day's lines in the view and the old file name, and
+// stays due until a save works; then it switches as it would have at 00:03.
+TEST_F(ActivityLogTest, ARolloverHeldBackByAFailingFolderSwitchesOnceItWorks)
+{
+    clock.set(local(2023, 12, 19, 23, 59, 0));
+    LogWindow w;
+    w.log.load();
+    w.log.add(QStringLiteral(" --- evening"));
+    QDir(QStringLiteral("log")).removeRecursively();
+    writeFile(QStringLiteral("log"), "not a folder");
+
+    clock.set(local(2023, 12, 20, 0, 3, 0));
+    EXPECT_THROW(w.log.rollover(), std::runtime_error);
+    clock.advance(1000);
+    EXPECT_FALSE(w.log.rollover()) << "the same reason again";
+    EXPECT_TRUE(w.log.rolloverDue());
+    EXPECT_EQ(w.log.fileName(), QStringLiteral("20231219_qarvo.log"));
+    w.log.add(QStringLiteral(" --- after 00:03"));
+    EXPECT_EQ(w.log.lines().size(), 3);
+
+    QFile::remove(QStringLiteral("log"));
+    QDir().mkpath(QStringLiteral("log"));
+    clock.set(local(2023, 12, 20, 0, 10, 0));
+    EXPECT_TRUE(w.log.rollover());
+    EXPECT_FALSE(w.log.rolloverDue());
+    EXPECT_EQ(w.log.fileName(), QStringLiteral("20231220_qarvo.log"));
+    EXPECT_TRUE(w.log.lines().isEmpty());
+    EXPECT_EQ(contentOf(dayFile), QByteArray("\r\n2023-12-19 23:59:00.000 --- evening\r\n"
+                                             "2023-12-20 00:03:01.000 --- after 00:03\r\n"));
+}
+
 } // namespace
