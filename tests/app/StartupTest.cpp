@@ -6,10 +6,13 @@
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
+#include "widgets/ErrorDisplay.h"
 
 #include "ui_Unit1.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -154,6 +157,33 @@ TEST_F(Startup, AFailingStepStopsWindowCreationWithTheErrorShown)
         EXPECT_FALSE(window.activityLog().lines().join('\n').contains(QStringLiteral("定时上报"))) << c.name;
         EXPECT_TRUE(window.ADOConnection1.target().connectionString.isEmpty()) << c.name;
     }
+}
+
+// The day's file held by a scanner at start: its error is shown at window creation only, the
+// auto-saves while it is held replace nothing, and the first one after it is free keeps the
+// earlier runs' lines ahead of this run's.
+TEST_F(Startup, ADaysLogHeldAtStartLosesNoLinesAndShowsOneBox)
+{
+    const QByteArray earlierRuns = "\r\n2023-12-19 07:00:00.000 定时上报：未开启\r\n"
+                                   "\r\n2023-12-19 07:30:00.000 定时上报：未开启\r\n";
+    QDir(installation.folder()).mkpath(QStringLiteral("log"));
+    installation.write("log/held", earlierRuns);
+    QDir(installation.folder()).mkpath(todaysLog);
+
+    TForm1 window(installation.executable());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    window.activityLog().add(QStringLiteral(" --- 本次运行"));
+    for (int tick = 0; tick < 3; ++tick)
+        guarded([&] { window.Timer4Timer(); });
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(QFileInfo(installation.filePath(todaysLog)).isDir());
+
+    ASSERT_TRUE(QDir(installation.folder()).rmdir(todaysLog));
+    ASSERT_TRUE(QFile::rename(installation.filePath("log/held"), installation.filePath(todaysLog)));
+    guarded([&] { window.Timer4Timer(); });
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(installation.read(todaysLog),
+              earlierRuns + QStringLiteral("\r\n2023-12-19 08:05:03.042 --- 本次运行\r\n").toUtf8());
 }
 
 TEST_F(Startup, ConnectionOpeningAndIdleCloseAreLogged)

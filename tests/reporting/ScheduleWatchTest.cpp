@@ -412,6 +412,36 @@ TEST_F(ScheduleWatchTest, FailedRolloverSaveSkipsTheRestOfTheTickAndTheNextTickR
     EXPECT_EQ(window.panels[0], QStringLiteral(" 定时上报时间：08:00:00"));
 }
 
+// A log folder that fails through 00:03 shows its error once, not at every tick, and the
+// switch to the new day's file follows within a second of the folder working again.
+TEST_F(ScheduleWatchTest, RolloverHeldBackByAFailingFolderShowsOneErrorAndSwitchesWhenItWorks)
+{
+    log.add(QStringLiteral(" 前一天的记录"));
+    ASSERT_TRUE(QDir(logFolder()).removeRecursively());
+    QFile blocker(logFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const QDate today = day.addDays(1);
+    timeline.startAt(QDateTime(day, QTime(23, 59, 58)));
+    timeline.runUntil(QDateTime(today, QTime(0, 3, 20)));
+    EXPECT_EQ(timeline.errors.size(), 1u);
+    EXPECT_EQ(log.fileName(), ActivityLog::fileNameFor(day));
+    EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral(" 前一天的记录")));
+    EXPECT_TRUE(window.pickers) << "a failure already shown does not skip the rest of the tick";
+
+    ASSERT_TRUE(QFile::remove(logFolder()));
+    ASSERT_TRUE(QDir().mkpath(logFolder()));
+    timeline.runUntil(QDateTime(today, QTime(0, 3, 21)));
+    EXPECT_EQ(timeline.errors.size(), 1u);
+    EXPECT_EQ(log.fileName(), ActivityLog::fileNameFor(today));
+    EXPECT_TRUE(log.lines().isEmpty());
+    QFile previous(logFolder() + u'/' + ActivityLog::fileNameFor(day));
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(previous.readAll()).contains(QStringLiteral(" 前一天的记录\r\n")));
+    EXPECT_EQ(window.pickerResets.back(), QTime(0, 3, 21));
+}
+
 TEST_F(ScheduleWatchTest, UploadWhoseSelectionFindsNothingLogsZeroAndEnds)
 {
     window.billingRows.clear();
