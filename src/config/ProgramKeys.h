@@ -24,7 +24,8 @@ public:
     // The ODBC driver for SQL Server: "FreeTDS" on Linux, "SQL Server" on Windows by default.
     static QString odbcDriver(const IniFile& ini);
     static QString defaultOdbcDriver();
-    // The withdrawal page and the update location; the build settings by default.
+    // The withdrawal page and the update location; by default the supplier's /lumet.aspx and
+    // the maker's /tumbel/Tevrok.exe on the hosts the program was built with.
     static QString withdrawUrl(const IniFile& ini);
     static QString updateUrl(const IniFile& ini);
 };

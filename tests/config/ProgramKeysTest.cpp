@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,33 @@ TEST_F(ProgramKeysTest, DefaultsWhenTheKeysAreMissingOrEmpty)
 #endif
         EXPECT_EQ(ProgramKeys::withdrawUrl(ini), tevrok::build::withdrawUrl);
         EXPECT_EQ(ProgramKeys::updateUrl(ini), tevrok::build::updateUrl);
+    }
+}
+
+// Only the host is the build's: the scheme and the path are those of the supplier's withdrawal
+// form and the maker's published build.
+TEST_F(ProgramKeysTest, DefaultAddressesPutTheFixedPathsOnTheBuildsHosts)
+{
+    const IniFile ini = iniWith({});
+    const struct {
+        const char* name;
+        QString address;
+        QString host;
+        QString path;
+    } defaults[] = {
+        {"withdrawal page", ProgramKeys::withdrawUrl(ini), tevrok::build::withdrawHost, "/lumet.aspx"},
+        {"update location", ProgramKeys::updateUrl(ini), tevrok::build::updateHost, "/tumbel/Tevrok.exe"},
+    };
+    for (const auto& d : defaults) {
+        SCOPED_TRACE(d.name);
+        const QUrl url(d.address, QUrl::StrictMode);
+        ASSERT_TRUE(url.isValid()) << d.address.toStdString();
+        EXPECT_EQ(url.scheme(), "http");
+        EXPECT_EQ(url.host(), d.host);
+        EXPECT_EQ(url.port(), -1);
+        EXPECT_EQ(url.path(), d.path);
+        EXPECT_FALSE(url.hasQuery());
+        EXPECT_FALSE(url.hasFragment());
     }
 }
 
