@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -48,7 +47,7 @@ OnlineUpdate::Settings OnlineUpdate::programSettings(const IniFile& ini, const Q
 }
 
 OnlineUpdate::OnlineUpdate(Context context, Settings settings)
-    : context_(std::move(context)), settings_(std::move(settings))
+    : context_(std::move(context)), settings_(std::move(settings)), progressLabel_(context_.progressLabel)
 {
 }
 
@@ -82,9 +81,15 @@ void OnlineUpdate::run()
             receiveData(length, count, abort);
         };
         events.requestCompleted = [this] { requestCompleted(); };
-        // A failure leaves the file closed (by its destructor) on disk as far as it got.
-        status = UpdateHttpClient(settings_.connectTimeout, settings_.stallTimeout)
-                     .get(settings_.updateUrl, download, events);
+        // A failure leaves the file closed (by its destructor) on disk as far as it got, and
+        // the bar where it stopped; the label gets its caption back.
+        try {
+            status = UpdateHttpClient(settings_.connectTimeout, settings_.stallTimeout)
+                         .get(settings_.updateUrl, download, events);
+        } catch (...) {
+            progressLabel_.restore();
+            throw;
+        }
         download.close();
         if (download.error() != QFileDevice::NoError)
             throw fileError(QStringLiteral("Cannot write %1: %2"), downloadPath, download.errorString());
@@ -138,17 +143,17 @@ void OnlineUpdate::receiveData(std::int64_t contentLength, std::int64_t readCoun
     // the total is below it (-1 when no length was announced).
     bar->setRange(std::min(0, total), total);
     bar->setValue(received);
-    context_.progressLabel->setText(FormatByteCount(received, context_.decimalSeparator) + QStringLiteral(" / ") +
-                                    FormatByteCount(total, context_.decimalSeparator));
     // The download blocks the message loop; painting now keeps the progress visible.
     bar->repaint();
-    context_.progressLabel->repaint();
+    progressLabel_.show(FormatByteCount(received, context_.decimalSeparator) + QStringLiteral(" / ") +
+                        FormatByteCount(total, context_.decimalSeparator));
 }
 
 void OnlineUpdate::requestCompleted()
 {
     context_.log.add(QStringLiteral(" --- 下载完成！"));
     context_.progressBar->hide();
+    progressLabel_.restore();
 }
 
 } // namespace tevrok

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maintenance/ProgressLabel.h"
 #include "maintenance/UpdateHttpClient.h"
 
 #include <QChar>
@@ -28,7 +29,7 @@ public:
     struct Context {
         ActivityLog& log;
         QProgressBar* progressBar;     // ProgressBar1, laid over status panel 1
-        QLabel* progressLabel;         // Label1 of the settings page; keeps the last progress text
+        QLabel* progressLabel;         // Label1 of the settings page; its caption returns at the end
         std::function<void()> saveLog; // Button5Click
         std::function<void(const QString& scriptPath)> startScript; // the shell's "open", unchecked
         std::function<void()> closeConnection;                      // ADOConnection1's close
@@ -61,10 +62,11 @@ public:
     // download without a success status or a valid signature is deleted and logged, not thrown.
     void run();
 
-    // NetHTTPClient1ReceiveData: the bar's range and position, and Label1's "<received> / <total>".
-    // The counts' low 32 bits are used.
+    // NetHTTPClient1ReceiveData: the bar's range and position, and Label1's "<received> / <total>",
+    // shown whole until the download ends or fails. The counts' low 32 bits are used.
     void receiveData(std::int64_t contentLength, std::int64_t readCount, bool& abort);
-    // NetHTTPClient1RequestCompleted: logs the end of the download and hides the bar.
+    // NetHTTPClient1RequestCompleted: logs the end of the download, hides the bar and gives
+    // Label1 its caption back.
     void requestCompleted();
 
     // FormResize: the progress bar's place in the status bar, given status panel 1's rectangle
@@ -78,6 +80,7 @@ private:
 
     Context context_;
     Settings settings_;
+    ProgressLabel progressLabel_;
 };
 
 } // namespace tevrok

@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -63,6 +65,25 @@ const std::string newBuild = [] {
         bytes[i] = static_cast<char>((i * 31 + i / 97) & 0xff);
     return bytes;
 }();
+
+// The texts a label paints, and whether it was wide enough for each of them.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QLabel& label) : label_(label) { label.installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &label_ && event->type() == QEvent::Paint) {
+            texts << label_.text();
+            wholeEachTime = wholeEachTime && label_.width() >= label_.sizeHint().width();
+        }
+        return false;
+    }
+    QStringList texts;
+    bool wholeEachTime = true;
+
+private:
+    QLabel& label_;
+};
 
 class OnlineUpdateTest : public ::testing::Test {
 protected:
@@ -128,6 +149,22 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    template <class Widget> static Widget* placed(Widget* widget, const QRect& geometry)
+    {
+        widget->setGeometry(geometry);
+        return widget;
+    }
+    // Whether the label is stacked above the edit beside it.
+    bool labelAboveEdit() const { return page.children().indexOf(&label) > page.children().indexOf(&edit); }
+    // The label shows its caption where the page put it, below the edit.
+    void expectCaptionBack() const
+    {
+        EXPECT_EQ(label.text(), QStringLiteral("报送地址："));
+        EXPECT_EQ(label.geometry(), QRect(7, 30, 80, 17));
+        EXPECT_FALSE(labelAboveEdit());
+        EXPECT_FALSE(label.autoFillBackground());
+    }
+
     void writeDownload(const QByteArray& bytes)
     {
         QFile file(downloadPath());
@@ -143,7 +180,10 @@ protected:
     QTimer timer5;
     ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
     QProgressBar bar;
-    QLabel label;
+    // Label1 of the settings page and the address edit beside it, placed as the page places them.
+    QWidget page;
+    QLabel& label = *placed(new QLabel(QStringLiteral("报送地址："), &page), QRect(7, 30, 80, 17));
+    QLineEdit& edit = *placed(new QLineEdit(QStringLiteral("http://127.0.0.1:9990/"), &page), QRect(88, 27, 593, 23));
 
     QStringList steps;
     bool scriptAtSave = false;
@@ -167,7 +207,7 @@ TEST_F(OnlineUpdateTest, SignedDownloadIsKeptAndTheScriptStarted)
     EXPECT_EQ(readFile(downloadPath()).toStdString(), newBuild);
     EXPECT_EQ(logTexts(), QStringList({started, completed, preparing}));
     EXPECT_TRUE(bar.isHidden());
-    EXPECT_EQ(label.text(), QStringLiteral("195 KB / 195 KB"));
+    expectCaptionBack();
 
     // The log is saved with its last line and before the script exists; the script is started
     // half a second later, then the connection is closed.
@@ -228,6 +268,7 @@ TEST_P(OnlineUpdateRejection, DeletesTheDownloadAndWritesNoScript)
     EXPECT_EQ(logTexts(), QStringList({started, completed, OnlineUpdate::rejectedText}));
     EXPECT_TRUE(steps.isEmpty()) << steps.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(bar.isHidden());
+    expectCaptionBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloads, OnlineUpdateRejection,
@@ -257,8 +298,37 @@ TEST_F(OnlineUpdateTest, RefusedConnectionLeavesTheBarShownAndNoScript)
     EXPECT_TRUE(steps.isEmpty());
 }
 
+// The body breaks off after its first part: the client fails with the text shown.
+TEST_F(OnlineUpdateTest, ABrokenDownloadGivesTheLabelItsCaptionBack)
+{
+    server.server().Get("/tumbel/Tevrok.exe", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(newBuild.size(), "application/octet-stream",
+                                      [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset > 0)
+                                              return false;
+                                          sink.write(newBuild.data(), 65536);
+                                          return true;
+                                      });
+    });
+    server.start();
+    settings.updateUrl = QString::fromStdString(server.url("/tumbel/Tevrok.exe"));
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    PaintedTexts painted(label);
+
+    EXPECT_THROW(run(), std::runtime_error);
+
+    // Painted whole while the download ran.
+    EXPECT_TRUE(painted.texts.contains(QStringLiteral("64 KB / 195 KB")))
+        << painted.texts.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(painted.wholeEachTime);
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(logTexts(), QStringList({started}));
+    expectCaptionBack();
+}
+
 // The progress event's texts and the bar's range, for a download with and without an announced
-// length.
+// length; the label is as wide as its text until the download ends.
 TEST_F(OnlineUpdateTest, ProgressShowsReceivedAndTotal)
 {
     bool abort = false;
@@ -279,6 +349,17 @@ TEST_F(OnlineUpdateTest, ProgressShowsReceivedAndTotal)
     EXPECT_EQ(label.text(), QStringLiteral("2 KB / 3,00 MB"));
     EXPECT_EQ(bar.minimum(), 0);
     EXPECT_FALSE(abort);
+
+    update.receiveData(30880000, 300000, abort);
+    EXPECT_EQ(label.text(), QStringLiteral("293 KB / 29,45 MB"));
+    EXPECT_GE(label.width(), label.sizeHint().width());
+    EXPECT_GT(label.width(), 80);
+    EXPECT_EQ(label.pos(), QPoint(7, 30));
+    EXPECT_TRUE(labelAboveEdit());
+    EXPECT_TRUE(label.autoFillBackground());
+
+    update.requestCompleted();
+    expectCaptionBack();
 }
 
 TEST(OnlineUpdateGeometry, BarLiesOverStatusPanelOne)
