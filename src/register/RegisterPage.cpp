@@ -187,7 +187,7 @@ void RegisterPage::Edit3Change()
     if (filling_)
         return;
     // Only the user typing a platform number drops the ledger number; the program setting it
-    // (the generated number of Edit4Change, a fill) does not.
+    // (the generated number of Edit4Change, the clearing after a save) does not.
     if (Edit3->hasFocus())
         Edit4->clear();
     Edit5->clear();
