@@ -10,8 +10,6 @@ namespace tevrok {
 
 namespace {
 
-constexpr qsizetype lineLength = 76;
-
 int sextetOf(QChar c)
 {
     const char16_t u = c.unicode();
@@ -62,15 +60,9 @@ QByteArray bytesOf(const std::basic_string<unsigned char>& sextets)
 
 QString Base64::encode(const QString& text)
 {
-    const QByteArray encoded = text.toUtf8().toBase64();
-    QString lines;
-    lines.reserve(encoded.size() + encoded.size() / lineLength * 2);
-    for (qsizetype i = 0; i < encoded.size(); i += lineLength) {
-        if (i > 0)
-            lines += QStringLiteral("\r\n");
-        lines += QString::fromLatin1(encoded.mid(i, lineLength));
-    }
-    return lines;
+    // One line: the value goes into a single-line edit and onto one line of tumbel.ini, where
+    // a line break would end it.
+    return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
 QString Base64::decodeLenient(const QString& text)

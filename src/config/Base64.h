@@ -4,11 +4,11 @@
 
 namespace tevrok {
 
-// Base64 of a text's UTF-8 bytes (RFC 4648 alphabet, "=" padding), in MIME lines: the
-// password in tumbel.ini is kept this way.
+// Base64 of a text's UTF-8 bytes (RFC 4648 alphabet, "=" padding): the password in
+// tumbel.ini is kept this way.
 class Base64 {
 public:
-    // A CR LF follows every 76 output characters, except at the end.
+    // One line however long, without line breaks.
     static QString encode(const QString& text);
     // Never fails: every character outside the alphabet (padding, line breaks, anything else)
     // is skipped, and a trailing incomplete group gives the bytes it can. The bytes are read

@@ -4,6 +4,7 @@
 #include "config/IniFile.h"
 
 #include <QDir>
+#include <QStringList>
 
 namespace tevrok {
 
@@ -37,7 +38,10 @@ ConnectionSettings Configuration::read(IniFile& ini, const std::function<void(bo
     return settings;
 }
 
-QTime Configuration::parseTime(const QString& text)
+namespace {
+
+// H[:mm[:ss]] on the 24-hour clock, one or two digits a field; an invalid QTime otherwise.
+QTime clockTime(const QString& text)
 {
     const QStringList fields = text.split(u':');
     if (fields.size() > 3)
@@ -55,6 +59,43 @@ QTime Configuration::parseTime(const QString& text)
     if (values[0] > 23 || values[1] > 59 || values[2] > 59)
         return {};
     return QTime(values[0], values[1], values[2]);
+}
+
+// The text without a leading or trailing marker of one of the names, and whether it had one.
+bool takeMarker(QString& text, const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            continue;
+        if (text.startsWith(name, Qt::CaseInsensitive)) {
+            text = text.mid(name.size()).trimmed();
+            return true;
+        }
+        if (text.endsWith(name, Qt::CaseInsensitive)) {
+            text = text.left(text.size() - name.size()).trimmed();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QTime Configuration::parseTime(const QString& text, const QLocale& locale)
+{
+    QString rest = text.trimmed();
+    // The settings save writes the time in the user's long-time format, which may be a
+    // 12-hour one: Qt writes the English markers, other programs the locale's own.
+    const bool morning = takeMarker(rest, {QStringLiteral("AM"), locale.amText()});
+    const bool afternoon = !morning && takeMarker(rest, {QStringLiteral("PM"), locale.pmText()});
+    const QTime time = clockTime(rest);
+    if (!morning && !afternoon)
+        return time;
+    if (!time.isValid() || time.hour() > 12)
+        return {};
+    // 12 AM is midnight, 12 PM noon.
+    const int hour = time.hour() % 12 + (afternoon ? 12 : 0);
+    return QTime(hour, time.minute(), time.second());
 }
 
 } // namespace tevrok

@@ -2,6 +2,7 @@
 
 #include "config/ConnectionSettings.h"
 
+#include <QLocale>
 #include <QString>
 #include <QTime>
 
@@ -33,8 +34,11 @@ public:
                                    const std::function<void(QTime)>& setTime);
 
     // A time text read like Delphi's StrToTime: H[:mm[:ss]], fields of one or two digits,
-    // hours 0-23, minutes and seconds 0-59. An invalid QTime for anything else.
-    static QTime parseTime(const QString& text);
+    // hours 0-23, minutes and seconds 0-59; or the same with hours 0-12 and an AM or PM
+    // marker before or after it, blanks between them or not. The markers are the English
+    // ones (as Qt writes them, in any case) and the locale's. An invalid QTime for anything
+    // else.
+    static QTime parseTime(const QString& text, const QLocale& locale = QLocale::system());
 };
 
 } // namespace tevrok

@@ -248,7 +248,7 @@ TEST_F(SettingsPageTest, SaveKeepsTheBillingSystemsSectionsAndComments)
                                      "copies=2\r\n"));
 }
 
-TEST_F(SettingsPageTest, EncoderWritesMimeLinesOfTheUtf8Bytes)
+TEST_F(SettingsPageTest, EncoderWritesTheUtf8BytesOnOneLine)
 {
     const struct {
         QString plain;
@@ -257,9 +257,10 @@ TEST_F(SettingsPageTest, EncoderWritesMimeLinesOfTheUtf8Bytes)
         {QString(), QString()},
         // Three bytes per character of the basic plane.
         {QStringLiteral("水表"), QStringLiteral("5rC06KGo")},
-        // 57 bytes fill one line of 76 characters exactly.
+        // Longer than a MIME line of 76 characters: no line break, so the value fits on one
+        // line of tumbel.ini.
         {QString(57, u'a'), QStringLiteral("YWFh").repeated(19)},
-        {QString(58, u'a'), QStringLiteral("YWFh").repeated(19) + QStringLiteral("\r\nYQ==")},
+        {QString(58, u'a'), QStringLiteral("YWFh").repeated(19) + QStringLiteral("YQ==")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plain.toStdString());

@@ -8,7 +8,7 @@ using tevrok::Base64;
 
 namespace {
 
-TEST(Base64, EncodesInMimeLines)
+TEST(Base64, EncodesOnOneLine)
 {
     const struct {
         QString text;
@@ -17,10 +17,11 @@ TEST(Base64, EncodesInMimeLines)
         {"", ""},
         {"a", "YQ=="},
         {"abc", "YWJj"},
-        {QStringLiteral("水务"), "5rC05Yqh"},              // three UTF-8 bytes per character
-        {QString(57, u'a'), QString("YWFh").repeated(19)}, // exactly one full line
-        {QString(58, u'a'), QString("YWFh").repeated(19) + "\r\nYQ=="},
-        {QString(114, u'a'), QString("YWFh").repeated(19) + "\r\n" + QString("YWFh").repeated(19)},
+        {QStringLiteral("水务"), "5rC05Yqh"}, // three UTF-8 bytes per character
+        {QString(57, u'a'), QString("YWFh").repeated(19)},
+        // Past the 76 characters of a MIME line, still without a line break.
+        {QString(58, u'a'), QString("YWFh").repeated(19) + "YQ=="},
+        {QString(114, u'a'), QString("YWFh").repeated(38)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Base64::encode(c.text), c.expected) << c.text.size() << " characters";

@@ -190,4 +190,73 @@ TEST(Configuration, TimeTextsReadLikeStrToTime)
         EXPECT_EQ(Configuration::parseTime(c.text), c.expected) << c.text;
 }
 
+TEST(Configuration, TwelveHourTimesReadWithEitherMarker)
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const struct {
+        const char* text;
+        QTime expected;
+    } cases[] = {
+        {"2:30:00 PM", QTime(14, 30)},
+        {"PM 2:30:00", QTime(14, 30)},
+        {"pm2:30", QTime(14, 30)},
+        {"12:00:00 AM", QTime(0, 0)},
+        {"12:05:00 PM", QTime(12, 5)},
+        {"11:59:59 am", QTime(11, 59, 59)},
+        {"下午 2:30:00", QTime(14, 30)},
+        {"上午8:15:00", QTime(8, 15)},
+        {"2:30:00 下午", QTime(14, 30)},
+        {"13:00:00 PM", QTime()},
+        {"PM", QTime()},
+        {"2:30 PM PM", QTime()},
+        {"AM 2:30 PM", QTime()},
+        {"2:30 XM", QTime()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Configuration::parseTime(QString::fromUtf8(c.text), chinese), c.expected) << c.text;
+    // The English markers are read whatever the locale.
+    EXPECT_EQ(Configuration::parseTime("PM 2:30:00", QLocale::c()), QTime(14, 30));
+}
+
+// The settings save writes "dstime" with the user's long-time format; whatever that format is,
+// the next start reads the same time and leaves the key alone.
+TEST(Configuration, TimeWrittenInAnyLongTimeFormatReadsBack)
+{
+    const QLocale english = QLocale::c();
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const struct {
+        const char* format;
+        const QLocale& locale;
+        bool seconds;
+    } formats[] = {
+        {"h:mm:ss AP", english, true}, {"AP h:mm:ss", english, true}, {"hh:mm:ss ap", english, true},
+        {"h:mm AP", english, false},   {"AP h:mm:ss", chinese, true}, {"APh:mm:ss", chinese, true},
+        {"h:mm:ss AP", chinese, true}, {"H:mm", english, false},      {"H:mm:ss", english, true},
+        {"HH:mm:ss", english, true},   {"HH:mm:ss", chinese, true},
+    };
+    const QTime times[] = {QTime(0, 10),      QTime(0, 59, 1), QTime(9, 5, 7),   QTime(12, 0),
+                           QTime(12, 30, 15), QTime(14, 30),   QTime(23, 59, 59)};
+    for (const auto& f : formats) {
+        for (const QTime& time : times) {
+            const QString text = f.locale.toString(time, QString::fromLatin1(f.format));
+            SCOPED_TRACE(text.toStdString());
+            const QTime expected = f.seconds ? time : QTime(time.hour(), time.minute());
+            EXPECT_EQ(Configuration::parseTime(text, f.locale), expected) << f.format;
+
+            if (&f.locale != &english)
+                continue;
+            // Through the file, as the next start reads it; Qt's own QTime::toString is what
+            // the save writes.
+            QTemporaryDir dir;
+            IniFile ini(Configuration::iniPath(dir.path()));
+            ini.writeString(Configuration::section, "dsopen", "1");
+            ini.writeString(Configuration::section, "dstime", time.toString(QString::fromLatin1(f.format)));
+            const QByteArray before = *contentOf(ini.path());
+            const Reading reading = readConfiguration(ini);
+            EXPECT_EQ(reading.uploadTime, expected) << f.format;
+            EXPECT_EQ(contentOf(ini.path()), before) << f.format;
+        }
+    }
+}
+
 } // namespace
