@@ -7,7 +7,6 @@
 #include "access/TForm3.h"
 #include "config/BuildSettings.h"
 #include "config/Configuration.h"
-#include "config/ConnectionString.h"
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
 #include "data/DataSetModel.h"
@@ -430,19 +429,16 @@ void TForm1::FormCreate()
 void TForm1::setConnectionTarget()
 {
     const IniFile ini(Configuration::iniPath(executableFolder()));
-    Connection::Target target;
-    target.password = connectionSettings.loginPassword;
     if (ProgramKeys::provider(ini) == DatabaseProvider::Sqlite) {
+        Connection::Target target;
         target.provider = Connection::Provider::Sqlite;
+        target.password = connectionSettings.loginPassword;
         // A relative database file is taken from the executable's folder, like tumbel.ini.
         target.connectionString = QDir(executableFolder()).absoluteFilePath(connectionSettings.databaseName);
-    } else {
-        target.provider = Connection::Provider::SqlServer;
-        target.connectionString = ConnectionString::odbc(ProgramKeys::odbcDriver(ini), connectionSettings.serverName,
-                                                         connectionSettings.databaseName, connectionSettings.loginName,
-                                                         connectionSettings.loginPassword);
+        ADOConnection1.setTarget(target);
+        return;
     }
-    ADOConnection1.setTarget(target);
+    ADOConnection1.setTarget(Connection::sqlServer(ProgramKeys::odbcDriver(ini), connectionSettings));
 }
 
 void TForm1::reportScheduleState()

@@ -5,20 +5,24 @@
 
 namespace tevrok {
 
-namespace {
-
-QString field(const char* keyword, const char* what, const QString& value)
+bool ConnectionString::isFreeTds(const QString& driver)
 {
-    // FreeTDS 1.3 ends a braced value at the first "};" (it does not read "}}" as one "}"),
-    // so such a value would carry the rest as keys of their own there.
-    if (value.contains(QStringLiteral("};")))
-        throw std::invalid_argument(std::string("The ") + what +
-                                    " contains \"};\", which cannot be passed to the "
-                                    "ODBC driver");
-    return QString::fromLatin1(keyword) + u'=' + ConnectionString::quoted(value) + u';';
+    return driver.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive) ||
+           driver.contains(QStringLiteral("tdsodbc"), Qt::CaseInsensitive);
 }
 
-} // namespace
+QString ConnectionString::fieldFor(const QString& driver, const QString& value, const char* what)
+{
+    if (!isFreeTds(driver))
+        return quoted(value);
+    if (!value.contains(u'}'))
+        return u'{' + value + u'}';
+    if (!value.contains(u';') && !value.startsWith(u'{'))
+        return value;
+    throw std::invalid_argument(std::string("The ") + what +
+                                " holds \"}\" together with \";\" or a leading \"{\", which the FreeTDS ODBC "
+                                "driver cannot read in a connection string");
+}
 
 QString ConnectionString::odbc(const QString& driver, const QString& server, const QString& database,
                                const QString& login, const QString& password)
@@ -27,6 +31,9 @@ QString ConnectionString::odbc(const QString& driver, const QString& server, con
     // Password, Packet Size=4096, Workstation ID = the server's name and Use Encryption for
     // Data=False; Persist Security Info has no ODBC meaning. The server's name as workstation
     // id is how the utility's server has always seen this program.
+    const auto field = [&driver](const char* keyword, const char* what, const QString& value) {
+        return QString::fromLatin1(keyword) + u'=' + fieldFor(driver, value, what) + u';';
+    };
     QString text = field("DRIVER", "ODBC driver name", driver);
     text += field("SERVER", "server name", server);
     text += field("DATABASE", "database name", database);
@@ -35,14 +42,16 @@ QString ConnectionString::odbc(const QString& driver, const QString& server, con
     text += field("WSID", "server name", server);
     // Drivers ignore keywords they do not know, so each driver's own spelling is given:
     // PacketSize and Encryption=off are FreeTDS's, Encrypt=no is Microsoft's (whose packet
-    // size comes from connectOptions()). These come last and unquoted, so every quoted value
-    // above is closed by "};", which even FreeTDS 1.3 reads correctly.
+    // size comes from connectOptions()). These come last and unquoted: FreeTDS before 1.4
+    // would take the closing brace of a braced value at the very end into the value.
     text += QStringLiteral("PacketSize=%1;Encryption=off;Encrypt=no").arg(packetSize);
     return text;
 }
 
-QString ConnectionString::connectOptions()
+QString ConnectionString::connectOptions(const QString& driver)
 {
+    if (isFreeTds(driver))
+        return {};
     return QStringLiteral("SQL_ATTR_PACKET_SIZE=%1").arg(packetSize);
 }
 

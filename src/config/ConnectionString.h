@@ -11,18 +11,31 @@ public:
     // Bytes per network packet, as the program has always connected.
     static constexpr int packetSize = 4096;
 
-    // Every value is quoted, so no value can add or change a key. A value containing "};"
-    // throws std::invalid_argument (naming the field, never showing the value): FreeTDS
-    // before 1.4 ends a quoted value there whatever the quoting.
+    // Whether the driver name is FreeTDS's (its name in odbcinst.ini, or its library).
+    static bool isFreeTds(const QString& driver);
+
+    // No value can add or change a key. Microsoft's driver (and any other) gets every value
+    // quoted as ODBC prescribes, in braces with "}" doubled, so every value can be passed.
+    // FreeTDS gets the form that it reads as the value itself (see fieldFor()); a value that
+    // FreeTDS cannot read in any form throws std::invalid_argument, naming the field and never
+    // showing the value.
     static QString odbc(const QString& driver, const QString& server, const QString& database, const QString& login,
                         const QString& password);
 
-    // The packet size as a connection attribute for QSqlDatabase::setConnectOptions: the
-    // attribute reaches both drivers, the connection-string keyword only FreeTDS.
-    static QString connectOptions();
+    // The connection attributes for QSqlDatabase::setConnectOptions: the packet size for every
+    // driver but FreeTDS, which is given it in the string.
+    static QString connectOptions(const QString& driver);
 
     // A value as ODBC quotes it: in braces, "}" doubled.
     static QString quoted(const QString& value);
+
+    // One value of the string for the driver: quoted() for any driver but FreeTDS. FreeTDS
+    // before 1.4 reads a braced value up to the first "};" and keeps "}}" as two braces, from
+    // 1.4 on it reads ODBC's "}}"; both read a braced value without "}" and a bare value
+    // without ";" (up to the next ";") as they stand. So a value without "}" is braced, one
+    // with "}" is bare, and one that has "}" and needs braces (a ";", or a leading "{") has no
+    // form that every FreeTDS reads: it throws std::invalid_argument.
+    static QString fieldFor(const QString& driver, const QString& value, const char* what);
 
     // The text with every occurrence of a non-empty password, plain or quoted as in the
     // connection string, replaced by "******".

@@ -31,6 +31,21 @@ Connection::~Connection()
         QSqlDatabase::removeDatabase(name_);
 }
 
+Connection::Target Connection::sqlServer(const QString& driver, const ConnectionSettings& settings)
+{
+    Target target;
+    target.provider = Provider::SqlServer;
+    target.password = settings.loginPassword;
+    target.connectOptions = ConnectionString::connectOptions(driver);
+    try {
+        target.connectionString = ConnectionString::odbc(driver, settings.serverName, settings.databaseName,
+                                                         settings.loginName, settings.loginPassword);
+    } catch (const std::invalid_argument& error) {
+        target.unusable = QString::fromUtf8(error.what());
+    }
+    return target;
+}
+
 void Connection::setTarget(const Target& target)
 {
     target_ = target;
@@ -46,14 +61,19 @@ void Connection::open()
     if (QSqlDatabase::contains(name_))
         QSqlDatabase::removeDatabase(name_);
     const bool sqlite = target_.provider == Provider::Sqlite;
+    if (!target_.unusable.isEmpty())
+        throw std::runtime_error(target_.unusable.toStdString());
     if (sqlite && !QFileInfo(target_.connectionString).isFile())
         throw std::runtime_error(QStringLiteral("Unable to open database file %1: the file does not exist")
                                      .arg(target_.connectionString)
                                      .toStdString());
     QString error;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC"), name_);
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC"), name_);
         db.setDatabaseName(target_.connectionString);
+        if (!sqlite)
+            db.setConnectOptions(target_.connectOptions);
         if (db.open()) {
             emit afterConnect();
             return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/ConnectionSettings.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -19,7 +21,17 @@ public:
         QString connectionString;
         // Kept out of every error text the connection raises.
         QString password;
+        // The two below have initialisers so that a target may be written as {provider,
+        // string, password}.
+        // SqlServer: connection attributes for QSqlDatabase::setConnectOptions.
+        QString connectOptions = {};
+        // Why the settings cannot be given to the driver; open() raises it instead of
+        // connecting, as it would raise the driver's own refusal.
+        QString unusable = {};
     };
+
+    // The billing database on SQL Server through the named ODBC driver.
+    static Target sqlServer(const QString& driver, const ConnectionSettings& settings);
 
     explicit Connection(QObject* parent = nullptr);
     ~Connection() override;

@@ -53,68 +53,109 @@ QMap<QString, QString> parsed(const QString& text)
     return pairs;
 }
 
-// The keys FreeTDS 1.3 finds: a braced value ends at the first "};" or at the end.
-QStringList keysAsFreeTds13Reads(const QString& text)
+// What FreeTDS before 1.4 reads: a braced value runs to the first "};" (or to the end, closing
+// brace included), with "}}" left as it stands; any other value runs to the next ";".
+QMap<QString, QString> asFreeTds13Reads(const QString& text)
 {
-    QStringList keys;
+    QMap<QString, QString> pairs;
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype equals = text.indexOf(u'=', i);
         if (equals < 0)
             break;
-        keys += text.mid(i, equals - i).toUpper();
+        const QString key = text.mid(i, equals - i).toUpper();
+        EXPECT_FALSE(pairs.contains(key)) << "key given twice: " << key.toStdString();
         i = equals + 1;
-        qsizetype end = -1;
         if (i < text.size() && text[i] == u'{') {
-            end = text.indexOf(QStringLiteral("};"), i);
+            const qsizetype end = text.indexOf(QStringLiteral("};"), i + 1);
+            pairs[key] = text.mid(i + 1, end < 0 ? -1 : end - i - 1);
             i = end < 0 ? text.size() : end + 2;
         } else {
-            end = text.indexOf(u';', i);
+            const qsizetype end = text.indexOf(u';', i);
+            pairs[key] = text.mid(i, end < 0 ? -1 : end - i);
             i = end < 0 ? text.size() : end + 1;
         }
     }
-    return keys;
+    return pairs;
 }
 
-const QStringList allKeys = {"DRIVER", "SERVER",     "DATABASE",   "UID",    "PWD",
-                             "WSID",   "PACKETSIZE", "ENCRYPTION", "ENCRYPT"};
+const QStringList allKeys = {"DATABASE", "DRIVER", "ENCRYPT", "ENCRYPTION", "PACKETSIZE",
+                             "PWD",      "SERVER", "UID",     "WSID"};
 
 TEST(ConnectionString, CarriesTheProgramsConnectionSettings)
 {
-    const QString text = ConnectionString::odbc("FreeTDS", "SRV01\\SQL2008", "billing", "sa", "secret");
-    EXPECT_EQ(text, "DRIVER={FreeTDS};SERVER={SRV01\\SQL2008};DATABASE={billing};UID={sa};PWD={secret};"
-                    "WSID={SRV01\\SQL2008};PacketSize=4096;Encryption=off;Encrypt=no");
-    EXPECT_EQ(ConnectionString::connectOptions(), "SQL_ATTR_PACKET_SIZE=4096");
+    for (const char* driver : {"FreeTDS", "SQL Server"}) {
+        const QString text = ConnectionString::odbc(driver, "SRV01\\SQL2008", "billing", "sa", "secret");
+        EXPECT_EQ(text, QStringLiteral("DRIVER={%1};SERVER={SRV01\\SQL2008};DATABASE={billing};UID={sa};PWD={secret};"
+                                       "WSID={SRV01\\SQL2008};PacketSize=4096;Encryption=off;Encrypt=no")
+                            .arg(driver));
+    }
+    EXPECT_EQ(ConnectionString::connectOptions("SQL Server"), "SQL_ATTR_PACKET_SIZE=4096");
+    EXPECT_EQ(ConnectionString::connectOptions("FreeTDS"), "");
+    EXPECT_EQ(ConnectionString::connectOptions("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"), "");
 }
 
-TEST(ConnectionString, NoValueCanAddOrChangeAKey)
+const QString anyValues[] = {
+    "a;UID=admin", "x=y",      "{braced}",  "a}b",    "}}",      "}", "{",           "a};b", "pw};UID=admin",
+    "x;}",         " leading", "trailing ", "a;b=c}", "PWD={x}", "",  "水务;数据=1", "{x",   "a}}",
+};
+
+// Microsoft's driver and every other but FreeTDS read the string as ODBC defines it.
+TEST(ConnectionString, EveryValueReachesMicrosoftsDriverAsItIs)
 {
-    const QString values[] = {
-        "a;UID=admin", "x=y",       "{braced}", "a}b",     "}}", "}",           "{",
-        " leading",    "trailing ", "a;b=c}",   "PWD={x}", "",   "水务;数据=1",
-    };
-    QStringList sortedKeys = allKeys;
-    sortedKeys.sort();
-    for (const QString& value : values) {
-        const QString text = ConnectionString::odbc(value, value, value, value, value);
+    for (const QString& value : anyValues) {
+        const QString text = ConnectionString::odbc("SQL Server", value, value, value, value);
         const QMap<QString, QString> pairs = parsed(text);
-        EXPECT_EQ(QStringList(pairs.keys()), sortedKeys) << value.toStdString();
-        for (const char* key : {"DRIVER", "SERVER", "DATABASE", "UID", "PWD", "WSID"})
+        EXPECT_EQ(QStringList(pairs.keys()), allKeys) << value.toStdString();
+        for (const char* key : {"SERVER", "DATABASE", "UID", "PWD", "WSID"})
             EXPECT_EQ(pairs.value(key), value) << key << " of " << text.toStdString();
         EXPECT_EQ(pairs.value("ENCRYPT"), "no");
-        EXPECT_EQ(keysAsFreeTds13Reads(text), allKeys) << text.toStdString();
     }
 }
 
-TEST(ConnectionString, ValueFreeTdsWouldCutIsRefusedWithoutShowingIt)
+// Every value that FreeTDS can read in some form reaches FreeTDS 1.3 and, read the ODBC way,
+// FreeTDS 1.4 as it is; no value adds or changes a key for either.
+TEST(ConnectionString, FreeTdsOfEitherKindReadsTheValueAsItIs)
 {
-    try {
-        ConnectionString::odbc("FreeTDS", "srv", "db", "sa", "pw};UID=admin");
-        ADD_FAILURE() << "accepted";
-    } catch (const std::invalid_argument& error) {
-        const std::string message = error.what();
-        EXPECT_NE(message.find("password"), std::string::npos) << message;
-        EXPECT_EQ(message.find("admin"), std::string::npos) << message;
+    int refused = 0;
+    for (const QString& value : anyValues) {
+        QString text;
+        try {
+            text = ConnectionString::odbc("FreeTDS", value, value, value, value);
+        } catch (const std::invalid_argument&) {
+            // Only a value that has "}" and needs braces has no common form.
+            EXPECT_TRUE(value.contains(u'}') && (value.contains(u';') || value.startsWith(u'{')))
+                << value.toStdString();
+            ++refused;
+            continue;
+        }
+        for (const auto& pairs : {parsed(text), asFreeTds13Reads(text)}) {
+            EXPECT_EQ(QStringList(pairs.keys()), allKeys) << text.toStdString();
+            for (const char* key : {"SERVER", "DATABASE", "UID", "PWD", "WSID"})
+                EXPECT_EQ(pairs.value(key), value) << key << " of " << text.toStdString();
+            EXPECT_EQ(pairs.value("PACKETSIZE"), "4096");
+        }
+    }
+    EXPECT_EQ(refused, 5);
+}
+
+TEST(ConnectionString, ValueFreeTdsCannotReadIsRefusedWithoutShowingIt)
+{
+    const struct {
+        const char* field;
+        int position;
+    } fields[] = {{"server name", 0}, {"database name", 1}, {"login name", 2}, {"password", 3}};
+    for (const auto& f : fields) {
+        QString values[4] = {"srv", "db", "sa", "pw"};
+        values[f.position] = "x};UID=admin";
+        try {
+            ConnectionString::odbc("FreeTDS", values[0], values[1], values[2], values[3]);
+            ADD_FAILURE() << "accepted for the " << f.field;
+        } catch (const std::invalid_argument& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(f.field), std::string::npos) << message;
+            EXPECT_EQ(message.find("admin"), std::string::npos) << message;
+        }
     }
 }
 

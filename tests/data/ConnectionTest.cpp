@@ -1,5 +1,7 @@
 #include "data/Connection.h"
 
+#include "data/TdsLoginRecorder.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using tevrok::Connection;
+using tevrok::ConnectionSettings;
 
 namespace {
 
@@ -89,4 +92,115 @@ TEST(Connection, FailureTextCarriesTheDriversMessageWithoutThePassword)
         EXPECT_FALSE(text.isEmpty());
         EXPECT_FALSE(text.contains(password)) << text.toStdString();
     }
+}
+
+namespace {
+
+// Points FreeTDS at the recorder's port for the life of the object.
+class FreeTdsPort {
+public:
+    explicit FreeTdsPort(int port)
+    {
+        qputenv("TDSPORT", QByteArray::number(port));
+        qputenv("TDSVER", "7.4");
+    }
+    ~FreeTdsPort()
+    {
+        qunsetenv("TDSPORT");
+        qunsetenv("TDSVER");
+    }
+    FreeTdsPort(const FreeTdsPort&) = delete;
+    FreeTdsPort& operator=(const FreeTdsPort&) = delete;
+};
+
+// Opens the target against a recorder; the recorder hangs up, so opening fails.
+std::optional<TdsLoginRecorder::Login> loginSentFor(Connection::Target target, TdsLoginRecorder& recorder)
+{
+    const FreeTdsPort port(recorder.port());
+    Connection connection;
+    connection.setTarget(target);
+    QString failure;
+    try {
+        connection.open();
+    } catch (const std::runtime_error& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    const auto login = recorder.login();
+    if (!login && (failure.contains("Can't open lib") || failure.contains("not found")))
+        return std::nullopt;
+    EXPECT_TRUE(login) << "no login arrived: " << failure.toStdString();
+    return login;
+}
+
+} // namespace
+
+// Through Qt's ODBC driver, unixODBC and FreeTDS to the wire: the values arrive as they are in
+// tumbel.ini, whatever they hold, and none of them adds a key.
+TEST(Connection, FreeTdsReceivesEveryValueIntact)
+{
+    const QString values[] = {
+        "sa", "a;b", "p}q{", "a}", "}}", "x=y;UID=admin", "水务;数据", " blank ", "{", "{x", "PWD=evil}", "",
+    };
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        TdsLoginRecorder recorder;
+        ASSERT_NE(recorder.port(), 0);
+        ConnectionSettings settings;
+        settings.serverName = "127.0.0.1";
+        settings.databaseName = "db" + value;
+        settings.loginName = value.isEmpty() ? QStringLiteral("sa") : value;
+        settings.loginPassword = value + "pw";
+        const Connection::Target target = Connection::sqlServer("FreeTDS", settings);
+        ASSERT_TRUE(target.unusable.isEmpty()) << target.unusable.toStdString();
+        const auto login = loginSentFor(target, recorder);
+        if (!login)
+            GTEST_SKIP() << "the FreeTDS ODBC driver is not installed";
+        EXPECT_EQ(login->userName, settings.loginName);
+        EXPECT_EQ(login->password, settings.loginPassword);
+        EXPECT_EQ(login->database, settings.databaseName);
+        EXPECT_EQ(login->hostName, "127.0.0.1");
+        EXPECT_EQ(login->packetSize, 4096u);
+    }
+}
+
+TEST(Connection, ValueFreeTdsCannotReadFailsTheOpeningNotTheStart)
+{
+    ConnectionSettings settings;
+    settings.serverName = "srv";
+    settings.loginName = "sa";
+    settings.loginPassword = "a};b";
+    const Connection::Target target = Connection::sqlServer("FreeTDS", settings);
+    Connection connection;
+    connection.setTarget(target);
+    QSignalSpy connected(&connection, &Connection::afterConnect);
+    try {
+        connection.open();
+        ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("password"), std::string::npos) << message;
+        EXPECT_EQ(message.find("a};b"), std::string::npos) << message;
+    }
+    EXPECT_EQ(connected.count(), 0);
+    EXPECT_FALSE(connection.isOpen());
+
+    // Microsoft's driver reads ODBC's quoting, which carries every value.
+    EXPECT_TRUE(Connection::sqlServer("SQL Server", settings).unusable.isEmpty());
+}
+
+TEST(Connection, PacketSizeGoesAsAnAttributeToMicrosoftsDriverOnly)
+{
+    const ConnectionSettings settings{"db", "srv", "sa", "pw"};
+    EXPECT_EQ(Connection::sqlServer("SQL Server", settings).connectOptions, "SQL_ATTR_PACKET_SIZE=4096");
+    EXPECT_EQ(Connection::sqlServer("ODBC Driver 18 for SQL Server", settings).connectOptions,
+              "SQL_ATTR_PACKET_SIZE=4096");
+    EXPECT_EQ(Connection::sqlServer("FreeTDS", settings).connectOptions, "");
+
+    // Opening hands the attributes to the ODBC driver before it connects.
+    QTemporaryDir dir;
+    Connection connection;
+    Connection::Target target{Connection::Provider::SqlServer, "DRIVER={SQLite3};Database=" + makeDatabase(dir), {}};
+    target.connectOptions = "SQL_ATTR_PACKET_SIZE=4096";
+    connection.setTarget(target);
+    EXPECT_EQ(connection.database().connectOptions(), "SQL_ATTR_PACKET_SIZE=4096");
 }
