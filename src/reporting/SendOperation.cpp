@@ -13,6 +13,27 @@ namespace tevrok {
 
 SendOperation::SendOperation(Context context) : c_(std::move(context)) {}
 
+QString SendOperation::shownAnswer(const QString& responseText)
+{
+    // Counted in characters: a character outside the BMP, two UTF-16 units, counts once and is
+    // never split.
+    const qsizetype size = responseText.size();
+    const auto step = [&](qsizetype at) -> qsizetype {
+        const bool pair = at + 1 < size && responseText.at(at).isHighSurrogate() &&
+                          responseText.at(at + 1).isLowSurrogate();
+        return pair ? 2 : 1;
+    };
+    qsizetype shownUnits = 0;
+    for (int shown = 0; shown < shownAnswerLength && shownUnits < size; ++shown)
+        shownUnits += step(shownUnits);
+    if (shownUnits == size)
+        return responseText;
+    qsizetype left = 0;
+    for (qsizetype at = shownUnits; at < size; at += step(at))
+        ++left;
+    return responseText.left(shownUnits) + QStringLiteral("…（另有 %1 字符未显示）").arg(left);
+}
+
 void SendOperation::run()
 {
     if (!c_.uploadList.isOpen() || c_.uploadList.isEmpty())
@@ -53,7 +74,7 @@ void SendOperation::send()
             delivered = c_.post(c_.address(), responseText, body);
         }
     }
-    c_.log.add(QStringLiteral(" --- 结果：") + responseText);
+    c_.log.add(QStringLiteral(" --- 结果：") + shownAnswer(responseText));
 
     const SqlDialect& sql = c_.dialect();
     SqlDialect::SendLogRow logRow;

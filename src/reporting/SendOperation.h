@@ -42,6 +42,14 @@ public:
     // The width of the send log's returnjson column.
     static constexpr int answerWidth = 300;
 
+    // The most of an answer the " --- 结果：" line shows, in characters. The line is kept short
+    // because the whole day's log is rewritten at every save; the row keeps answerWidth.
+    static constexpr int shownAnswerLength = 2000;
+    // The answer as the 结果 line shows it: whole up to shownAnswerLength characters; a longer
+    // one cut there (never inside a character) and followed by "…（另有 N 字符未显示）", N being
+    // the characters left out.
+    static QString shownAnswer(const QString& responseText);
+
     explicit SendOperation(Context context);
 
     void run();

@@ -380,6 +380,9 @@ TEST_F(PlatformTransportTest, TransferThatStopsMovingFailsAfterTheStallTimeAndOn
         std::this_thread::sleep_for(std::chrono::seconds(3));
         response.set_content("{}", "application/json");
     });
+    server.server().Post("/toSilent", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/silent", 307);
+    });
     server.server().Post("/dripping", [](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
             for (int i = 0; i < 7; ++i) {
@@ -391,18 +394,230 @@ TEST_F(PlatformTransportTest, TransferThatStopsMovingFailsAfterTheStallTimeAndOn
         });
     });
     server.start();
-    const PlatformTransport impatient(std::chrono::seconds(60), std::chrono::seconds(2));
+    PlatformTransport::Limits limits;
+    limits.stall = std::chrono::seconds(2);
+    const PlatformTransport impatient(limits);
+
+    // Also after a redirect, on the connection the first answer came on.
+    for (const std::string path : {"/silent", "/toSilent"}) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QString responseText = untouched;
+        EXPECT_FALSE(post(path, exampleReport, responseText, impatient)) << path;
+        EXPECT_EQ(responseText, untouched) << path;
+        EXPECT_GE(elapsed.elapsed(), 1900) << path;
+        EXPECT_LT(elapsed.elapsed(), 15000) << path << ": far sooner than the 60-second limits";
+    }
+
+    QString responseText;
+
+    EXPECT_TRUE(post("/dripping", exampleReport, responseText, impatient));
+    EXPECT_EQ(responseText, QStringLiteral("xxxxxxx"));
+}
+
+TEST_F(PlatformTransportTest, RedirectToAnotherSchemeHostOrPortFailsWithoutSendingTheKeyThere)
+{
+    LoopbackServer other;
+    other.server().Post(".*", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("elsewhere", "text/plain");
+    });
+    other.server().Get(".*", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("elsewhere", "text/plain");
+    });
+    other.start();
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        int status;
+        std::string target;
+    };
+    const Case cases[] = {
+        {301, other.url("/api")},
+        {302, other.url("/api")},
+        {303, other.url("/api")},
+        {307, other.url("/api")},
+        {308, other.url("/api")},
+        // The same server under another name, and under another scheme: other places all the same.
+        {307, "http://localhost:" + port + "/api"},
+        {307, "https://127.0.0.1:" + port + "/api"},
+    };
+    server.server().Post(R"(/away/(\d+))", [&](const httplib::Request& request, httplib::Response& response) {
+        const Case& c = cases[std::stoul(request.matches[1])];
+        response.set_redirect(c.target, c.status);
+    });
+    server.server().Post("/api", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("followed", "text/plain");
+    });
+    server.start();
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        QString responseText = untouched;
+        EXPECT_FALSE(post("/away/" + std::to_string(i), exampleReport, responseText)) << cases[i].target;
+        EXPECT_EQ(responseText, untouched) << cases[i].target;
+        EXPECT_EQ(server.requests().size(), i + 1) << cases[i].target << ": only the redirecting request";
+    }
+    EXPECT_TRUE(other.requests().empty()) << "the other host got a request, and with it the key";
+}
+
+TEST(PlatformTransportOrigin, SameSchemeHostAndPortWithDefaultPortsFilledIn)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"http://platform.example/api", "http://platform.example/other?x=1", true},
+        {"http://platform.example/api", "http://platform.example:80/api", true},
+        {"https://platform.example/api", "https://platform.example:443/api", true},
+        {"HTTP://Platform.Example/api", "http://platform.example/api", true},
+        {"http://user:pw@platform.example/api", "http://platform.example/api", true},
+        {"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", true},
+        {"https://platform.example/api", "http://platform.example/api", false},
+        {"http://platform.example/api", "https://platform.example/api", false},
+        {"https://platform.example/api", "https://platform.example:8443/api", false},
+        {"http://127.0.0.1:8080/a", "http://127.0.0.1:8081/a", false},
+        {"http://platform.example/api", "http://evil.example/api", false},
+        {"http://platform.example/api", "http://platform.example.evil.example/api", false},
+        {"http://127.0.0.1/api", "http://localhost/api", false},
+        {"http://platform.example/api", "not an address", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlatformTransport::sameOrigin(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same)
+            << c.a << " / " << c.b;
+        EXPECT_EQ(PlatformTransport::sameOrigin(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), c.same)
+            << c.b << " / " << c.a;
+    }
+}
+
+TEST_F(PlatformTransportTest, AnswerIsReadUpToTheLimitAndCutThereInWholeCharacters)
+{
+    const std::string water = "水"; // three bytes in UTF-8
+    struct Case {
+        std::string answer;
+        qsizetype limit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {std::string(999, 'x'), 1000, QString(999, u'x')},
+        {std::string(1000, 'x'), 1000, QString(1000, u'x')},
+        {std::string(1001, 'x'), 1000, QString(1000, u'x')},
+        {std::string(100000, 'x'), 1000, QString(1000, u'x')},
+        // 1000 bytes end inside the 334th character, 1001 too; 1002 end after it.
+        {[&] {
+             std::string s;
+             for (int i = 0; i < 1000; ++i)
+                 s += water;
+             return s;
+         }(),
+         1000, QString(333, u'水')},
+        {[&] {
+             std::string s;
+             for (int i = 0; i < 1000; ++i)
+                 s += water;
+             return s;
+         }(),
+         1001, QString(333, u'水')},
+        {[&] {
+             std::string s;
+             for (int i = 0; i < 1000; ++i)
+                 s += water;
+             return s;
+         }(),
+         1002, QString(334, u'水')},
+    };
+    server.server().Post(R"(/sized/(\d+))", [&](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(cases[std::stoul(request.matches[1])].answer, "application/octet-stream");
+    });
+    server.start();
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        PlatformTransport::Limits limits;
+        limits.answerBytes = cases[i].limit;
+        QString responseText = untouched;
+        EXPECT_TRUE(post("/sized/" + std::to_string(i), exampleReport, responseText, PlatformTransport(limits))) << i;
+        EXPECT_EQ(responseText, cases[i].expected) << i;
+    }
+}
+
+TEST_F(PlatformTransportTest, EndlessAnswerEndsAtTheMebibyteAfterDecoding)
+{
+    const qsizetype mebibyte = 1024 * 1024;
+    const std::string inflated(16 * mebibyte, 'x');
+    struct Case {
+        std::string encoding;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"identity", std::string(4 * mebibyte, 'x')},
+        {"gzip", zlibCompressed(inflated, 15 + 16)},
+        {"deflate", zlibCompressed(inflated, 15)},
+        {"br", brotliCompressed(inflated)},
+    };
+    server.server().Post(R"(/encoded/(\w+))", [&](const httplib::Request& request, httplib::Response& response) {
+        for (const Case& c : cases)
+            if (c.encoding == request.matches[1].str()) {
+                response.set_content(c.bytes, "application/octet-stream");
+                if (c.encoding != "identity")
+                    response.set_header("Content-Encoding", c.encoding);
+            }
+    });
+    // An answer that never ends: the call ends anyway, long before any time limit.
+    server.server().Post("/endless", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+            const std::string block(64 * 1024, 'y');
+            return sink.write(block.data(), block.size());
+        });
+    });
+    server.start();
+
+    for (const Case& c : cases) {
+        ASSERT_LT(c.bytes.size(), 5u * mebibyte) << c.encoding;
+        QString responseText = untouched;
+        EXPECT_TRUE(post("/encoded/" + c.encoding, exampleReport, responseText)) << c.encoding;
+        EXPECT_EQ(responseText.size(), mebibyte) << c.encoding;
+        EXPECT_EQ(responseText.count(u'x'), mebibyte) << c.encoding;
+    }
 
     QElapsedTimer elapsed;
     elapsed.start();
     QString responseText = untouched;
-    EXPECT_FALSE(post("/silent", exampleReport, responseText, impatient));
-    EXPECT_EQ(responseText, untouched);
-    EXPECT_GE(elapsed.elapsed(), 1900);
-    EXPECT_LT(elapsed.elapsed(), 15000) << "far sooner than the 60-second limits";
+    EXPECT_TRUE(post("/endless", exampleReport, responseText));
+    EXPECT_EQ(responseText, QString(mebibyte, u'y'));
+    EXPECT_LT(elapsed.elapsed(), 30000);
+}
 
-    EXPECT_TRUE(post("/dripping", exampleReport, responseText, impatient));
-    EXPECT_EQ(responseText, QStringLiteral("xxxxxxx"));
+TEST_F(PlatformTransportTest, AnswerThatKeepsMovingFailsAtTheTotalLimit)
+{
+    // A byte every 100 ms for 10 s: never a stall.
+    server.server().Post("/trickling", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 100; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!sink.write("x", 1))
+                    return false;
+            }
+            sink.done();
+            return true;
+        });
+    });
+    server.server().Post("/toTrickling", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        response.set_redirect("/trickling", 307);
+    });
+    server.start();
+    PlatformTransport::Limits limits;
+    limits.stall = std::chrono::seconds(1);
+    limits.total = std::chrono::milliseconds(1500);
+
+    // The limit counts the whole call: the redirect's 600 ms are part of it.
+    for (const std::string path : {"/trickling", "/toTrickling"}) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QString responseText = untouched;
+        EXPECT_FALSE(post(path, exampleReport, responseText, PlatformTransport(limits))) << path;
+        EXPECT_EQ(responseText, untouched) << path;
+        EXPECT_GE(elapsed.elapsed(), 1400) << path;
+        EXPECT_LT(elapsed.elapsed(), 6000) << path << ": well before the answer's 10 s";
+    }
 }
 
 } // namespace

@@ -177,6 +177,38 @@ TEST_F(SendOperationTest, AnAnswerLongerThanTheColumnIsRecordedCutToIt)
     EXPECT_EQ(sendLog()[0].last(), QString(300, QLatin1Char('x')));
 }
 
+TEST(SendOperationResultLine, ALongAnswerIsShownCutWithTheCountOfWhatIsLeftOut)
+{
+    const QString emoji = QStringLiteral("😀"); // two UTF-16 units, one character
+    const struct {
+        QString answer;
+        QString shown;
+    } cases[] = {
+        {QString(), QString()},
+        {QString(2000, u'x'), QString(2000, u'x')},
+        {QString(2001, u'x'), QString(2000, u'x') + QStringLiteral("…（另有 1 字符未显示）")},
+        {QString(1999, u'x') + emoji + QStringLiteral("yz"),
+         QString(1999, u'x') + emoji + QStringLiteral("…（另有 2 字符未显示）")},
+        {QString(2000, u'水') + emoji + emoji, QString(2000, u'水') + QStringLiteral("…（另有 2 字符未显示）")},
+        {emoji.repeated(2000), emoji.repeated(2000)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SendOperation::shownAnswer(c.answer), c.shown) << c.answer.size();
+}
+
+// An answer of any size: the call reads its first mebibyte, the line shows 2000 characters of
+// it, the row the column's 300.
+TEST_F(SendOperationTest, AHugeAnswerIsReadInPartAndLoggedAndRecordedShort)
+{
+    answerWith(200, std::string(8 * 1024 * 1024, 'x'));
+    operation(url()).run();
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(log.lines().last(), stamp + QStringLiteral(" --- 结果：") + QString(2000, u'x') +
+                                      QStringLiteral("…（另有 1046576 字符未显示）"));
+    ASSERT_EQ(sendLog().size(), 1);
+    EXPECT_EQ(sendLog()[0].last(), QString(300, QLatin1Char('x')));
+}
+
 TEST_F(SendOperationTest, AnEmptyReadingIsNeitherSentNorRecorded)
 {
     answerWith(200, "ok");
