@@ -1,9 +1,9 @@
 #include "export/GridExport.h"
 
-#include "log/ActivityLog.h"
-#include "platform/ShellOpen.h"
 #include "export/ExportFormat.h"
 #include "export/GridExportTable.h"
+#include "log/ActivityLog.h"
+#include "platform/ShellOpen.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 

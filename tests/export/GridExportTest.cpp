@@ -2,13 +2,13 @@
 #include "SendLogDatabase.h"
 
 #include "data/DataSetModel.h"
-#include "fixtures/ScriptedDialogs.h"
-#include "fixtures/SettableClock.h"
-#include "log/ActivityLog.h"
 #include "export/ExportFormat.h"
 #include "export/GridExport.h"
 #include "export/GridExportTable.h"
 #include "export/ListExportTable.h"
+#include "fixtures/ScriptedDialogs.h"
+#include "fixtures/SettableClock.h"
+#include "log/ActivityLog.h"
 #include "widgets/DBGridEh.h"
 
 #include <QDir>
