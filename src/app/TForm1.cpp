@@ -27,6 +27,7 @@
 #include "reporting/ScheduleWindow.h"
 #include "reporting/SendOperation.h"
 #include "reporting/TForm2.h"
+#include "reporting/UploadPage.h"
 #include "sendlog/SendLogPage.h"
 #include "sendlog/Withdrawal.h"
 #include "widgets/DBGridEh.h"
@@ -145,6 +146,13 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     // A day's log can grow to megabytes; an undo history of every line would double it.
     ui->Memo1->setUndoRedoEnabled(false);
     log_ = std::make_unique<ActivityLog>(ui->Memo1, Timer4, Timer5);
+    uploadPage_ = std::make_unique<UploadPage>(
+        UploadPage::Context{ADOConnection1, ADOQuery1, ADOQuery4, [this]() -> const SqlDialect& { return dialect(); },
+                            *log_, [this] { return ui->Edit1->text(); },
+                            [this](const QString& url, QString& responseText, QIODevice& body) {
+                                return IndyPost(url, responseText, body);
+                            },
+                            [](int ms) { MessageDelay::wait(ms); }, [] { QCoreApplication::processEvents(); }});
     scheduleWindow_ = std::make_unique<ScheduleAdapter>(*this);
     scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, *log_);
     connectGuarded(ui->Memo1, &QPlainTextEdit::textChanged, &TForm1::Memo1Change);
@@ -284,9 +292,10 @@ void TForm1::Button15Click()
 // and gives them back as they were.
 class TForm1::SendSequence {
 public:
-    explicit SendSequence(TForm1& window) : window_(window)
+    explicit SendSequence(TForm1& window)
+        : window_(window), outermost_(!window.sendSequenceRunning()), mark_(*window.uploadPage_)
     {
-        if (window_.sendSequenceDepth_++ > 0)
+        if (!outermost_)
             return;
         for (QWidget* control : heldBack()) {
             saved_.append(control->isEnabled());
@@ -297,7 +306,7 @@ public:
     }
     ~SendSequence()
     {
-        if (--window_.sendSequenceDepth_ > 0)
+        if (!outermost_)
             return;
         const QList<QWidget*> controls = heldBack();
         for (int i = 0; i < controls.size(); ++i)
@@ -315,6 +324,8 @@ private:
     }
 
     TForm1& window_;
+    const bool outermost_;
+    const UploadPage::Sending mark_;
     QList<bool> saved_;
     bool menuItem_ = true;
 };
@@ -357,14 +368,9 @@ public:
     }
     void runSelection() override { w_.Button3Click(); }
 
-    int uploadRowCount() const override
-    {
-        if (!w_.ADOQuery1.isOpen())
-            throw std::runtime_error("ADOQuery1: Cannot perform this operation on a closed dataset");
-        return w_.ADOQuery1.recordCount();
-    }
-    bool uploadListAtEnd() const override { return !w_.ADOQuery1.isOpen() || w_.ADOQuery1.eof(); }
-    void nextUploadRow() override { w_.ADOQuery1.next(); }
+    int uploadRowCount() const override { return w_.uploadPage_->rowCount(); }
+    bool uploadListAtEnd() const override { return w_.uploadPage_->atEnd(); }
+    void nextUploadRow() override { w_.uploadPage_->nextRow(); }
     void sendCurrentRow() override { w_.Button1Click(); }
 
     void setStatusPanel(int index, const QString& text) override { w_.setStatusPanel(index, text); }
@@ -381,6 +387,11 @@ private:
     TForm1& w_;
     std::unique_ptr<SendSequence> held_;
 };
+
+bool TForm1::sendSequenceRunning() const
+{
+    return uploadPage_->sending();
+}
 
 bool TForm1::IndyPost(const QString& url, QString& responseText, QIODevice& jsonToSend)
 {
@@ -702,24 +713,13 @@ void TForm1::Button3Click()
     // automatic upload and the page change click it from code.
     if (sendSequenceRunning())
         return;
-    try {
-        ADOConnection1.ensureOpen();
-        ui->Button1->setEnabled(false);
-        ui->Button2->setEnabled(false);
-        ADOQuery1.close();
-        const SqlDialect& sql = dialect();
-        if (ui->RadioButton1->isChecked())
-            ADOQuery1.setSql(sql.selectAutomaticCandidates(ui->DateTimePicker1->date(), ui->DateTimePicker2->date()));
-        else
-            ADOQuery1.setSql(sql.selectManualCandidates());
-        ADOQuery1.open();
-        if (!ADOQuery1.isEmpty()) {
-            ui->Button1->setEnabled(true);
-            ui->Button2->setEnabled(true);
-        }
-    } catch (const std::exception&) {
-        // The selection reports nothing: an unreachable server or a failing statement leaves
-        // what was done so far, an empty list after a failed statement.
+    const UploadPage::Mode mode =
+        ui->RadioButton1->isChecked() ? UploadPage::Mode::Automatic : UploadPage::Mode::Manual;
+    // A connection that cannot be opened leaves the list and both buttons as they were.
+    if (const std::optional<bool> rows =
+            uploadPage_->select(mode, ui->DateTimePicker1->date(), ui->DateTimePicker2->date())) {
+        ui->Button1->setEnabled(*rows);
+        ui->Button2->setEnabled(*rows);
     }
     DBGridEh1->refreshRowColours();
 }
@@ -734,13 +734,7 @@ void TForm1::RadioButton1Click()
 
 void TForm1::Button1Click()
 {
-    SendOperation({ADOQuery1, ADOQuery4, [this]() -> const SqlDialect& { return dialect(); }, *log_,
-                   [this] { return ui->Edit1->text(); },
-                   [this](const QString& url, QString& responseText, QIODevice& body) {
-                       return IndyPost(url, responseText, body);
-                   },
-                   [](int ms) { MessageDelay::wait(ms); }, [] { QCoreApplication::processEvents(); }})
-        .run();
+    uploadPage_->send();
 }
 
 void TForm1::DBGridEh1DblClick()
@@ -767,9 +761,12 @@ void TForm1::Button18Click()
 {
     if (sendSequenceRunning())
         return;
-    Button1Click();
-    if (ADOQuery1.isOpen() && !ADOQuery1.isEmpty())
-        ADOQuery1.next();
+    {
+        // An automatic upload that falls due in the retry pauses waits for this send.
+        SendSequence sequence(*this);
+        uploadPage_->sendAndAdvance();
+    }
+    scheduleWatch_->sendSequenceEnded();
 }
 
 void TForm1::Button2Click()
@@ -783,19 +780,16 @@ void TForm1::Button2Click()
         ui->Button2->setText(running);
         SendSequence sequence(*this);
         DBGridEh1->setEnabled(false);
-        while (ADOQuery1.isOpen() && !ADOQuery1.eof() && ui->Button2->text() == running) {
-            Button1Click();
-            MessageDelay::wait(500);
-            ADOQuery1.next();
-        }
+        uploadPage_->runContinuous();
     } else {
         // "停止", clicked inside the running send's waits: the run ends after its current row.
+        uploadPage_->stopContinuous();
         ui->Button2->setText(idle);
         DBGridEh1->setEnabled(false);
     }
     ui->Button2->setText(idle);
     DBGridEh1->setEnabled(true);
-    log_->add(QStringLiteral("--- 连续发送完成"));
+    uploadPage_->continuousEnded();
     // An automatic upload that fell due during the run starts now that it is over.
     scheduleWatch_->sendSequenceEnded();
 }

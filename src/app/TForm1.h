@@ -34,6 +34,7 @@ class DataSetModel;
 class RegisterPage;
 class SendLogPage;
 class SettingsPage;
+class UploadPage;
 
 // The main window (module Unit1). Its layout comes from resources/Unit1.ui; every widget's
 // objectName is its component name. The handlers are virtual slots whose bodies the features
@@ -100,7 +101,7 @@ public:
 
     // Whether a send sequence (a continuous send or the automatic upload) is running; the
     // commands that replace or move the upload list are held back meanwhile.
-    bool sendSequenceRunning() const { return sendSequenceDepth_ > 0; }
+    bool sendSequenceRunning() const;
 
     // Process-wide texts set at window creation: DatabaseName, ServerName, LoginName,
     // LoginPassword.
@@ -186,12 +187,13 @@ private:
 
     QString executablePath_;
     std::unique_ptr<ActivityLog> log_;
+    // The upload page's logic, over ADOQuery1.
+    std::unique_ptr<UploadPage> uploadPage_;
     std::unique_ptr<AccessContext> access_;
     SettingsPage* settingsPage_ = nullptr; // a child of TabSheet4
     RegisterPage* registerPage_ = nullptr; // a child of TabSheet2
     SendLogPage* sendLogPage_ = nullptr;   // a child of TabSheet3
     bool shownBefore_ = false;
-    int sendSequenceDepth_ = 0;
     // The reading editor works on the upload list: an automatic upload waits until it closes.
     bool readingEditorOpen_ = false;
 };

@@ -1,14 +1,9 @@
 #include "log/ActivityLog.h"
 
 #include "platform/Clock.h"
-#include "platform/CodePage.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,17 +11,11 @@
 
 #include <optional>
 #include <stdexcept>
-#include <string_view>
 #include <utility>
 
 namespace tevrok {
 
 namespace {
-
-std::runtime_error fileError(const QString& what, const QString& path, const QString& reason)
-{
-    return std::runtime_error(what.arg(QDir::toNativeSeparators(path), reason).toStdString());
-}
 
 QDateTime localNow()
 {
@@ -36,14 +25,14 @@ QDateTime localNow()
 } // namespace
 
 ActivityLog::ActivityLog(QPlainTextEdit* memo, QTimer* timer4, QTimer* timer5, QString folder, QByteArray charset)
-    : memo_(memo), timer4_(timer4), timer5_(timer5), folder_(std::move(folder)), charset_(std::move(charset)),
+    : memo_(memo), timer4_(timer4), timer5_(timer5), file_(std::move(folder), std::move(charset)),
       fileName_(fileNameFor(today()))
 {
 }
 
 QString ActivityLog::timestamp(const QDateTime& at)
 {
-    return at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    return LogFile::timestamp(at);
 }
 
 QString ActivityLog::timestamp() const
@@ -53,12 +42,12 @@ QString ActivityLog::timestamp() const
 
 QString ActivityLog::fileNameFor(const QDate& day)
 {
-    return day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("_qarvo.log");
+    return LogFile::fileNameFor(day);
 }
 
 QString ActivityLog::filePath() const
 {
-    return folder_ + u'/' + fileName_;
+    return file_.pathOf(fileName_);
 }
 
 QDate ActivityLog::today() const
@@ -83,16 +72,8 @@ void ActivityLog::addLine(const QString& line)
         if (last != QChar::ParagraphSeparator && last != QChar::LineSeparator)
             insertion += u'\n';
     }
-    // One added line is one line of the file: a break inside it (a multi-line error message, a
-    // platform answer) is written as a blank. The view breaks at U+2028 and U+2029 too, and
-    // saves them as line ends.
-    const qsizetype start = insertion.size();
-    insertion += line;
-    for (qsizetype i = start; i < insertion.size(); ++i) {
-        const char16_t c = insertion.at(i).unicode();
-        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            insertion[i] = u' ';
-    }
+    // The view breaks at U+2028 and U+2029 too, and saves them as line ends.
+    insertion += LogFile::singleLine(line);
     insertion += u'\n';
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
@@ -113,59 +94,23 @@ QStringList ActivityLog::lines() const
     return result;
 }
 
-QByteArray ActivityLog::encode(const QString& utf16) const
-{
-    const QByteArray utf8 = utf16.toUtf8();
-    const std::string_view view(utf8.constData(), static_cast<size_t>(utf8.size()));
-    const std::string bytes = charset_.isEmpty() ? platform::CodePage::fromUtf8(view)
-                                                 : platform::CodePage::fromUtf8(view, charset_.constData());
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QString ActivityLog::decode(const QByteArray& bytes) const
-{
-    const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
-    const std::string utf8 =
-        charset_.isEmpty() ? platform::CodePage::toUtf8(view) : platform::CodePage::toUtf8(view, charset_.constData());
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-QStringList ActivityLog::readLines(const QString& path) const
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fileError(QStringLiteral("Cannot open %1 for reading: %2"), path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw fileError(QStringLiteral("Cannot read %1: %2"), path, file.errorString());
-    QStringList fileLines = decode(bytes).split(u'\n');
-    if (fileLines.last().isEmpty())
-        fileLines.removeLast();
-    for (QString& line : fileLines)
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    return fileLines;
-}
-
 void ActivityLog::load()
 {
     // A folder that cannot be made is reported by the first save, which names the file.
-    QDir().mkpath(folder_);
+    file_.makeFolder();
     fileName_ = fileNameFor(today());
     fileUnread_ = false;
-    const QString path = filePath();
-    if (QFileInfo::exists(path)) {
-        QStringList fileLines;
-        try {
-            fileLines = readLines(path);
-        } catch (const std::runtime_error& error) {
-            // Shown once by the caller; the saves that find the file still unreadable keep quiet.
-            fileUnread_ = true;
-            failure_ = QString::fromUtf8(error.what());
-            throw;
-        }
-        memo_->setPlainText(fileLines.isEmpty() ? QString() : fileLines.join(u'\n') + u'\n');
+    std::optional<QStringList> fileLines;
+    try {
+        fileLines = file_.read(fileName_);
+    } catch (const std::runtime_error& error) {
+        // Shown once by the caller; the saves that find the file still unreadable keep quiet.
+        fileUnread_ = true;
+        failure_ = QString::fromUtf8(error.what());
+        throw;
     }
+    if (fileLines)
+        memo_->setPlainText(fileLines->isEmpty() ? QString() : fileLines->join(u'\n') + u'\n');
     addLine(QString());
 }
 
@@ -173,9 +118,8 @@ bool ActivityLog::takeInUnreadFile()
 {
     if (!fileUnread_)
         return false;
-    const QString path = filePath();
     // A file that has gone meanwhile has no lines left to keep.
-    const QStringList fileLines = QFileInfo::exists(path) ? readLines(path) : QStringList();
+    const QStringList fileLines = file_.read(fileName_).value_or(QStringList());
     fileUnread_ = false;
     // As load() would have left the memo: the file's lines, the empty line that opens this
     // run, then what this run has logged so far.
@@ -209,34 +153,7 @@ void ActivityLog::write(bool restartTimer5)
     if (unreadable)
         throw *unreadable;
 
-    // Every line ends in CR LF, the last one too: the same bytes as joining lines() with
-    // CR LF after each, without splitting a day's text into lines.
-    QString text = memo_->toPlainText();
-    if (!text.isEmpty() && !text.endsWith(u'\n'))
-        text += u'\n';
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    const QByteArray bytes = encode(text);
-
-    // Written beside the day's file and renamed over it, so a crash or a full disk leaves the
-    // previous version whole.
-    const QString path = filePath();
-    QSaveFile file(path);
-    // Unbuffered and written until every byte is taken: QSaveFile::commit() ignores a failure of
-    // its final flush and would rename a short copy into place. A short write (full disk, file
-    // size limit) is followed by one that fails with the system's reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw fileError(QStringLiteral("Cannot open %1 for writing: %2"), path, file.errorString());
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const qint64 written = file.write(data, left);
-        if (written <= 0)
-            throw fileError(QStringLiteral("Cannot write %1: %2"), path, file.errorString());
-        data += written;
-        left -= written;
-    }
-    if (!file.commit())
-        throw fileError(QStringLiteral("Cannot write %1: %2"), path, file.errorString());
+    file_.write(fileName_, memo_->toPlainText());
 }
 
 bool ActivityLog::attemptSave(bool restartTimer5, bool quietRepeat)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "log/LogFile.h"
+#include "log/LogSink.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -17,7 +20,7 @@ namespace tevrok {
 // The memo holds the log as lines each followed by "\n"; the empty last block is the cursor
 // row. The window owns the memo and both timers and connects their signals to the handlers
 // below; this class only reads and drives them.
-class ActivityLog {
+class ActivityLog : public LogSink {
 public:
     // timer4 is the auto-save timer, timer5 the database idle-close timer. charset names the
     // file's character set (an iconv name such as "GBK"); empty means the system code page.
@@ -39,7 +42,7 @@ public:
     QString filePath() const;
 
     // Appends timestamp() + text; the texts begin with a blank by convention.
-    void add(const QString& text);
+    void add(const QString& text) override;
     // Appends one line as it is, except that a line break inside it (CR, LF, U+2028, U+2029)
     // becomes a blank: the line stays one line of the view and of the file.
     void addLine(const QString& line);
@@ -48,7 +51,7 @@ public:
     QStringList lines() const;
 
     // The folder the day's files are kept in, as given.
-    QString folder() const { return folder_; }
+    QString folder() const { return file_.folder(); }
 
     // At window creation: makes the folder, takes the day's file name, puts an existing day's
     // file into the memo and appends an empty line that separates this run from the last.
@@ -76,10 +79,6 @@ public:
 
 private:
     QDate today() const;
-    QByteArray encode(const QString& utf16) const;
-    QString decode(const QByteArray& bytes) const;
-    // The file's lines as the memo holds them, or the reason it cannot be read thrown.
-    QStringList readLines(const QString& path) const;
     // Puts the lines of a day's file that load() could not read ahead of the memo's; false
     // when there was no such file.
     bool takeInUnreadFile();
@@ -100,8 +99,7 @@ private:
     QPlainTextEdit* memo_;
     QTimer* timer4_;
     QTimer* timer5_;
-    QString folder_;
-    QByteArray charset_;
+    LogFile file_;
     QString fileName_;
 };
 

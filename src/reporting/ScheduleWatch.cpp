@@ -2,6 +2,7 @@
 
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
+#include "reporting/AutomaticUpload.h"
 #include "reporting/DailySchedule.h"
 #include "reporting/MessageDelay.h"
 #include "reporting/ScheduleWindow.h"
@@ -106,6 +107,33 @@ void ScheduleWatch::upload()
     running_ = false;
 }
 
+namespace {
+
+// The upload's steps on the window: its page, start date, mode and selection, its list and
+// its send operation.
+class WindowFront : public AutomaticUpload::Front {
+public:
+    explicit WindowFront(ScheduleWindow& window) : window_(window) {}
+
+    void selectCandidates(QDate start) override
+    {
+        window_.showUploadPage();
+        window_.setStartDate(start);
+        window_.selectAutomaticMode();
+        window_.runSelection();
+    }
+    int rowCount() const override { return window_.uploadRowCount(); }
+    bool atEnd() const override { return window_.uploadListAtEnd(); }
+    void sendCurrentRow() override { window_.sendCurrentRow(); }
+    void nextRow() override { window_.nextUploadRow(); }
+    void holdListCommands(bool hold) override { window_.holdListCommands(hold); }
+
+private:
+    ScheduleWindow& window_;
+};
+
+} // namespace
+
 void ScheduleWatch::uploadSteps()
 {
     // Start-up initialisation runs during the pause and reloads the reporting address, the key
@@ -113,27 +141,8 @@ void ScheduleWatch::uploadSteps()
     window_.startTimer1();
     wait_(initialisationWaitMs);
     window_.stopTimer3();
-    log_.add(QStringLiteral(" 开始自动上传"));
-    window_.showUploadPage();
-    const QDate today = QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch()).date();
-    window_.setStartDate(today.addDays(-uploadDays));
-    window_.selectAutomaticMode();
-    window_.runSelection();
-    // A selection that failed left the list closed: counting it raises the error that ends the run.
-    log_.add(QStringLiteral(" 可上传记录：") + QString::number(window_.uploadRowCount()));
-    window_.holdListCommands(true);
-    try {
-        while (!window_.uploadListAtEnd()) {
-            window_.sendCurrentRow();
-            wait_(rowPauseMs);
-            window_.nextUploadRow();
-        }
-    } catch (...) {
-        window_.holdListCommands(false);
-        throw;
-    }
-    window_.holdListCommands(false);
-    log_.add(QStringLiteral(" 结束自动上传"));
+    WindowFront front(window_);
+    AutomaticUpload(front, log_, wait_).run();
 }
 
 } // namespace tevrok

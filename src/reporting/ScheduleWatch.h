@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reporting/AutomaticUpload.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -29,8 +31,8 @@ public:
     using Wait = std::function<void(int ms)>;
 
     static constexpr int initialisationWaitMs = 5000;
-    static constexpr int rowPauseMs = 1000;
-    static constexpr int uploadDays = 5;
+    static constexpr int rowPauseMs = AutomaticUpload::rowPauseMs;
+    static constexpr int uploadDays = AutomaticUpload::uploadDays;
     static constexpr int pickerRangeDays = 45;
 
     // An empty wait means MessageDelay::wait.

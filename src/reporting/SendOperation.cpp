@@ -34,30 +34,45 @@ QString SendOperation::shownAnswer(const QString& responseText)
     return responseText.left(shownUnits) + QStringLiteral("…（另有 %1 字符未显示）").arg(left);
 }
 
-void SendOperation::run()
+SendOperation::Outcome SendOperation::run()
 {
+    Outcome outcome;
     if (!c_.uploadList.isOpen() || c_.uploadList.isEmpty())
-        return;
+        return outcome;
+    outcome.attempted = true;
     try {
-        send();
+        send(outcome);
     } catch (const std::exception& error) {
-        c_.log.add(QStringLiteral(" --- 出错：") + QString::fromUtf8(error.what()));
+        outcome.error = QString::fromUtf8(error.what());
+        c_.log.add(QStringLiteral(" --- 出错：") + outcome.error);
     }
+    return outcome;
 }
 
-void SendOperation::send()
+void SendOperation::send(Outcome& outcome)
 {
     c_.processEvents();
 
     DataSet& row = c_.uploadList;
     const QString stationNo = row.text(QStringLiteral("stationNo"));
+    outcome.stationNo = stationNo;
     // A manual reading left empty would put nothing between "volume": and the comma: such a
     // report is not sent and not recorded.
     if (row.isNull(QStringLiteral("zs")) || !ReadingReport::hasReading(row.text(QStringLiteral("zs"))))
-        throw std::runtime_error(
-            QStringLiteral("平台编号 %1 没有读数，未发送").arg(stationNo).toStdString());
+        throw std::runtime_error(QStringLiteral("平台编号 %1 没有读数，未发送").arg(stationNo).toStdString());
     const ReadingReport report(row.text(QStringLiteral("zs")), stationNo, row.dateTime(QStringLiteral("cbrq")),
                                c_.timeSeparator);
+
+    SqlDialect::SendLogRow logRow;
+    logRow.stationNo = stationNo;
+    logRow.tzh = row.text(QStringLiteral("tzh"));
+    logRow.hm = row.text(QStringLiteral("hm"));
+    logRow.dz = row.text(QStringLiteral("dz"));
+    logRow.readTime = row.dateTime(QStringLiteral("cbrq"));
+    logRow.volume = row.text(QStringLiteral("zs"));
+    logRow.sl = row.text(QStringLiteral("sl"));
+    logRow.sendJson = report.text();
+
     c_.log.add(QStringLiteral(" --- 数据：") + report.text());
 
     QByteArray bytes = report.body();
@@ -74,24 +89,17 @@ void SendOperation::send()
             delivered = c_.post(c_.address(), responseText, body);
         }
     }
+    outcome.answered = delivered;
     c_.log.add(QStringLiteral(" --- 结果：") + shownAnswer(responseText));
 
     const SqlDialect& sql = c_.dialect();
-    SqlDialect::SendLogRow logRow;
-    logRow.stationNo = row.text(QStringLiteral("stationNo"));
-    logRow.tzh = row.text(QStringLiteral("tzh"));
-    logRow.hm = row.text(QStringLiteral("hm"));
-    logRow.dz = row.text(QStringLiteral("dz"));
-    logRow.readTime = row.dateTime(QStringLiteral("cbrq"));
-    logRow.volume = row.text(QStringLiteral("zs"));
-    logRow.sl = row.text(QStringLiteral("sl"));
-    logRow.sendJson = report.text();
     // A delivered report always gets its row: an answer longer than the column is recorded
     // cut to the column's width (the 结果 line above keeps it whole).
     logRow.returnJson = sql.fitToWidth(responseText, answerWidth);
     c_.scratch.close();
     c_.scratch.setStatement(sql.insertSendLog(logRow));
     c_.scratch.execute();
+    outcome.recorded = true;
 }
 
 } // namespace tevrok

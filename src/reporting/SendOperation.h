@@ -8,14 +8,17 @@ class QIODevice;
 
 namespace tevrok {
 
-class ActivityLog;
 class DataSet;
+class LogSink;
 class SqlDialect;
 
 // The send operation (Button1Click): reports the upload list's current row to the platform,
 // retries a failed post three times 800 ms apart, logs every step and records one send-log
 // row whether the report was delivered or not. It never raises: an error ends it with the
 // " --- 出错：" line. It does not move the current row.
+//
+// The candidate is read once, before the first post: the send-log row describes the report
+// that was sent even when something handled during the retry pauses moves the list.
 class SendOperation {
 public:
     // IndyPost: posts the body from its current position to the address; true when an
@@ -26,7 +29,7 @@ public:
         DataSet& uploadList; // ADOQuery1
         DataSet& scratch;    // ADOQuery4, for the insert
         std::function<const SqlDialect&()> dialect;
-        ActivityLog& log;
+        LogSink& log;
         // The reporting address as the settings page shows it, read anew for every attempt.
         std::function<QString()> address;
         Post post;
@@ -50,12 +53,23 @@ public:
     // the characters left out.
     static QString shownAnswer(const QString& responseText);
 
+    // What became of one run.
+    struct Outcome {
+        bool attempted = false; // false: the list was empty or not open, nothing was done
+        QString stationNo;      // the candidate's platform number, once it was read
+        bool answered = false;  // an attempt got the platform's answer
+        bool recorded = false;  // the send-log row was written
+        QString error;          // the message of the " --- 出错：" line, if any
+
+        bool delivered() const { return answered && recorded; }
+    };
+
     explicit SendOperation(Context context);
 
-    void run();
+    Outcome run();
 
 private:
-    void send();
+    void send(Outcome& outcome);
 
     Context c_;
 };

@@ -46,11 +46,16 @@ public:
         heldBackDuringSend << !ui->Button3->isEnabled();
         if (duringPost)
             duringPost(posted.size());
+        if (failures > 0) {
+            --failures;
+            return false;
+        }
         responseText = QStringLiteral("ok");
         return true;
     }
 
     QStringList posted;
+    int failures = 0; // the next posts that fail
     QList<bool> heldBackDuringSend;
     std::function<void(int posts)> duringPost;
 };
@@ -288,6 +293,44 @@ TEST_F(UploadPage, AnAutomaticUploadWaitsForTheReadingEditorToClose)
     EXPECT_FALSE(startedWhileOpen);
     EXPECT_TRUE(uploadStarted());
     EXPECT_TRUE(window.ui->RadioButton1->isChecked()) << "the upload reports in automatic mode";
+}
+
+// The automatic upload replaces and moves the upload list: one that falls due in the retry
+// pauses of "单次发送" waits until that send has ended, and each send-log row describes the
+// report it belongs to.
+TEST_F(UploadPage, AnAutomaticUploadWaitsForASingleSendWithItsRetries)
+{
+    tenManualRows();
+    run({"insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('A1', '001', '甲', '一路', 1)",
+         "insert into sf_yhsf values ('001', 7, 1, '2023-12-18 10:00:00', 5)"});
+    UploadWindow window(installation.executable());
+    window.ui->RadioButton2->click();
+    window.ADOQuery1.moveTo(2);
+    window.failures = 1;
+    window.duringPost = [&](int posts) {
+        if (posts == 1) // handled in the pause before the retry
+            QTimer::singleShot(0, &window, [&] { window.Timer3Timer(); });
+    };
+    window.ui->Button18->click();
+
+    EXPECT_EQ(window.posted, QStringList({"M02", "M02", "A1"}));
+    const QList<QStringList> rows =
+        installation.rows(QStringLiteral("select stationNo, sendjson from qarvo_sendlog order by xh"));
+    ASSERT_EQ(rows.size(), 2);
+    for (const QStringList& row : rows)
+        EXPECT_TRUE(row[1].contains(QStringLiteral("\"stationNo\": \"%1\"").arg(row[0])))
+            << row.join(' ').toStdString();
+    const QStringList lines = window.activityLog().lines();
+    const auto firstIndex = [&](const QString& text) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].endsWith(text))
+                return i;
+        return -1;
+    };
+    const int singleResult = firstIndex(QStringLiteral(" --- 结果：ok"));
+    const int uploadStart = firstIndex(QStringLiteral(" 开始自动上传"));
+    ASSERT_GE(singleResult, 0);
+    EXPECT_GT(uploadStart, singleResult);
 }
 
 } // namespace

@@ -167,6 +167,49 @@ TEST_F(SendOperationTest, ARetryThatSucceedsEndsTheRetries)
                            stamp + QStringLiteral(" --- 重试:2"), stamp + QStringLiteral(" --- 结果：late")}));
 }
 
+// Something handled during a retry pause (another command, the automatic upload) may move the
+// list: the row recorded is still the one whose report was sent.
+TEST_F(SendOperationTest, TheRecordedRowIsTheReportedOneWhenTheListMovesDuringTheRetries)
+{
+    answerWith(200, "ok");
+    int attempts = 0;
+    SendOperation op({list, scratch,
+                      []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); }, log,
+                      [this] { return url(); },
+                      [&](const QString& address, QString& responseText, QIODevice& body) {
+                          return ++attempts >= 2 && PlatformTransport().post(address, {}, responseText, body);
+                      },
+                      [this](int) { list.next(); }, [] {}});
+    const SendOperation::Outcome outcome = op.run();
+    ASSERT_EQ(sendLog().size(), 1);
+    EXPECT_EQ(sendLog()[0],
+              QStringList({"208", "010001", "张三", "青山镇", "2023-12-01 08:30:15", "356", "12", report, "ok"}));
+    EXPECT_TRUE(outcome.delivered());
+    EXPECT_EQ(outcome.stationNo, QStringLiteral("208"));
+}
+
+// What a run reports back, as the program without a window prints it.
+TEST_F(SendOperationTest, TheOutcomeTellsDeliveredUnansweredAndFailedApart)
+{
+    answerWith(200, "ok");
+    const SendOperation::Outcome delivered = operation(url()).run();
+    EXPECT_TRUE(delivered.attempted && delivered.answered && delivered.recorded);
+
+    server.stop();
+    const SendOperation::Outcome unanswered = operation(url()).run();
+    EXPECT_TRUE(unanswered.attempted && !unanswered.answered && unanswered.recorded);
+    EXPECT_FALSE(unanswered.delivered());
+
+    list.next(); // no reading
+    const SendOperation::Outcome failed = operation(url()).run();
+    EXPECT_EQ(failed.stationNo, QStringLiteral("209"));
+    EXPECT_FALSE(failed.delivered());
+    EXPECT_FALSE(failed.error.isEmpty());
+
+    list.close();
+    EXPECT_FALSE(operation(url()).run().attempted);
+}
+
 TEST_F(SendOperationTest, AnAnswerLongerThanTheColumnIsRecordedCutToIt)
 {
     const std::string answer(301, 'x');

@@ -1,0 +1,37 @@
+#include "reporting/AutomaticUpload.h"
+
+#include "log/LogSink.h"
+#include "platform/Clock.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace tevrok {
+
+AutomaticUpload::AutomaticUpload(Front& front, LogSink& log, std::function<void(int ms)> wait)
+    : front_(front), log_(log), wait_(std::move(wait))
+{
+}
+
+void AutomaticUpload::run()
+{
+    log_.add(QStringLiteral(" 开始自动上传"));
+    const QDate today = QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch()).date();
+    front_.selectCandidates(today.addDays(-uploadDays));
+    log_.add(QStringLiteral(" 可上传记录：") + QString::number(front_.rowCount()));
+    front_.holdListCommands(true);
+    try {
+        while (!front_.atEnd()) {
+            front_.sendCurrentRow();
+            wait_(rowPauseMs);
+            front_.nextRow();
+        }
+    } catch (...) {
+        front_.holdListCommands(false);
+        throw;
+    }
+    front_.holdListCommands(false);
+    log_.add(QStringLiteral(" 结束自动上传"));
+}
+
+} // namespace tevrok

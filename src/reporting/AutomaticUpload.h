@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDate>
+
+#include <functional>
+
+namespace tevrok {
+
+class LogSink;
+
+// The automatic upload's sequence, shared by the window's daily schedule and tevrok-upload:
+// " 开始自动上传", the automatic candidates of the last five days, " 可上传记录：" with their
+// number, each row through the send operation one second apart, " 结束自动上传".
+class AutomaticUpload {
+public:
+    static constexpr int uploadDays = 5;
+    static constexpr int rowPauseMs = 1000;
+
+    // What the sequence needs of its front end.
+    class Front {
+    public:
+        virtual ~Front() = default;
+        // Fills the upload list with the automatic candidates from start on (the window brings
+        // its upload page to the front, sets its start date and mode and runs its selection).
+        virtual void selectCandidates(QDate start) = 0;
+        // The list's number of rows, throwing when the list is not open.
+        virtual int rowCount() const = 0;
+        virtual bool atEnd() const = 0;
+        virtual void sendCurrentRow() = 0;
+        virtual void nextRow() = 0;
+        // From the first send to the last the list's own commands are held back.
+        virtual void holdListCommands(bool hold) = 0;
+    };
+
+    // wait: the pause with events handled (MessageDelay::wait in the program).
+    AutomaticUpload(Front& front, LogSink& log, std::function<void(int ms)> wait);
+
+    // Runs the sequence; today is the program clock's date. A selection that failed leaves the
+    // list closed: counting it raises the error that ends the run without its last two lines.
+    void run();
+
+private:
+    Front& front_;
+    LogSink& log_;
+    std::function<void(int ms)> wait_;
+};
+
+} // namespace tevrok
