@@ -5,13 +5,26 @@
 
 namespace tevrok::testing {
 
+namespace {
+
+// Each connection is served on one thread from its routing to its answer, so the time taken
+// before routing is still this thread's when the request is recorded.
+thread_local std::chrono::system_clock::time_point requestReceived;
+
+} // namespace
+
 LoopbackServer::LoopbackServer()
 {
+    server_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        requestReceived = std::chrono::system_clock::now();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     // Recorded before the answer is written, so a request is on the list by the time its
     // client has the answer (the logger only runs afterwards).
     server_.set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         const std::lock_guard lock(mutex_);
-        requests_.push_back({request.method, request.path, request.headers, request.body, request.remote_port});
+        requests_.push_back(
+            {request.method, request.path, request.headers, request.body, request.remote_port, requestReceived});
     });
 }
 

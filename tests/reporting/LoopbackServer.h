@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,6 +22,8 @@ public:
         httplib::Headers headers;
         std::string body;
         int remotePort = 0;
+        // When the request had been read, before any handler ran.
+        std::chrono::system_clock::time_point received;
     };
 
     LoopbackServer();

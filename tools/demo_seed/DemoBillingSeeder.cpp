@@ -215,16 +215,21 @@ DemoBillingSeeder::DemoBillingSeeder(QDate today, QString superPassword, QString
 {
 }
 
-DemoBillingSeeder::Counts DemoBillingSeeder::seed(QSqlDatabase& database) const
+void DemoBillingSeeder::createTables(QSqlDatabase& database)
 {
-    if (!database.transaction())
-        throw std::runtime_error(database.lastError().text().toStdString());
-
     execute(database, QStringLiteral("CREATE TABLE sf_sb_ (zls TEXT, help TEXT)"));
     execute(database, QStringLiteral("CREATE TABLE sf_yh (tzh TEXT, hm TEXT, dz TEXT, zs INTEGER, sl INTEGER, "
                                      "cbrq TEXT, sf NUMERIC)"));
     execute(database, QStringLiteral("CREATE TABLE sf_yhsf (tzh TEXT, zs INTEGER, sl INTEGER, cbrq TEXT, sf NUMERIC)"));
     execute(database, QStringLiteral("CREATE TABLE sf_czy (czy TEXT, mm TEXT, qx TEXT)"));
+}
+
+DemoBillingSeeder::Counts DemoBillingSeeder::seed(QSqlDatabase& database) const
+{
+    if (!database.transaction())
+        throw std::runtime_error(database.lastError().text().toStdString());
+
+    createTables(database);
 
     QSqlQuery installation = prepared(database, QStringLiteral("INSERT INTO sf_sb_ (zls, help) VALUES (?, ?)"));
     installation.addBindValue(county + QString::fromUtf8("自来水公司"));

@@ -25,6 +25,10 @@ public:
     // driver's message when a statement fails.
     Counts seed(QSqlDatabase& database) const;
 
+    // Only the empty billing tables, for a database whose rows are made elsewhere. Throws as
+    // seed() does.
+    static void createTables(QSqlDatabase& database);
+
 private:
     QDate today_;
     QString superPassword_;

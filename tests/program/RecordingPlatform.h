@@ -1,0 +1,29 @@
+#pragma once
+
+#include "reporting/LoopbackServer.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tevrok::testing {
+
+// The provincial platform as the program meets it, on 127.0.0.1 and a free port: it answers
+// every report on its reporting path as the platform does, and records each request with the
+// time it arrived.
+class RecordingPlatform {
+public:
+    static constexpr const char* path = "/waterConservation/useWater/";
+    // The platform's answer to an accepted report.
+    static const QString answer;
+
+    RecordingPlatform();
+
+    QString reportingAddress() const { return QString::fromStdString(server_.url(path)); }
+    std::vector<LoopbackServer::Request> requests() const { return server_.requests(); }
+
+private:
+    LoopbackServer server_;
+};
+
+} // namespace tevrok::testing

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace tevrok::testing {
+
+class XvfbServer;
+
+// The user's mouse and keyboard on an X server, through xdotool (X input, as a user's
+// devices give it; scripts/setup installs it). Windows are X window ids as text.
+class XInput {
+public:
+    explicit XInput(const XvfbServer& display);
+
+    // The shown top-level window of process `pid` whose title contains `title`, waiting up to
+    // `timeout` for it to appear; empty when none does.
+    QString waitForWindow(qint64 pid, const QString& title, std::chrono::milliseconds timeout) const;
+    // The titles of the process's shown windows, for messages.
+    QStringList windowTitles(qint64 pid) const;
+    QSize size(const QString& window) const;
+
+    // A left click at `position` in the window's coordinates (its client area, under the menu
+    // bar's top edge).
+    void click(const QString& window, QPoint position) const;
+    // Keys as xdotool names them ("Return", "ctrl+End"), to the window that has the focus.
+    void key(const QString& keys) const;
+    // Text typed key by key into the window that has the focus.
+    void type(const QString& text) const;
+
+private:
+    QString run(const QStringList& arguments) const;
+
+    QString display_;
+    QString authority_;
+};
+
+} // namespace tevrok::testing
