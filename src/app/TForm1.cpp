@@ -10,6 +10,7 @@
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
 #include "data/DataSetModel.h"
+#include "data/PendingSendLog.h"
 #include "data/ProgramTables.h"
 #include "data/SqlDialect.h"
 #include "export/GridExport.h"
@@ -832,6 +833,8 @@ void TForm1::Timer1Timer()
     ui->Edit2->setText(settings.apiKey);
     ui->Edit10->setText(settings.companyCode);
     ProgramTables::ensureTables(ADOQuery4, sql, logCreated);
+    // Send-log rows kept back while the database could not take them.
+    PendingSendLog(log_->folder()).writeTo(ADOQuery4, sql, logCreated);
 }
 
 void TForm1::Timer2Timer()

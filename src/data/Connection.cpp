@@ -72,7 +72,9 @@ void Connection::open()
         QSqlDatabase db =
             QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC"), name_);
         db.setDatabaseName(target_.connectionString);
-        if (!sqlite)
+        if (sqlite)
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs_));
+        else
             db.setConnectOptions(target_.connectOptions);
         if (db.open()) {
             emit afterConnect();

@@ -36,6 +36,12 @@ public:
     explicit Connection(QObject* parent = nullptr);
     ~Connection() override;
 
+    // How long a statement waits for a SQLite database that another program holds locked
+    // before it fails. SQL Server waits for its locks by itself.
+    static constexpr int defaultBusyTimeoutMs = 30000;
+    // Takes effect at the next open.
+    void setBusyTimeoutMs(int ms) { busyTimeoutMs_ = ms; }
+
     // Only assigns what to connect to; it does not connect.
     void setTarget(const Target& target);
     const Target& target() const { return target_; }
@@ -59,6 +65,7 @@ signals:
 private:
     QString name_;
     Target target_;
+    int busyTimeoutMs_ = defaultBusyTimeoutMs;
 };
 
 } // namespace tevrok

@@ -79,12 +79,28 @@ QString SqlDialect::selectManualCandidates() const
 
 BoundStatement SqlDialect::insertSendLog(const SendLogRow& row) const
 {
-    return {QStringLiteral("insert into qarvo_sendlog "
-                           "(stationNo,tzh,hm,dz,readTime,volume,sl,sendjson,returnjson,sendtime) "
-                           "values (?,?,?,?,?,?,?,?,?,%1)")
-                .arg(currentDateTime()),
-            {row.stationNo, row.tzh, row.hm, row.dz, wholeSeconds(row.readTime), row.volume, row.sl, row.sendJson,
-             row.returnJson}};
+    return insertSendLog(row, QDateTime());
+}
+
+BoundStatement SqlDialect::insertSendLog(const SendLogRow& row, const QDateTime& sendTime) const
+{
+    const auto fitted = [this](const QString& text, const char* column) {
+        for (const TableDefinition::Column& c : TableDefinitions::sendLog().columns)
+            if (c.name == QLatin1String(column))
+                return fitToWidth(text, c.width);
+        return text;
+    };
+    BoundStatement statement{QStringLiteral("insert into qarvo_sendlog "
+                                            "(stationNo,tzh,hm,dz,readTime,volume,sl,sendjson,returnjson,sendtime) "
+                                            "values (?,?,?,?,?,?,?,?,?,%1)")
+                                 .arg(sendTime.isValid() ? QStringLiteral("?") : currentDateTime()),
+                             {fitted(row.stationNo, "stationNo"), fitted(row.tzh, "tzh"), fitted(row.hm, "hm"),
+                              fitted(row.dz, "dz"), wholeSeconds(row.readTime), fitted(row.volume, "volume"),
+                              fitted(row.sl, "sl"), fitted(row.sendJson, "sendjson"),
+                              fitted(row.returnJson, "returnjson")}};
+    if (sendTime.isValid())
+        statement.values << wholeSeconds(sendTime);
+    return statement;
 }
 
 BoundStatement SqlDialect::updateReadingDate(const QString& stationNo, QDate readingDate) const

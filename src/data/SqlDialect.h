@@ -86,8 +86,13 @@ public:
     // Upload list, manual mode: the readings kept in manual register rows.
     QString selectManualCandidates() const;
 
-    // Send operation: one send-log row; sendtime is the server's current time.
+    // Send operation: one send-log row; sendtime is the server's current time. Every text goes
+    // in cut to its column's width, so that no value longer than its column costs a delivered
+    // report its row.
     BoundStatement insertSendLog(const SendLogRow& row) const;
+    // A row recorded late (kept back while the database could not take it): sendtime is the
+    // time the row was first meant to be written, to the whole second.
+    BoundStatement insertSendLog(const SendLogRow& row, const QDateTime& sendTime) const;
 
     // Reading editor: the reading date (at 00:00) of the register rows with that platform number.
     BoundStatement updateReadingDate(const QString& stationNo, QDate readingDate) const;

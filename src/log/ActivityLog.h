@@ -51,7 +51,7 @@ public:
     QStringList lines() const;
 
     // The folder the day's files are kept in, as given.
-    QString folder() const { return file_.folder(); }
+    QString folder() const override { return file_.folder(); }
 
     // At window creation: makes the folder, takes the day's file name, puts an existing day's
     // file into the memo and appends an empty line that separates this run from the last.

@@ -24,6 +24,7 @@ public:
     // The day's file name (LogFileName) and its path.
     QString fileName() const { return fileName_; }
     QString filePath() const { return file_.pathOf(fileName_); }
+    QString folder() const override { return file_.folder(); }
     // Whether lines wait for the next save.
     bool unsaved() const { return !pending_.isEmpty(); }
 

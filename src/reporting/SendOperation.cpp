@@ -1,11 +1,14 @@
 #include "reporting/SendOperation.h"
 
 #include "data/DataSet.h"
+#include "data/PendingSendLog.h"
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
+#include "platform/Clock.h"
 #include "reporting/ReadingReport.h"
 
 #include <QBuffer>
+#include <QDateTime>
 
 #include <stdexcept>
 
@@ -19,8 +22,8 @@ QString SendOperation::shownAnswer(const QString& responseText)
     // never split.
     const qsizetype size = responseText.size();
     const auto step = [&](qsizetype at) -> qsizetype {
-        const bool pair = at + 1 < size && responseText.at(at).isHighSurrogate() &&
-                          responseText.at(at + 1).isLowSurrogate();
+        const bool pair =
+            at + 1 < size && responseText.at(at).isHighSurrogate() && responseText.at(at + 1).isLowSurrogate();
         return pair ? 2 : 1;
     };
     qsizetype shownUnits = 0;
@@ -92,14 +95,31 @@ void SendOperation::send(Outcome& outcome)
     outcome.answered = delivered;
     c_.log.add(QStringLiteral(" --- 结果：") + shownAnswer(responseText));
 
+    // Every value goes in cut to its column's width (the 结果 line above shows the answer).
+    logRow.returnJson = responseText;
+    record(logRow, outcome);
+}
+
+void SendOperation::record(const SqlDialect::SendLogRow& logRow, Outcome& outcome)
+{
     const SqlDialect& sql = c_.dialect();
-    // A delivered report always gets its row: an answer longer than the column is recorded
-    // cut to the column's width (the 结果 line above keeps it whole).
-    logRow.returnJson = sql.fitToWidth(responseText, answerWidth);
-    c_.scratch.close();
-    c_.scratch.setStatement(sql.insertSendLog(logRow));
-    c_.scratch.execute();
+    PendingSendLog pending(c_.log.folder());
+    try {
+        c_.scratch.close();
+        c_.scratch.setStatement(sql.insertSendLog(logRow));
+        c_.scratch.execute();
+    } catch (const std::exception& error) {
+        // The report may have been delivered: its row is kept until the database takes it.
+        outcome.error = QString::fromUtf8(error.what());
+        c_.log.add(QStringLiteral(" --- 出错：") + outcome.error);
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch());
+        pending.add({logRow, now});
+        c_.log.add(QStringLiteral(" --- 发送记录暂存：平台编号 ") + logRow.stationNo);
+        return;
+    }
     outcome.recorded = true;
+    // The database takes rows again: those kept earlier follow.
+    pending.writeTo(c_.scratch, sql, [this](const QString& text) { c_.log.add(text); });
 }
 
 } // namespace tevrok

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/SqlDialect.h"
+
 #include <QString>
 
 #include <functional>
@@ -10,7 +12,6 @@ namespace tevrok {
 
 class DataSet;
 class LogSink;
-class SqlDialect;
 
 // The send operation (Button1Click): reports the upload list's current row to the platform,
 // retries a failed post three times 800 ms apart, logs every step and records one send-log
@@ -42,11 +43,8 @@ public:
 
     static constexpr int retries = 3;
     static constexpr int retryPauseMs = 800;
-    // The width of the send log's returnjson column.
-    static constexpr int answerWidth = 300;
-
     // The most of an answer the " --- 结果：" line shows, in characters. The line is kept short
-    // because the whole day's log is rewritten at every save; the row keeps answerWidth.
+    // because the whole day's log is rewritten at every save; the row keeps what fits its column.
     static constexpr int shownAnswerLength = 2000;
     // The answer as the 结果 line shows it: whole up to shownAnswerLength characters; a longer
     // one cut there (never inside a character) and followed by "…（另有 N 字符未显示）", N being
@@ -70,6 +68,10 @@ public:
 
 private:
     void send(Outcome& outcome);
+    // Inserts the send-log row. A row the database refuses is kept in the pending file beside
+    // the day's log, with the error in the outcome; after an insert that works, the rows kept
+    // earlier are written too.
+    void record(const SqlDialect::SendLogRow& logRow, Outcome& outcome);
 
     Context c_;
 };

@@ -2,6 +2,7 @@
 // row and the program's tables.
 #include "TestInstallation.h"
 #include "app/TForm1.h"
+#include "data/PendingSendLog.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
@@ -81,6 +82,28 @@ TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRo
     EXPECT_EQ(linesAfterCreation(window).size(), 4);
     EXPECT_EQ(rows("select count(*) from qarvo_"), QList<QStringList>({{"1"}}));
     EXPECT_EQ(QDir(installation.filePath(QStringLiteral("Desktop"))).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// Send-log rows kept back in an earlier run (the database locked, the program ended before it
+// could write them) are written by the next start-up initialisation, once the table exists.
+TEST_F(Initialisation, RowsKeptByAnEarlierRunAreWrittenAfterTheTables)
+{
+    run({"create table sf_sb_ (zls varchar(50), help varchar(50))"});
+    QDir(installation.folder()).mkpath(QStringLiteral("log"));
+    PendingSendLog::Row kept{{"0012345", "345", "王五", "幸福路1号", QDateTime(QDate(2023, 12, 18), QTime(9, 0, 0)),
+                              "120", "3", R"({"stationNo":"0012345"})", R"({"code":200})"},
+                             QDateTime(QDate(2023, 12, 18), QTime(23, 59, 59))};
+    PendingSendLog(installation.filePath(QStringLiteral("log"))).add(kept);
+
+    TForm1 window(installation.executable());
+    window.Timer1Timer();
+    EXPECT_EQ(linesAfterCreation(window).mid(4),
+              QStringList{stamp + QStringLiteral(" --- 补记发送记录：平台编号 0012345")});
+    EXPECT_EQ(rows("select stationNo, readTime, sendjson, returnjson, sendtime from qarvo_sendlog"),
+              QList<QStringList>({{"0012345", "2023-12-18 09:00:00", R"({"stationNo":"0012345"})", R"({"code":200})",
+                                   "2023-12-18 23:59:59"}}));
+    EXPECT_TRUE(PendingSendLog(installation.filePath(QStringLiteral("log"))).rows().isEmpty());
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 

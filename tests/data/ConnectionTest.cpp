@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using tevrok::Connection;
 using tevrok::ConnectionSettings;
 
@@ -54,6 +56,28 @@ TEST(Connection, OpensOnceAndReportsEachOpeningAndClosing)
 
     connection.database();
     EXPECT_EQ(connected.count(), 2);
+}
+
+// A database that another program holds locked is waited for, long enough to outlast a
+// backup's or a second program's moment, instead of failing after SQLite's few seconds.
+TEST(Connection, SqliteStatementsWaitForALockedDatabase)
+{
+    const struct {
+        std::optional<int> set;
+        int waitMs;
+    } cases[] = {{std::nullopt, 30000}, {1500, 1500}};
+    QTemporaryDir dir;
+    const QString path = makeDatabase(dir);
+    for (const auto& c : cases) {
+        Connection connection;
+        connection.setTarget({Connection::Provider::Sqlite, path, {}});
+        if (c.set)
+            connection.setBusyTimeoutMs(*c.set);
+        QSqlQuery query(connection.database());
+        ASSERT_TRUE(query.exec("pragma busy_timeout"));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), c.waitMs);
+    }
 }
 
 TEST(Connection, MissingSqliteFileIsAnErrorAndIsNotCreated)

@@ -145,6 +145,42 @@ TEST_F(SqliteTables, SendLogRowsAreNumberedFromOneWithTheServersTime)
     EXPECT_TRUE(log.isNull("unsendtime"));
 }
 
+// Every text of a send-log row goes in cut to its column, on both servers; a row recorded late
+// carries the time it was meant for.
+TEST_F(SqliteTables, SendLogTextsAreCutToTheirColumnsAndALateRowKeepsItsTime)
+{
+    SqlDialect::SendLogRow row{QString(51, u'1'),
+                               QString(21, u'2'),
+                               QString(301, u'王'),
+                               QString(301, u'路'),
+                               QDateTime(QDate(2024, 3, 1), QTime(9, 15, 2)),
+                               QString(31, u'3'),
+                               QString(100000, u'4'),
+                               QString(301, u'{'),
+                               QString(301, u'}')};
+    EXPECT_EQ(run(dialect.insertSendLog(row)), 1);
+    EXPECT_EQ(run(dialect.insertSendLog(row, QDateTime(QDate(2024, 3, 2), QTime(23, 59, 58, 700)))), 1);
+
+    const struct {
+        const char* column;
+        int width;
+    } columns[] = {{"stationNo", 50}, {"tzh", 20}, {"hm", 300},       {"dz", 300},
+                   {"volume", 30},    {"sl", 20},  {"sendjson", 300}, {"returnjson", 300}};
+    for (const auto& c : columns) {
+        for (const QString& value : column({"select * from qarvo_sendlog", {}}, QString::fromLatin1(c.column)))
+            EXPECT_EQ(value.size(), c.width) << c.column;
+    }
+    EXPECT_EQ(column({"select sendtime from qarvo_sendlog where xh = 2", {}}, "sendtime"),
+              QStringList{"2024-03-02 23:59:58"});
+
+    // SQL Server counts the width in bytes of the code page: 王 takes three in the tests' UTF-8.
+    const BoundStatement server = SqlServerDialect().insertSendLog(row);
+    EXPECT_EQ(server.values.at(2).toString(), QString(100, u'王'));
+    EXPECT_EQ(server.values.at(6).toString(), QString(20, u'4'));
+    EXPECT_TRUE(server.sql.endsWith("getdate())")) << server.sql.toStdString();
+    EXPECT_TRUE(SqlServerDialect().insertSendLog(row, QDateTime::currentDateTime()).sql.endsWith("?,?)"));
+}
+
 TEST_F(SqliteTables, RegisterInsertTakesTheReadingDefaults)
 {
     EXPECT_EQ(run(dialect.insertRegisterRow({"0012345", "345", "王五", "幸福路1号", true})), 1);

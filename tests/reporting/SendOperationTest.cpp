@@ -2,6 +2,7 @@
 #include "reporting/SendOperation.h"
 #include "LoopbackServer.h"
 #include "data/DataSet.h"
+#include "data/PendingSendLog.h"
 #include "data/SqlDialect.h"
 #include "fixtures/DatabaseFile.h"
 #include "fixtures/SettableClock.h"
@@ -9,11 +10,18 @@
 #include "reporting/PlatformTransport.h"
 
 #include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace tevrok {
 namespace {
@@ -33,7 +41,7 @@ protected:
                     "'2023-12-01 08:30:15')",
                     "insert into candidates values ('209', '010002', '李四', '青山镇', NULL, 3, "
                     "'2023-12-01 09:00:00')"}),
-          log(&memo, &timer4, &timer5)
+          log(&memo, &timer4, &timer5, logFolder.path())
     {
         connection.setTarget({Connection::Provider::Sqlite, database.path(), {}});
         list.setSql(QStringLiteral("select * from candidates order by stationNo"));
@@ -83,6 +91,7 @@ protected:
     Connection connection;
     DataSet list{connection};
     DataSet scratch{connection};
+    QTemporaryDir logFolder;
     QPlainTextEdit memo;
     QTimer timer4;
     QTimer timer5;
@@ -309,15 +318,140 @@ TEST_F(SendOperationTest, AnEmptyOrClosedListSendsNothing)
     EXPECT_TRUE(sendLog().isEmpty());
 }
 
-TEST_F(SendOperationTest, AnInsertThatFailsEndsWithTheErrorLine)
+// The send log's table is gone: the row is kept beside the day's log with a line saying so, and
+// the next insert that works writes it too, with the time it was first meant for.
+TEST_F(SendOperationTest, ARowTheDatabaseRefusesIsKeptAndWrittenAfterTheNextInsertThatWorks)
 {
     answerWith(200, "ok");
     scratch.setSql(QStringLiteral("drop table qarvo_sendlog"));
     scratch.execute();
     operation(url()).run();
-    ASSERT_EQ(log.lines().size(), 3);
+    ASSERT_EQ(log.lines().size(), 4);
     EXPECT_TRUE(log.lines()[2].startsWith(stamp + QStringLiteral(" --- 出错："))) << log.lines()[2].toStdString();
     EXPECT_TRUE(log.lines()[2].contains(QStringLiteral("qarvo_sendlog"))) << log.lines()[2].toStdString();
+    EXPECT_EQ(log.lines()[3], stamp + QStringLiteral(" --- 发送记录暂存：平台编号 208"));
+    const PendingSendLog pending(logFolder.path());
+    ASSERT_EQ(pending.rows().size(), 1);
+    EXPECT_EQ(pending.rows()[0].values.returnJson, QStringLiteral("ok"));
+    EXPECT_EQ(pending.rows()[0].values.sendJson, report);
+
+    scratch.setSql(SqlDialect::forProvider(Connection::Provider::Sqlite).createSendLogTable());
+    scratch.execute();
+    clock.advance(60000);
+    const int logged = log.lines().size();
+    operation(url()).run();
+    EXPECT_EQ(log.lines().mid(logged + 2),
+              QStringList{QStringLiteral("2023-12-19 08:06:03.042 --- 补记发送记录：平台编号 208")});
+    const QStringList row = {"208", "010001", "张三", "青山镇", "2023-12-01 08:30:15", "356", "12", report, "ok"};
+    EXPECT_EQ(sendLog(), QList<QStringList>({row, row}));
+    DataSet times(connection);
+    times.setSql(QStringLiteral("select sendtime from qarvo_sendlog order by xh"));
+    times.open();
+    times.last();
+    EXPECT_EQ(times.text(QStringLiteral("sendtime")), QStringLiteral("2023-12-19 08:05:03"))
+        << "the kept row keeps the time of its send";
+    EXPECT_TRUE(pending.rows().isEmpty());
+    EXPECT_FALSE(QFile::exists(pending.path()));
+}
+
+// Values longer than their columns, as a billing database may hold them: the row still lands,
+// every text cut to its column.
+TEST_F(SendOperationTest, EveryTextGoesInCutToItsColumnsWidth)
+{
+    answerWith(200, std::string(400, 'a'));
+    scratch.setStatement(
+        {QStringLiteral("insert into candidates values (?, ?, ?, ?, 7, ?, '2023-12-01 08:30:15')"),
+         {QString(300, u'9'), QString(25, u'1'), QString(400, u'张'), QString(301, u'路'), QString(100000, u'x')}});
+    scratch.execute();
+    list.close();
+    list.setSql(QStringLiteral("select * from candidates where zs = 7"));
+    list.open();
+    operation(url()).run();
+    ASSERT_EQ(sendLog().size(), 1) << log.lines().join(u'\n').toStdString();
+    const QStringList row = sendLog()[0];
+    const struct {
+        const char* column;
+        qsizetype width;
+    } columns[] = {{"stationNo", 50}, {"tzh", 20},       {"hm", 300},        {"dz", 300},
+                   {"sl", 20},        {"sendjson", 300}, {"returnjson", 300}};
+    const QStringList names = {"stationNo", "tzh", "hm", "dz", "readTime", "volume", "sl", "sendjson", "returnjson"};
+    for (const auto& c : columns)
+        EXPECT_EQ(row[names.indexOf(QString::fromLatin1(c.column))].size(), c.width) << c.column;
+    EXPECT_EQ(row[names.indexOf("hm")], QString(300, u'张'));
+    EXPECT_TRUE(row[names.indexOf("sendjson")].startsWith(QStringLiteral(R"({"volume": 7,"stationNo": "999)")));
+    EXPECT_TRUE(PendingSendLog(logFolder.path()).rows().isEmpty());
+}
+
+// Another program holds the database locked for a while.
+class ExclusiveLock {
+public:
+    ExclusiveLock(const QString& path, std::chrono::milliseconds hold)
+    {
+        std::promise<void> taken;
+        auto takenFuture = taken.get_future();
+        thread_ = std::thread([path, hold, &taken] {
+            const QString name = QStringLiteral("lock-holder");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(path);
+                db.open();
+                QSqlQuery query(db);
+                const bool locked = query.exec(QStringLiteral("begin exclusive"));
+                taken.set_value();
+                EXPECT_TRUE(locked) << query.lastError().text().toStdString();
+                std::this_thread::sleep_for(hold);
+                query.exec(QStringLiteral("commit"));
+                query.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        takenFuture.wait();
+    }
+    ~ExclusiveLock() { thread_.join(); }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+private:
+    std::thread thread_;
+};
+
+TEST_F(SendOperationTest, ALockedDatabaseIsWaitedForAndALockHeldTooLongKeepsTheRow)
+{
+    answerWith(200, "ok");
+    const struct {
+        const char* name;
+        int busyTimeoutMs;
+        std::chrono::milliseconds hold;
+        bool landsAtOnce;
+    } cases[] = {
+        {"released within the wait", 5000, std::chrono::milliseconds(800), true},
+        {"held past the wait", 200, std::chrono::milliseconds(1500), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection.close();
+        connection.setBusyTimeoutMs(c.busyTimeoutMs);
+        connection.ensureOpen();
+        const qsizetype before = sendLog().size();
+        {
+            ExclusiveLock lock(database.path(), c.hold);
+            operation(url()).run();
+        }
+        const PendingSendLog pending(logFolder.path());
+        if (c.landsAtOnce) {
+            EXPECT_EQ(sendLog().size(), before + 1);
+            EXPECT_TRUE(pending.rows().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(sendLog().size(), before);
+        ASSERT_EQ(pending.rows().size(), 1);
+        EXPECT_EQ(log.lines().last(), stamp + QStringLiteral(" --- 发送记录暂存：平台编号 208"));
+        operation(url()).run();
+        EXPECT_EQ(sendLog().size(), before + 2);
+        EXPECT_TRUE(pending.rows().isEmpty());
+        EXPECT_EQ(log.lines().last(), stamp + QStringLiteral(" --- 补记发送记录：平台编号 208"));
+    }
 }
 
 } // namespace
