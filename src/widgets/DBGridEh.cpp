@@ -2,6 +2,7 @@
 
 #include "widgets/DBGridFooter.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -53,6 +54,9 @@ DBGridEh::DBGridEh(QWidget* parent)
     indicator->setFixedWidth(indicatorWidth);
     applyRowHeight();
     keepSelectionVisible();
+    // QTableView's corner button, which its own layout pass places; ours places it instead.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        cornerButton_ = button;
 
     connect(columnModel_, &QAbstractItemModel::modelReset, this, [this] {
         applyColumnLayout();
@@ -292,50 +296,91 @@ void DBGridEh::keepSelectionVisible()
 
 void DBGridEh::updateGeometries()
 {
-    // Our own margin changes below resize the viewport, which asks for this again.
-    if (placingFooter_)
+    // The margin changes below resize the viewport, which asks for this again.
+    if (layingOut_)
         return;
-    placingFooter_ = true;
-    // QTableView sets the viewport's margins for its headers and none at the bottom; the
-    // footer's strip is taken off afterwards.
-    QTableView::updateGeometries();
-    const int footerHeight = footer_->sizeHint().height();
-    QMargins margins = viewportMargins();
-    if (margins.bottom() != footerHeight) {
-        margins.setBottom(footerHeight);
-        setViewportMargins(margins);
-    }
-    const QRect area = viewport()->geometry();
-    // QTableView measured the row indicator and the scroll range for the taller viewport.
+    layingOut_ = true;
+    // QTableView's own pass sets the viewport's margins without the footer strip and then
+    // measures the scroll ranges for that taller viewport; putting the strip back afterwards
+    // hides and shows the scroll bars in turn, through the event queue, for ever. Here the
+    // margins hold the headers and the footer together, so the ranges are measured once for
+    // the viewport that is really there.
     QHeaderView* indicator = verticalHeader();
-    int left = area.left();
-    if (!indicator->isHidden()) {
-        indicator->setGeometry(indicator->x(), area.top(), indicator->width(), area.height());
-        left = indicator->x();
+    QHeaderView* header = horizontalHeader();
+    const int indicatorWidth = indicator->isHidden() ? 0
+                                                     : std::clamp(indicator->sizeHint().width(),
+                                                                  indicator->minimumWidth(), indicator->maximumWidth());
+    const int headerHeight =
+        header->isHidden() ? 0
+                           : std::clamp(header->sizeHint().height(), header->minimumHeight(), header->maximumHeight());
+    const int footerHeight = footer_->sizeHint().height();
+    const QMargins margins(indicatorWidth, headerHeight, 0, footerHeight);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
+
+    const QRect area = viewport()->geometry();
+    const int left = area.left() - indicatorWidth;
+    indicator->setGeometry(left, area.top(), indicatorWidth, area.height());
+    header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
+    if (cornerButton_ != nullptr) {
+        cornerButton_->setHidden(indicator->isHidden() || header->isHidden());
+        cornerButton_->setGeometry(left, area.top() - headerHeight, indicatorWidth, headerHeight);
     }
-    fitVerticalScrollRange(area.height());
     footer_->setGeometry(left, area.bottom() + 1, area.right() - left + 1, footerHeight);
     footer_->raise();
     footer_->update();
-    placingFooter_ = false;
+
+    fitScrollRanges();
+    layingOut_ = false;
+    QAbstractItemView::updateGeometries();
 }
 
-void DBGridEh::fitVerticalScrollRange(int viewportHeight)
+void DBGridEh::fitScrollRanges()
 {
-    QScrollBar* bar = verticalScrollBar();
     QHeaderView* indicator = verticalHeader();
+    QHeaderView* header = horizontalHeader();
+    // When everything fits into the viewport without scroll bars, the ranges are measured for
+    // that size, so that bars shown now go away; otherwise for the viewport as it is. Either
+    // way the scroll area's next layout keeps the viewport's size and nothing is measured again.
+    QSize size = viewport()->size();
+    const QSize largest = maximumViewportSize();
+    if (largest.width() >= header->length() && largest.height() >= indicator->length())
+        size = largest;
+
+    QScrollBar* across = horizontalScrollBar();
+    int columnsInView = 0;
+    for (int visual = header->count() - 1, width = 0; visual >= 0; --visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        width += header->sectionSize(column);
+        if (width > size.width())
+            break;
+        ++columnsInView;
+    }
+    across->setPageStep(size.width());
+    across->setRange(0, std::max(0, header->length() - size.width()));
+    across->setSingleStep(std::max(size.width() / (std::max(columnsInView, 1) + 1), 2));
+
+    QScrollBar* down = verticalScrollBar();
     if (verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
-        bar->setPageStep(viewportHeight);
-        bar->setRange(0, std::max(0, indicator->length() - viewportHeight));
+        down->setPageStep(size.height());
+        down->setRange(0, std::max(0, indicator->length() - size.height()));
+        indicator->setOffset(down->value());
         return;
     }
-    // Rows all have the default height (fixed sections), so rows that fit is one division.
-    const int rows = rowCount();
-    const int rowsInView = std::max(1, viewportHeight / std::max(1, indicator->defaultSectionSize()));
-    bar->setPageStep(rowsInView);
-    bar->setRange(0, std::max(0, rows - rowsInView));
+    // Rows all have the default height (fixed sections), so the rows that fit are one division.
+    const int rows = indicator->count() - indicator->hiddenSectionCount();
+    const int rowsInView = std::max(1, size.height() / std::max(1, indicator->defaultSectionSize()));
+    down->setRange(0, std::max(0, rows - rowsInView));
+    down->setPageStep(rowsInView);
+    down->setSingleStep(1);
     if (rowsInView >= rows)
         indicator->setOffset(0);
+    else if (down->maximum() > 0 && down->value() == down->maximum())
+        indicator->setOffsetToLastSection();
+    else
+        indicator->setOffsetToSectionPosition(down->value());
 }
 
 } // namespace tevrok

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTableView>
 
+class QAbstractButton;
 class QMenu;
 
 namespace tevrok {
@@ -104,7 +105,7 @@ private:
     void applyColumnLayout();
     void applyRowHeight();
     void keepSelectionVisible();
-    void fitVerticalScrollRange(int viewportHeight);
+    void fitScrollRanges();
     void rowsChanged();
     void reportCurrentRow();
     void columnResized(int column, int newWidth);
@@ -119,7 +120,8 @@ private:
     // lands on is reported once the rows are gone.
     bool removingRows_ = false;
     bool currentRowRemoved_ = false;
-    bool placingFooter_ = false;
+    bool layingOut_ = false;
+    QAbstractButton* cornerButton_ = nullptr;
     bool applyingLayout_ = false;
 };
 
