@@ -11,6 +11,7 @@
 #include "config/ProgramKeys.h"
 #include "data/DataSetModel.h"
 #include "data/PendingSendLog.h"
+#include "data/InstallationTarget.h"
 #include "data/ProgramTables.h"
 #include "data/SqlDialect.h"
 #include "export/GridExport.h"
@@ -441,16 +442,7 @@ void TForm1::FormCreate()
 void TForm1::setConnectionTarget()
 {
     const IniFile ini(Configuration::iniPath(executableFolder()));
-    if (ProgramKeys::provider(ini) == DatabaseProvider::Sqlite) {
-        Connection::Target target;
-        target.provider = Connection::Provider::Sqlite;
-        target.password = connectionSettings.loginPassword;
-        // A relative database file is taken from the executable's folder, like tumbel.ini.
-        target.connectionString = QDir(executableFolder()).absoluteFilePath(connectionSettings.databaseName);
-        ADOConnection1.setTarget(target);
-        return;
-    }
-    ADOConnection1.setTarget(Connection::sqlServer(ProgramKeys::odbcDriver(ini), connectionSettings));
+    ADOConnection1.setTarget(InstallationTarget::read(ini, connectionSettings, executableFolder()));
 }
 
 void TForm1::reportScheduleState()

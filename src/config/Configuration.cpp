@@ -13,14 +13,20 @@ QString Configuration::iniPath(const QString& executableFolder)
     return QDir(executableFolder).filePath(QStringLiteral("tumbel.ini"));
 }
 
-ConnectionSettings Configuration::read(IniFile& ini, const std::function<void(bool)>& setSwitch,
-                                       const std::function<void(QTime)>& setTime)
+ConnectionSettings Configuration::readConnection(const IniFile& ini)
 {
     ConnectionSettings settings;
     settings.databaseName = ini.readString(section, QStringLiteral("mydata"), QString());
     settings.serverName = ini.readString(section, QStringLiteral("my"), QString());
     settings.loginName = ini.readString(section, QStringLiteral("user"), QString());
     settings.loginPassword = Base64::decodeLenient(ini.readString(section, QStringLiteral("password"), QString()));
+    return settings;
+}
+
+ConnectionSettings Configuration::read(IniFile& ini, const std::function<void(bool)>& setSwitch,
+                                       const std::function<void(QTime)>& setTime)
+{
+    const ConnectionSettings settings = readConnection(ini);
 
     const bool uploadOn = ini.readInteger(section, QStringLiteral("dsopen"), 0) != 0;
     setSwitch(uploadOn);

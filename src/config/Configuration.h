@@ -23,6 +23,10 @@ public:
     // The file beside the executable.
     static QString iniPath(const QString& executableFolder);
 
+    // The four connection keys ("mydata", "my", "user", "password" Base64-decoded); writes
+    // nothing.
+    static ConnectionSettings readConnection(const IniFile& ini);
+
     // Reads, in this order, telling the window between the steps:
     //   the four connection keys;
     //   "dsopen" (non-zero integer = on), then setSwitch(on);

@@ -6,8 +6,8 @@ namespace tevrok::platform {
 
 // A system-wide lock that lets one process per installation folder run. The lock is taken
 // without waiting and never released on purpose: it goes away with the process.
-// On Windows it is a named mutex; on POSIX systems an flock() on a file in the runtime
-// folder whose name is derived from the installation folder.
+// On Windows it is a named mutex; on POSIX systems an flock() on a file in the user's own
+// folder /tmp/tevrok-<uid>, named after the installation folder.
 class InstanceLock {
 public:
     enum class State {

@@ -1,24 +1,30 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/posix/PrivateFolder.h"
+
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tevrok::platform {
 
 namespace {
 
-std::string lockFolder()
+// The folder as the file system knows it, so that a start through a symbolic link or with a
+// different trailing separator finds the same lock; the path as given when it cannot be
+// resolved.
+std::string canonical(const std::string& folder)
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && access(runtime, W_OK) == 0)
-        return runtime;
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp && *tmp ? tmp : "/tmp";
+    char resolved[PATH_MAX];
+    if (::realpath(folder.c_str(), resolved))
+        return resolved;
+    return folder;
 }
 
 } // namespace
@@ -38,8 +44,13 @@ std::string InstanceLock::nameFor(const std::string& folder)
 
 InstanceLock::InstanceLock(const std::string& folder)
 {
-    const std::string path = lockFolder() + "/" + nameFor(folder);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // One lock per installation folder and user, in a folder that depends on the user id
+    // alone: no environment variable decides where a start looks for it.
+    const std::string lockFolder = PrivateFolder::lockFolder();
+    if (!PrivateFolder::prepare(lockFolder))
+        return;
+    const std::string path = lockFolder + "/" + nameFor(canonical(folder));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -28,13 +30,41 @@ std::string InstanceLock::nameFor(const std::string& folder)
     return name;
 }
 
+namespace {
+
+// The running user's SID as text ("S-1-5-21-..."); empty when it cannot be had.
+std::wstring userSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    std::wstring text;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        LPWSTR sid = nullptr;
+        if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+            text = sid;
+            LocalFree(sid);
+        }
+    }
+    CloseHandle(token);
+    return text;
+}
+
+} // namespace
+
 InstanceLock::InstanceLock(const std::string& folder)
 {
-    // Local\: the namespace of the user's session, which is what a name without a prefix
-    // means in a terminal-server session anyway. A mutex in Global\ created by another user
-    // would be refused with "access denied" rather than found, so it would not keep out a
-    // second user's copy either.
-    const std::wstring name = L"Local\\" + WideString::fromUtf8(nameFor(folder));
+    // Global\ with the user's SID in the name: one lock per installation folder and user, seen
+    // from every session of that user, so that a scheduled task running in a session of its
+    // own (or in none) and the window on the desktop find each other. A name taken by another
+    // user's mutex is refused with "access denied" and counts as a failure.
+    const std::wstring sid = userSid();
+    if (sid.empty())
+        return;
+    const std::wstring name = L"Global\\" + WideString::fromUtf8(nameFor(folder)) + L"-" + sid;
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     if (!mutex)
         return;

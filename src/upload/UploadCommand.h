@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QTextStream;
+
+namespace tevrok {
+
+// tevrok-upload: the day's automatic upload without a window, for the system's scheduler. It
+// reads the installation's tumbel.ini as the window does (and never writes it), takes the
+// installation's lock, runs the table checks of start-up initialisation, reads the settings
+// row and then the automatic upload's own sequence with the window's send operation. Its
+// lines go to the day's activity-log file after the lines already there.
+class UploadCommand {
+public:
+    enum Status {
+        Delivered = 0,     // every report was delivered and recorded (also when there were none)
+        SomeFailed = 1,    // at least one report was not delivered or not recorded
+        CouldNotRun = 2,   // no database, a bad configuration, no lock, a failed selection
+        AlreadyRunning = 3 // the window or another tevrok-upload runs from the folder
+    };
+
+    // executableFolder: the installation folder with its trailing separator, as the window
+    // names it for its lock. out gets one line per row and a summary; err the reason the run
+    // could not be made.
+    UploadCommand(QString executableFolder, QTextStream& out, QTextStream& err);
+
+    // The whole run; nothing escapes it.
+    Status run();
+
+private:
+    Status upload();
+
+    QString folder_;
+    QTextStream& out_;
+    QTextStream& err_;
+};
+
+} // namespace tevrok

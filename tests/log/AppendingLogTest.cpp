@@ -1,0 +1,77 @@
+// The activity log of a run without a window: its lines go after the day's file's own.
+#include "log/AppendingLog.h"
+
+#include "fixtures/SettableClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using tevrok::AppendingLog;
+using tevrok::LogFile;
+using tevrok::testing::SettableClock;
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class AppendingLogTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    SettableClock clock{QDateTime(QDate(2023, 12, 19), QTime(8, 0, 6, 5))};
+    QString folder() const { return dir.filePath(QStringLiteral("log")); }
+    QString dayFile() const { return folder() + QStringLiteral("/20231219_qarvo.log"); }
+};
+
+TEST_F(AppendingLogTest, EachSaveAppendsTheNewLinesToWhatTheFileHolds)
+{
+    QDir().mkpath(folder());
+    QFile file(dayFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\r\n2023-12-19 07:00:00.000 earlier\r\n");
+    file.close();
+
+    AppendingLog log{LogFile(folder())};
+    EXPECT_EQ(log.fileName(), QStringLiteral("20231219_qarvo.log"));
+    log.addLine(QString());
+    log.add(QStringLiteral(" 开始自动上传"));
+    log.save();
+    EXPECT_FALSE(log.unsaved());
+    log.add(QStringLiteral(" 两行\n的答复"));
+    log.save();
+    EXPECT_EQ(QString::fromUtf8(contentOf(dayFile())),
+              QStringLiteral("\r\n2023-12-19 07:00:00.000 earlier\r\n\r\n2023-12-19 08:00:06.005 开始自动上传\r\n"
+                             "2023-12-19 08:00:06.005 两行 的答复\r\n"));
+}
+
+TEST_F(AppendingLogTest, AFailedSaveKeepsItsLinesForTheNextAndMakesTheFolder)
+{
+    // A file where the folder should be: the folder cannot be made, the save names the file.
+    QFile blocker(folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AppendingLog log{LogFile(folder())};
+    log.add(QStringLiteral(" 开始自动上传"));
+    try {
+        log.save();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("20231219_qarvo.log"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(log.unsaved());
+
+    ASSERT_TRUE(QFile::remove(folder()));
+    log.save();
+    EXPECT_EQ(contentOf(dayFile()), QByteArray("2023-12-19 08:00:06.005 \xE5\xBC\x80\xE5\xA7\x8B\xE8\x87\xAA\xE5\x8A"
+                                               "\xA8\xE4\xB8\x8A\xE4\xBC\xA0\r\n"));
+}
+
+} // namespace

@@ -1,0 +1,396 @@
+// tevrok-upload as the scheduler runs it: a program of its own in a temporary installation
+// folder with a SQLite billing database and a platform on 127.0.0.1.
+#include "../reporting/LoopbackServer.h"
+#include "data/SqlDialect.h"
+#include "log/ActivityLog.h"
+#include "platform/InstanceLock.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tevrok {
+namespace {
+
+using testing::LoopbackServer;
+
+const QString answer = QStringLiteral(R"({"code":200,"msg":"上报成功"})");
+
+QString day(int daysBack, const char* time)
+{
+    return QDate::currentDate().addDays(-daysBack).toString(QStringLiteral("yyyy-MM-dd ")) + QString::fromLatin1(time);
+}
+
+struct Finished {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// An installation folder with the command copied into it, tumbel.ini and billing.db.
+class Installation {
+public:
+    Installation() { EXPECT_TRUE(QFile::copy(QStringLiteral(TEVROK_UPLOAD_PROGRAM), program())); }
+
+    QString folder() const { return dir_.path() + u'/'; }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString program() const { return path(QStringLiteral("tevrok-upload")); }
+
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(path(name)).absolutePath());
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray read(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString logFile() const { return path(QStringLiteral("log/") + ActivityLog::fileNameFor(QDate::currentDate())); }
+    QStringList logLines() const
+    {
+        QFile file(logFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    void execute(const QStringList& statements) const
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(path(QStringLiteral("billing.db")));
+            ASSERT_TRUE(db.open());
+            for (const QString& statement : statements) {
+                QSqlQuery query(db);
+                ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    }
+    QList<QStringList> rows(const QString& select) const
+    {
+        QList<QStringList> result;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(path(QStringLiteral("billing.db")));
+            EXPECT_TRUE(db.open());
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(select)) << select.toStdString();
+            while (query.next()) {
+                QStringList row;
+                for (int i = 0; i < query.record().count(); ++i)
+                    row << query.value(i).toString();
+                result << row;
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        return result;
+    }
+
+    // A billing database with the program's tables, the settings row pointing at address,
+    // two automatic customers with a reading each in the last five days and one outside.
+    void billing(const QString& address) const
+    {
+        const SqlDialect& sql = SqlDialect::forProvider(Connection::Provider::Sqlite);
+        execute(
+            {sql.createSettingsTable(), sql.createRegisterTable(), sql.createSendLogTable(),
+             QStringLiteral("insert into qarvo_ values ('%1', 'key-1', '0012')").arg(address),
+             "create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime, sf numeric)",
+             "create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, cbrq "
+             "datetime, sf numeric)",
+             "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012001', '001', '甲', '一路', 1)",
+             "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012002', '002', '乙', '二路', 1)",
+             QStringLiteral("insert into sf_yhsf values ('001', 356, 12, '%1', 5)").arg(day(5, "00:00:00")),
+             QStringLiteral("insert into sf_yhsf values ('002', 420, 7, '%1', 5)").arg(day(0, "00:00:01")),
+             QStringLiteral("insert into sf_yhsf values ('001', 300, 9, '%1', 5)").arg(day(6, "23:59:59"))});
+    }
+    void configure(const QByteArray& database = "billing.db") const
+    {
+        write(QStringLiteral("tumbel.ini"),
+              "[option]\r\nmydata=" + database + "\r\nmy=srv\r\n[tevrok]\r\nprovider=sqlite\r\n");
+    }
+
+    // Runs the command from another working directory, as a scheduler would.
+    Finished run() const
+    {
+        QProcess process;
+        process.setWorkingDirectory(QDir::tempPath());
+        process.start(program(), {});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// The texts of log lines after their timestamps; the empty line of a start stays empty.
+QStringList texts(const QStringList& lines)
+{
+    QStringList result;
+    for (const QString& line : lines)
+        result << line.mid(QStringLiteral("2023-12-19 08:00:06.000").size());
+    return result;
+}
+
+// A platform that answers every report and notes when each arrived.
+class Platform {
+public:
+    explicit Platform(int status = 200)
+    {
+        server.server().Post("/api", [this, status](const httplib::Request&, httplib::Response& response) {
+            {
+                const std::lock_guard lock(mutex);
+                arrivals.push_back(std::chrono::steady_clock::now());
+            }
+            response.status = status;
+            response.set_content(answer.toStdString(), "application/json");
+        });
+        server.start();
+    }
+    QString url() const { return QString::fromStdString(server.url("/api")); }
+
+    LoopbackServer server;
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+};
+
+TEST(UploadCommand, PostsTheLastFiveDaysOneASecondRecordsAndLogsThemAndExitsZero)
+{
+    Installation installation;
+    Platform platform;
+    installation.billing(platform.url());
+    installation.configure();
+    const QByteArray ini = installation.read(QStringLiteral("tumbel.ini"));
+
+    const Finished run = installation.run();
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("0012001 已送达\n0012002 已送达\n可上传记录：2，已送达：2，未送达：0\n"));
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+
+    const auto requests = platform.server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const QString first =
+        QStringLiteral(R"({"volume": 356,"stationNo": "0012001","readTime": "%1"})").arg(day(5, "00:00:00"));
+    const QString second =
+        QStringLiteral(R"({"volume": 420,"stationNo": "0012002","readTime": "%1"})").arg(day(0, "00:00:01"));
+    EXPECT_EQ(QString::fromStdString(requests[0].body), first);
+    EXPECT_EQ(QString::fromStdString(requests[1].body), second);
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.headers.find("apikey")->second, "key-1");
+        EXPECT_EQ(request.headers.find("Content-Type")->second, "Application/json;charset=UTF-8");
+        EXPECT_EQ(request.headers.find("User-Agent")->second, "PostmanRuntime/7.32.2");
+        EXPECT_EQ(request.headers.find("Accept-Encoding")->second, "gzip, deflate,br");
+    }
+    ASSERT_EQ(platform.arrivals.size(), 2u);
+    EXPECT_GE(platform.arrivals[1] - platform.arrivals[0], std::chrono::milliseconds(1000));
+
+    EXPECT_EQ(installation.rows(QStringLiteral("select stationNo, tzh, hm, dz, volume, sl, sendjson, returnjson from "
+                                               "qarvo_sendlog order by xh")),
+              QList<QStringList>({{"0012001", "001", "甲", "一路", "356", "12", first, answer},
+                                  {"0012002", "002", "乙", "二路", "420", "7", second, answer}}));
+    EXPECT_EQ(
+        texts(installation.logLines()),
+        QStringList({QString(), QStringLiteral(" 成功连接到数据源：srv,billing.db"), QStringLiteral(" 开始自动上传"),
+                     QStringLiteral(" 可上传记录：2"), QStringLiteral(" --- 数据：") + first,
+                     QStringLiteral(" --- 结果：") + answer, QStringLiteral(" --- 数据：") + second,
+                     QStringLiteral(" --- 结果：") + answer, QStringLiteral(" 结束自动上传")}));
+    EXPECT_EQ(installation.read(QStringLiteral("tumbel.ini")), ini) << "the configuration is never written";
+}
+
+// Start-up initialisation's table checks run first, with its lines; an empty selection is a
+// run in which every report (none) was delivered.
+TEST(UploadCommand, CreatesMissingTablesWithTheirLinesAndUploadsNothingFromAnEmptyList)
+{
+    Installation installation;
+    installation.execute({"create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime, sf numeric)",
+                          "create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, cbrq "
+                          "datetime, sf numeric)"});
+    installation.configure();
+    const Finished run = installation.run();
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("可上传记录：0，已送达：0，未送达：0\n"));
+    EXPECT_EQ(
+        texts(installation.logLines()),
+        QStringList({QString(), QStringLiteral(" 成功连接到数据源：srv,billing.db"), QStringLiteral(" 创基础表"),
+                     QStringLiteral(" 创建用户表"), QStringLiteral(" 创建日志表"), QStringLiteral(" 开始自动上传"),
+                     QStringLiteral(" 可上传记录：0"), QStringLiteral(" 结束自动上传")}));
+    EXPECT_EQ(installation.rows(QStringLiteral("select count(*) from qarvo_")), QList<QStringList>({{"1"}}));
+}
+
+TEST(UploadCommand, AClosedPlatformLeavesEveryRowUndeliveredAndExitsOne)
+{
+    Installation installation;
+    QString closed;
+    {
+        Platform platform;
+        closed = platform.url();
+    }
+    installation.billing(closed);
+    installation.execute({"delete from sf_yhsf where tzh = '002'"});
+    installation.configure();
+    const Finished run = installation.run();
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("0012001 未送达\n可上传记录：1，已送达：0，未送达：1\n"));
+    const QStringList lines = texts(installation.logLines());
+    EXPECT_EQ(
+        lines.mid(4),
+        QStringList(
+            {QStringLiteral(" --- 数据：") +
+                 QStringLiteral(R"({"volume": 356,"stationNo": "0012001","readTime": "%1"})").arg(day(5, "00:00:00")),
+             QStringLiteral(" --- 失败"), QStringLiteral(" --- 重试:1"), QStringLiteral(" --- 重试:2"),
+             QStringLiteral(" --- 重试:3"), QStringLiteral(" --- 结果："), QStringLiteral(" 结束自动上传")}));
+    EXPECT_EQ(installation.rows(QStringLiteral("select stationNo, returnjson from qarvo_sendlog")),
+              QList<QStringList>({{"0012001", ""}}));
+}
+
+// What keeps the command from running: the reason on one line of standard error, and the
+// database file is never created by opening it.
+TEST(UploadCommand, ARunThatCannotBeMadeExitsTwoWithItsReason)
+{
+    const struct {
+        const char* name;
+        QByteArray ini;
+        const char* reason;
+    } cases[] = {
+        {"missing database file", "[option]\r\nmydata=gone.db\r\n[tevrok]\r\nprovider=sqlite\r\n", "gone.db"},
+        {"unknown provider", "[option]\r\nmydata=billing.db\r\n[tevrok]\r\nprovider=oracle\r\n", "oracle"},
+        {"no tumbel.ini", {}, "tumbel.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation installation;
+        if (!c.ini.isEmpty())
+            installation.write(QStringLiteral("tumbel.ini"), c.ini);
+        const Finished run = installation.run();
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("tevrok-upload: "))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(installation.path(QStringLiteral("gone.db"))));
+        EXPECT_EQ(installation.read(QStringLiteral("tumbel.ini")), c.ini) << "never written";
+    }
+}
+
+// The window and the command take one lock per installation folder: either refuses while
+// the other runs.
+TEST(UploadCommand, TheInstallationsLockKeepsTheWindowAndTheCommandApart)
+{
+    Installation installation;
+    installation.billing(QStringLiteral("http://127.0.0.1:1/api"));
+    installation.configure();
+    {
+        // As the window holds it while it runs.
+        const platform::InstanceLock window(QDir::toNativeSeparators(installation.folder()).toStdString());
+        ASSERT_EQ(window.state(), platform::InstanceLock::State::Owned);
+        const Finished run = installation.run();
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.err, QStringLiteral("tevrok-upload: 已经有一个实例运行了!\n"));
+        EXPECT_TRUE(installation.rows(QStringLiteral("select * from qarvo_sendlog")).isEmpty());
+        EXPECT_FALSE(QFile::exists(installation.logFile()));
+    }
+
+    // A command that runs (its posts are slow to be answered) keeps a window from starting.
+    LoopbackServer slow;
+    std::atomic<bool> posted = false;
+    slow.server().Post("/api", [&posted](const httplib::Request&, httplib::Response& response) {
+        posted = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        response.set_content("ok", "text/plain");
+    });
+    slow.start();
+    installation.execute(
+        {QStringLiteral("update qarvo_ set web = '%1'").arg(QString::fromStdString(slow.url("/api")))});
+    QProcess command;
+    command.start(installation.program(), {});
+    ASSERT_TRUE(command.waitForStarted());
+    // Probed once the command posts: a probe that came first would take the lock itself.
+    for (int i = 0; i < 500 && !posted && command.state() == QProcess::Running; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const platform::InstanceLock window(QDir::toNativeSeparators(installation.folder()).toStdString());
+    EXPECT_EQ(window.state(), platform::InstanceLock::State::HeldByAnother);
+    ASSERT_TRUE(command.waitForFinished(30000));
+    EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+}
+
+// The day's file holds the window's runs and the command's, in the order they ran, whichever
+// came first; nothing of either is lost.
+TEST(UploadCommand, TheDaysLogKeepsTheWindowsAndTheCommandsLinesInOrder)
+{
+    Installation installation;
+    Platform platform;
+    installation.billing(platform.url());
+    installation.configure();
+    const QString logFolder = installation.path(QStringLiteral("log"));
+    QPlainTextEdit memo;
+    QTimer timer4;
+    QTimer timer5;
+
+    // A window's run, then the command, then another window's run.
+    {
+        ActivityLog window(&memo, &timer4, &timer5, logFolder);
+        window.load();
+        window.add(QStringLiteral(" 窗口第一次"));
+        window.save();
+    }
+    ASSERT_EQ(installation.run().status, 0);
+    memo.clear();
+    {
+        ActivityLog window(&memo, &timer4, &timer5, logFolder);
+        window.load();
+        window.add(QStringLiteral(" 窗口第二次"));
+        window.save();
+    }
+    ASSERT_EQ(installation.run().status, 0);
+
+    const QStringList lines = installation.logLines();
+    QStringList expected;
+    const QStringList command{
+        QString(),
+        QStringLiteral(" 成功连接到数据源：srv,billing.db"),
+        QStringLiteral(" 开始自动上传"),
+        QStringLiteral(" 可上传记录：2"),
+        QStringLiteral(" --- 数据：") + QString::fromStdString(platform.server.requests()[0].body),
+        QStringLiteral(" --- 结果：") + answer,
+        QStringLiteral(" --- 数据：") + QString::fromStdString(platform.server.requests()[1].body),
+        QStringLiteral(" --- 结果：") + answer,
+        QStringLiteral(" 结束自动上传")};
+    expected << QString() << QStringLiteral(" 窗口第一次") << command << QString() << QStringLiteral(" 窗口第二次")
+             << command;
+    EXPECT_EQ(texts(lines).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    // Every line in time order, and the file in the window's format: CR LF after every line.
+    for (int i = 1; i < lines.size(); ++i) {
+        if (!lines[i].isEmpty() && !lines[i - 1].isEmpty()) {
+            EXPECT_LE(lines[i - 1].left(23), lines[i].left(23)) << i;
+        }
+    }
+    const QByteArray bytes = installation.read(QDir(installation.folder()).relativeFilePath(installation.logFile()));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+}
+
+} // namespace
+} // namespace tevrok
