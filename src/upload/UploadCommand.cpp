@@ -6,6 +6,7 @@
 #include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/InstallationTarget.h"
+#include "data/PendingSendLog.h"
 #include "data/ProgramTables.h"
 #include "data/SqlDialect.h"
 #include "log/AppendingLog.h"
@@ -148,6 +149,9 @@ UploadCommand::Status UploadCommand::upload()
         const ProgramTables::Settings row =
             ProgramTables::loadSettings(scratch, sql, QString::fromUtf8(build::reportingAddress), created);
         ProgramTables::ensureTables(scratch, sql, created);
+        // Send-log rows kept back while the database could not take them, as the window's
+        // start-up initialisation writes them.
+        PendingSendLog(log.folder()).writeTo(scratch, sql, created);
 
         const PlatformTransport transport;
         UploadPage page({connection, list, scratch, [&sql]() -> const SqlDialect& { return sql; }, log,
