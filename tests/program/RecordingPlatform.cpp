@@ -1,5 +1,7 @@
 #include "RecordingPlatform.h"
 
+#include <thread>
+
 namespace tevrok::testing {
 
 const QString RecordingPlatform::answer = QStringLiteral(R"({"code":200,"msg":"上报成功"})");
@@ -10,6 +12,18 @@ RecordingPlatform::RecordingPlatform()
         response.set_content(answer.toStdString(), "application/json");
     });
     server_.start();
+}
+
+bool RecordingPlatform::waitForRequests(std::size_t count, std::chrono::milliseconds timeout,
+                                        std::chrono::milliseconds poll) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (server_.requests().size() < count) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(poll);
+    }
+    return true;
 }
 
 } // namespace tevrok::testing

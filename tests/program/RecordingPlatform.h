@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <vector>
 
 namespace tevrok::testing {
@@ -21,6 +22,9 @@ public:
 
     QString reportingAddress() const { return QString::fromStdString(server_.url(path)); }
     std::vector<LoopbackServer::Request> requests() const { return server_.requests(); }
+    // Waits until `count` requests have arrived, looking every `poll`; false after `timeout`.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout,
+                         std::chrono::milliseconds poll = std::chrono::milliseconds(20)) const;
 
 private:
     LoopbackServer server_;
