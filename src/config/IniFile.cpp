@@ -1,17 +1,18 @@
 #include "config/IniFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileReplacement.h"
 #include "platform/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -381,15 +382,12 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     }
     const QByteArray result = Document(std::move(bytes), charset_).withValue(section, trimmedOfBlanks(key), value);
 
-    QSaveFile out(path_);
-    if (!out.open(QIODevice::WriteOnly))
-        failWrite(path_);
-    if (out.write(result) != result.size()) {
-        out.cancelWriting();
+    try {
+        platform::FileReplacement(path_.toStdString())
+            .write(std::string_view(result.constData(), size_t(result.size())));
+    } catch (const platform::FileReplacement::Failure&) {
         failWrite(path_);
     }
-    if (!out.commit())
-        failWrite(path_);
 }
 
 } // namespace tevrok

@@ -35,9 +35,11 @@ public:
 
     // Sets the key's line to "key=value" (the key spelled as in the file), or adds the key at
     // the end of its section, or adds the section at the end of the file, or creates the file.
-    // Every other byte of the file stays as it was. The file is replaced atomically; a failure
-    // throws std::runtime_error "Unable to write to <path>". A name or value that would break
-    // the line structure (a line break, a key with "=") throws std::invalid_argument.
+    // Every other byte of the file stays as it was. The file is replaced whole, or written in
+    // place where its folder takes no new file (platform::FileReplacement); a failure leaves
+    // it as it was and throws std::runtime_error "Unable to write to <path>". A name or value
+    // that would break the line structure (a line break, a key with "=") throws
+    // std::invalid_argument.
     void writeString(const QString& section, const QString& key, const QString& value);
 
 private:

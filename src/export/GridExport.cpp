@@ -3,16 +3,18 @@
 #include "export/ExportFormat.h"
 #include "export/GridExportTable.h"
 #include "log/ActivityLog.h"
+#include "platform/FileReplacement.h"
 #include "platform/ShellOpen.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace tevrok {
@@ -36,19 +38,26 @@ std::runtime_error fileError(const QString& what, const QString& path, const QSt
 
 void writeFile(const QString& path, ExportFormat::Type type, const ExportTable& table)
 {
-    // The new contents replace the file only once they are complete: a failed export leaves
-    // an existing file as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw fileError(QStringLiteral("无法创建文件“%1”：%2"), path, file.errorString());
-    try {
-        ExportFormat::write(type, table, file);
-    } catch (const std::exception& error) {
-        file.cancelWriting();
-        throw fileError(QStringLiteral("无法写入文件“%1”：%2"), path, QString::fromUtf8(error.what()));
+    // The whole file is made in memory first and then replaces an existing one only once it is
+    // on the disk complete: a failed export leaves an existing file as it was.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        try {
+            ExportFormat::write(type, table, buffer);
+        } catch (const std::exception& error) {
+            throw fileError(QStringLiteral("无法写入文件“%1”：%2"), path, QString::fromUtf8(error.what()));
+        }
     }
-    if (!file.commit())
-        throw fileError(QStringLiteral("无法写入文件“%1”：%2"), path, file.errorString());
+    try {
+        platform::FileReplacement(QFileInfo(path).absoluteFilePath().toStdString())
+            .write(std::string_view(bytes.constData(), size_t(bytes.size())));
+    } catch (const platform::FileReplacement::Failure& failure) {
+        const bool writing = failure.step() == platform::FileReplacement::Step::Write;
+        throw fileError(writing ? QStringLiteral("无法写入文件“%1”：%2") : QStringLiteral("无法创建文件“%1”：%2"), path,
+                        QString::fromUtf8(failure.what()));
+    }
 }
 
 } // namespace

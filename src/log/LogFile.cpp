@@ -1,13 +1,13 @@
 #include "log/LogFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileReplacement.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 #include <string_view>
@@ -103,23 +103,16 @@ void LogFile::write(const QString& fileName, const QString& lines) const
     const QByteArray bytes = encode(text);
 
     const QString path = pathOf(fileName);
-    QSaveFile file(path);
-    // Unbuffered and written until every byte is taken: QSaveFile::commit() ignores a failure of
-    // its final flush and would rename a short copy into place. A short write (full disk, file
-    // size limit) is followed by one that fails with the system's reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw fileError(QStringLiteral("Cannot open %1 for writing: %2"), path, file.errorString());
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const qint64 written = file.write(data, left);
-        if (written <= 0)
-            throw fileError(QStringLiteral("Cannot write %1: %2"), path, file.errorString());
-        data += written;
-        left -= written;
+    // Written beside the day's file and renamed over it, so a crash or a full disk leaves the
+    // previous version whole.
+    try {
+        platform::FileReplacement(path.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
+    } catch (const platform::FileReplacement::Failure& failure) {
+        const QString what = failure.step() == platform::FileReplacement::Step::Create
+                                 ? QStringLiteral("Cannot open %1 for writing: %2")
+                                 : QStringLiteral("Cannot write %1: %2");
+        throw fileError(what, path, QString::fromUtf8(failure.what()));
     }
-    if (!file.commit())
-        throw fileError(QStringLiteral("Cannot write %1: %2"), path, file.errorString());
 }
 
 } // namespace tevrok

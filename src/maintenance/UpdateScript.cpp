@@ -1,11 +1,11 @@
 #include "maintenance/UpdateScript.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileReplacement.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -114,20 +114,19 @@ QByteArray UpdateScript::encode(const QString& text)
 void UpdateScript::write(const QString& path, const QString& text)
 {
     const QByteArray bytes = encode(text);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open %1 for writing: %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
-                                     .toStdString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
-                                     .toStdString());
-    // A convenience for starting the script directly; the shell reads it without the bit, so
-    // a file system that keeps no permissions is no failure.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                    QFileDevice::ExeOther);
+    // Executable is a convenience for starting the script directly; the shell reads it
+    // without the bit.
+    platform::FileReplacement file(QFileInfo(path).absoluteFilePath().toStdString(),
+                                   platform::FileReplacement::Kind::Program);
+    try {
+        file.write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const platform::FileReplacement::Failure& failure) {
+        const QString what = failure.step() == platform::FileReplacement::Step::Create
+                                 ? QStringLiteral("Cannot open %1 for writing: %2")
+                                 : QStringLiteral("Cannot write %1: %2");
+        throw std::runtime_error(
+            what.arg(QDir::toNativeSeparators(path), QString::fromUtf8(failure.what())).toStdString());
+    }
 }
 
 } // namespace tevrok

@@ -44,8 +44,9 @@ public:
     // script would name another file.
     static QByteArray encode(const QString& text);
 
-    // Replaces the file at path with the encoded text, readable and executable by its owner
-    // where the system has such permissions. Throws std::runtime_error naming the file.
+    // Replaces the file at path with the encoded text (platform::FileReplacement), executable
+    // (0755) where the system has such permissions. A failure, a full disk among them, leaves an
+    // earlier script as it was and throws std::runtime_error naming the file.
     static void write(const QString& path, const QString& text);
 };
 

@@ -28,8 +28,8 @@ public:
     // missing or read-only, the name is not a valid file name); the caller decides whether
     // that matters. Throws std::runtime_error when the system cannot make a shortcut at all
     // (Windows: the shell-link object or one of its interfaces is unavailable).
-    // POSIX: the launcher file is written under a temporary name, made executable (0755) and
-    // then renamed into place, so a desktop never shows a half-written launcher.
+    // POSIX: the launcher file is executable (0755) and written through FileReplacement, so a
+    // desktop never shows a half-written launcher.
     static bool create(const std::string& shortcutPath, const std::string& target, const std::string& workingDirectory);
 };
 

@@ -1,5 +1,6 @@
 #include "config/IniFile.h"
 
+#include "fixtures/FileSizeLimit.h"
 #include "platform/CodePage.h"
 
 #include <QDir>
@@ -9,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 using tevrok::IniFile;
 using tevrok::platform::CodePage;
@@ -293,6 +298,46 @@ TEST_F(IniFileTest, FailedWriteNamesTheFile)
     }
     EXPECT_EQ(readBytes("plain"), "not a folder");
 }
+
+#if !defined(_WIN32)
+// The billing system's keys must survive a full disk: the write fails with the file as it was.
+TEST_F(IniFileTest, FullDiskLeavesTheFileWholeAndRaises)
+{
+    const QByteArray billing = "[option]\r\nmydata=sfdata\r\nmy=SRV01\\SQLEXPRESS\r\nuser=sa\r\npassword=MTIz\r\n"
+                               "printer=EPSON LQ-630K\r\ndsopen=0\r\n\r\n[report]\r\ntitle=receipt\r\nzoom=100\r\n";
+    writeBytes(billing);
+    {
+        const FileSizeLimit fullDisk(64);
+        try {
+            IniFile(path()).writeString("option", "dstime", "0:10:00");
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), "Unable to write to " + QDir::toNativeSeparators(path()).toStdString());
+        }
+    }
+    EXPECT_EQ(readBytes(), billing);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"tumbel.ini"});
+}
+
+// A shared installation: the file may be written, its folder takes no new file.
+TEST_F(IniFileTest, WritableFileInReadOnlyFolderIsWrittenInPlace)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may create files in any folder; FileReplacement's tests play the refusing folder";
+    writeBytes(billingFile);
+    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    IniFile ini(path());
+    ini.writeString("option", "dsopen", "0");
+    ini.writeString("option", "dstime", "0:10:00");
+    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QByteArray expected = billingFile;
+    expected.replace("dsopen=1\r\n", "dsopen=0\r\ndstime=0:10:00\r\n");
+    EXPECT_EQ(readBytes(), expected);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"tumbel.ini"});
+}
+#endif
 
 TEST_F(IniFileTest, ValueThatWouldBreakTheLineIsRefused)
 {

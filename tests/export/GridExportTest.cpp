@@ -6,6 +6,7 @@
 #include "export/GridExport.h"
 #include "export/GridExportTable.h"
 #include "export/ListExportTable.h"
+#include "fixtures/FileSizeLimit.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
@@ -267,6 +268,37 @@ TEST_F(GridExportTest, AFileThatCannotBeWrittenShowsErrorAndRestoresTheCursor)
         expectNothingDone();
     }
 }
+
+#if !defined(_WIN32)
+// A full disk while the file is written: the box says why, no success follows, nothing is
+// logged, and the file that was to be replaced keeps its old bytes.
+TEST_F(GridExportTest, AFullDiskLeavesTheOldFileAndShowsTheError)
+{
+    const QString path = out(QStringLiteral("用户信息表.csv"));
+    const QByteArray old = "序号,平台编号,用户名\r\n1,P0,用户0\r\n";
+    QFile existing(path);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write(old);
+    existing.close();
+
+    dialogs.chooseFile(path, csvEntry);
+    dialogs.answer(Dialogs::Answer::Ok);
+    {
+        const FileSizeLimit fullDisk(16);
+        exporter.run(nullptr, registerTable(3), QStringLiteral("用户信息表"), QStringLiteral("张三"));
+    }
+
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1].caption, "错误");
+    EXPECT_EQ(dialogs.shown[1].icon, Dialogs::Icon::Error);
+    EXPECT_TRUE(dialogs.shown[1].text.contains(QDir::toNativeSeparators(path))) << dialogs.shown[1].text.toStdString();
+    expectNothingDone();
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), old);
+    EXPECT_EQ(QDir(outDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("用户信息表.csv")});
+}
+#endif
 
 TEST_F(GridExportTest, ACancelledDialogOrABlankNameDoesNothing)
 {

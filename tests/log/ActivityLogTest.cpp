@@ -1,5 +1,6 @@
 #include "log/ActivityLog.h"
 
+#include "fixtures/FileSizeLimit.h"
 #include "fixtures/SettableClock.h"
 
 #include <QDir>
@@ -15,16 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
-
-#if !defined(_WIN32)
-#include <sys/resource.h>
-#endif
 
 using tevrok::ActivityLog;
 using tevrok::testing::SettableClock;
@@ -427,33 +423,6 @@ TEST_F(ActivityLogTest, StartAfterMidnightIsNotClearedAtTheRollover)
     EXPECT_EQ(contentOf(nextDayFile), QByteArray("\r\n2023-12-20 00:01:00.000 --- started\r\n"));
     EXPECT_FALSE(QFileInfo::exists(dayFile));
 }
-
-#if !defined(_WIN32)
-// Limits the size of files this process writes, as a full disk would; a write past the limit
-// fails with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-#endif
 
 TEST_F(ActivityLogTest, FailedSaveNamesTheFileAndKeepsThePreviousContent)
 {

@@ -2,6 +2,8 @@
 // under a home folder of the test's own.
 #include "maintenance/DesktopShortcutCommand.h"
 
+#include "fixtures/FileSizeLimit.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -119,6 +121,21 @@ TEST_F(DesktopShortcutFixture, MissingDesktopFolderGivesNoShortcutAndNoError)
     EXPECT_NO_THROW(DesktopShortcutCommand::run(organisation, executable()));
 
     EXPECT_EQ(entriesUnderHome(), before);
+}
+
+// A full disk leaves no launcher, whole or half-written, and nothing beside it; the next
+// start tries again.
+TEST_F(DesktopShortcutFixture, FullDiskGivesNoLauncherAndNoError)
+{
+    const QStringList before = entriesUnderHome();
+    {
+        const FileSizeLimit fullDisk(16);
+        EXPECT_NO_THROW(DesktopShortcutCommand::run(organisation, executable()));
+    }
+    EXPECT_EQ(entriesUnderHome(), before);
+
+    DesktopShortcutCommand::run(organisation, executable());
+    EXPECT_EQ(QDir(desktop()).entryList(QDir::Files | QDir::Hidden), QStringList{organisation + "zozudeda.desktop"});
 }
 
 TEST_F(DesktopShortcutFixture, DesktopFolderIsTheOneTheUserDirsFileNames)

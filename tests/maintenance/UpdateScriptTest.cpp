@@ -2,6 +2,8 @@
 // run for real against a stand-in of the running program.
 #include "maintenance/UpdateScript.h"
 
+#include "fixtures/FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,6 +118,24 @@ TEST(PosixScript, ReplacesARunningProgram)
     EXPECT_EQ(readAll(executable), newProgram);
     EXPECT_TRUE(QFileInfo(executable).isExecutable());
     EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("started.txt"))), "new\n");
+}
+
+TEST(UpdateScriptFile, FullDiskLeavesTheEarlierScriptAndNamesTheFile)
+{
+    QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("run.cmd"));
+    const QByteArray earlier = "TIMEOUT /T 2\r\ntaskkill /f /im old.exe\r\n";
+    writeFile(script, earlier);
+    try {
+        const FileSizeLimit fullDisk(8);
+        UpdateScript::write(script, UpdateScript::windowsText(QStringLiteral("C:\\Tevrok\\tevrok.exe")));
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(QString::fromUtf8(error.what()).indexOf(QDir::toNativeSeparators(script)), -1) << error.what();
+    }
+    EXPECT_EQ(readAll(script), earlier);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("run.cmd")});
 }
 
 } // namespace

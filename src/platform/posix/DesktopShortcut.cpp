@@ -1,12 +1,12 @@
 #include "platform/DesktopShortcut.h"
 
-#include <cerrno>
+#include "platform/FileReplacement.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace tevrok::platform {
 
@@ -134,20 +134,6 @@ std::string launcherName(const std::string& shortcutPath)
     return name;
 }
 
-bool writeAll(int fd, const std::string& data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string DesktopShortcut::desktopFolder()
@@ -183,22 +169,12 @@ bool DesktopShortcut::create(const std::string& shortcutPath, const std::string&
                                 "\n"
                                 "Terminal=false\n";
 
-    const auto slash = shortcutPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : shortcutPath.substr(0, slash);
-    std::string temporary = folder + "/.tevrok-shortcut-XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    try {
+        FileReplacement(shortcutPath, FileReplacement::Kind::Program).write(content);
+    } catch (const FileReplacement::Failure&) {
         return false;
-    temporary = name.data();
-
-    bool written = writeAll(fd, content) && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (written && ::rename(temporary.c_str(), shortcutPath.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
+    }
+    return true;
 }
 
 } // namespace tevrok::platform

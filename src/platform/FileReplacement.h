@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tevrok::platform {
+
+// The one way the program replaces a file it writes (tumbel.ini, an export, the update script,
+// the desktop launcher, the activity log): the new content goes into a new file beside the old
+// one, every write and the flush to the disk are checked, and only a complete copy is renamed
+// over the old file. A folder that refuses new files (a shared installation where tumbel.ini
+// may be written but its folder may not) gets the content written into the file itself, as
+// the Windows profile functions do; the space is reserved first and the old content put back
+// if the write still fails. Either way a failure leaves the old file as it was and throws
+// Failure.
+class FileReplacement {
+public:
+    enum class Kind {
+        Document, // keeps an existing file's permissions; a new one gets the usual ones
+        Program,  // POSIX: executable, 0755
+    };
+
+    enum class Step { Create, Write };
+
+    // what() is the system's own text for the reason.
+    class Failure : public std::runtime_error {
+    public:
+        Failure(Step step, const std::string& reason) : std::runtime_error(reason), step_(step) {}
+        // Create: no file could be made or opened for the new content; Write: writing it failed.
+        Step step() const { return step_; }
+
+    private:
+        Step step_;
+    };
+
+    // path: UTF-8. A symbolic link is followed: the file it names is replaced.
+    explicit FileReplacement(std::string path, Kind kind = Kind::Document) : path_(std::move(path)), kind_(kind) {}
+    virtual ~FileReplacement() = default;
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    void write(std::string_view content);
+
+protected:
+    // An open file: a descriptor on POSIX, a HANDLE on Windows.
+    using Handle = std::intptr_t;
+
+    // Makes a new, empty file in folder for the new content and opens it for writing.
+    // Returns 0, or the system's error number (errno, or GetLastError() on Windows). Tests
+    // override it to play a folder that refuses new files.
+    virtual int createTemporary(const std::string& folder, const std::string& name, std::string& temporaryPath,
+                                Handle& handle);
+
+private:
+    void writeInPlace(const std::string& target, std::string_view content);
+
+    std::string path_;
+    Kind kind_;
+};
+
+} // namespace tevrok::platform
