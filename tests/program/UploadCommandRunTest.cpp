@@ -1,0 +1,216 @@
+// tevrok-upload beside the window, both as processes of their own in one installation: the
+// command posts and records what the window's automatic upload does, the day's log holds both
+// programs' lines in order, and the installation's lock keeps them apart.
+#include "DayLog.h"
+#include "ProgramInstallation.h"
+#include "ProgramProcess.h"
+#include "ProgramTest.h"
+#include "RecordingPlatform.h"
+#include "XInput.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+
+namespace tevrok::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The toolbar's "关闭系统" (see ClosingTest).
+constexpr QPoint closeButton(5 * 71 + 2 * 6 + 35, 27 + 43);
+
+double seconds(std::chrono::system_clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// A request as the program made it: what the server adds about the connection left out.
+struct Post {
+    std::string method;
+    std::string path;
+    std::multimap<std::string, std::string> headers;
+    std::string body;
+    bool operator==(const Post&) const = default;
+};
+
+std::vector<Post> posts(const std::vector<LoopbackServer::Request>& requests, std::size_t from, std::size_t to)
+{
+    std::vector<Post> result;
+    for (std::size_t i = from; i < to && i < requests.size(); ++i) {
+        Post post{requests[i].method, requests[i].path, {}, requests[i].body};
+        for (const auto& [name, value] : requests[i].headers)
+            if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT")
+                post.headers.emplace(name, value);
+        result.push_back(post);
+    }
+    return result;
+}
+
+void PrintTo(const Post& post, std::ostream* out)
+{
+    *out << post.method << ' ' << post.path << ' ' << post.body;
+    for (const auto& [name, value] : post.headers)
+        *out << " [" << name << ": " << value << ']';
+}
+
+// The texts of one automatic upload's lines in the day's log, from the occurrence-th
+// " 开始自动上传" (from 0) to its " 结束自动上传".
+QStringList uploadLines(const DayLog& log, int occurrence)
+{
+    QStringList texts;
+    int seen = -1;
+    for (const DayLog::Line& line : log.lines()) {
+        const QString text = DayLog::textOf(line.text);
+        if (text == QStringLiteral(" 开始自动上传"))
+            ++seen;
+        if (seen == occurrence)
+            texts << text;
+        if (seen == occurrence && text == QStringLiteral(" 结束自动上传"))
+            break;
+    }
+    return texts;
+}
+
+// tevrok-upload run to its end from a working directory of its own and with its own runtime
+// and temporary folders, as a timer or cron starts it.
+struct CommandRun {
+    int status = -1;
+    QString output;
+};
+CommandRun runCommand(const ProgramInstallation& installation)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString elsewhere = installation.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere);
+    environment.insert(QStringLiteral("TMPDIR"), elsewhere);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(elsewhere);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(installation.executable(QStringLiteral("tevrok-upload")), {});
+    if (!process.waitForFinished(60000))
+        ADD_FAILURE() << "tevrok-upload did not end";
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+}
+
+bool same(const std::vector<DayLog::Line>& lines, std::size_t at, const QString& text)
+{
+    return at < lines.size() && DayLog::textOf(lines[at].text) == text;
+}
+
+class ProgramUploadCommand : public ProgramTest {
+protected:
+    // The readings are an hour old: within the upload's last five days and today.
+    const QDateTime readAt = QDateTime::currentDateTime().addSecs(-3600);
+};
+
+TEST_F(ProgramUploadCommand, PostsAndRecordsWhatTheWindowsAutomaticUploadDoesAfterItInTheDaysLog)
+{
+    constexpr int customers = 3;
+    ProgramInstallation installation;
+    RecordingPlatform platform;
+    installation.addAutomaticCustomers(customers, readAt);
+    installation.setPlatform(platform.reportingAddress(), QStringLiteral("key-1"));
+    installation.writeConfiguration(QTime::currentTime().addSecs(6));
+    DayLog log(installation.folder());
+    {
+        ProgramProcess window(installation, display());
+        ASSERT_TRUE(log.waitFor(QStringLiteral(" 结束自动上传"), 90s)) << log.dump().toStdString();
+        XInput input(display());
+        const QString id = input.waitForWindow(window.pid(), QStringLiteral("dezaviz"), 10s);
+        ASSERT_FALSE(id.isEmpty());
+        input.click(id, closeButton);
+        ASSERT_FALSE(input.waitForWindow(window.pid(), QStringLiteral("询问"), 10s).isEmpty());
+        input.key(QStringLiteral("Return"));
+        ASSERT_TRUE(window.waitForExit(10s)) << window.output().toStdString();
+    }
+    ASSERT_EQ(platform.requests().size(), static_cast<std::size_t>(customers));
+
+    const CommandRun command = runCommand(installation);
+    EXPECT_EQ(command.status, 0) << command.output.toStdString();
+    const auto requests = platform.requests();
+    ASSERT_EQ(requests.size(), static_cast<std::size_t>(2 * customers)) << command.output.toStdString();
+    EXPECT_EQ(posts(requests, customers, 2 * customers), posts(requests, 0, customers));
+    for (std::size_t i = customers + 1; i < requests.size(); ++i)
+        EXPECT_NEAR(seconds(requests[i].received - requests[i - 1].received), 1.0, 0.2) << "post " << i;
+
+    const QList<QStringList> sendLog = installation.rows(QStringLiteral(
+        "select stationNo, tzh, hm, dz, readTime, volume, sl, sendjson, returnjson from qarvo_sendlog order by xh"));
+    ASSERT_EQ(sendLog.size(), 2 * customers);
+    EXPECT_EQ(sendLog.mid(customers), sendLog.mid(0, customers));
+
+    // The day's file: the window's run with its upload, then the command's run with the same
+    // upload lines; every stamped line in time order, every line ended by CR LF.
+    log.poll();
+    const QStringList windowUpload = uploadLines(log, 0);
+    EXPECT_EQ(windowUpload.size(), 3 + 2 * customers) << log.dump().toStdString();
+    EXPECT_EQ(uploadLines(log, 1), windowUpload) << log.dump().toStdString();
+    QDateTime previous;
+    for (const DayLog::Line& line : log.lines()) {
+        if (!line.stamp.isValid())
+            continue;
+        EXPECT_LE(previous, line.stamp) << line.text.toStdString();
+        previous = line.stamp;
+    }
+    QFile file(log.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+}
+
+TEST_F(ProgramUploadCommand, TheWindowAndTheCommandRefuseEachOtherAndTheWindowLoadsTheCommandsLines)
+{
+    constexpr int customers = 5;
+    ProgramInstallation installation;
+    RecordingPlatform platform;
+    installation.addAutomaticCustomers(customers, readAt);
+    installation.setPlatform(platform.reportingAddress(), QStringLiteral("key-1"));
+    installation.writeConfiguration();
+    DayLog log(installation.folder());
+    XInput input(display());
+
+    // The window started during the command's upload is refused as a second copy is.
+    {
+        ProgramProcess command(installation, display(), QStringLiteral("tevrok-upload"));
+        ASSERT_TRUE(log.waitFor(QStringLiteral(" --- 结果："), 20s)) << log.dump().toStdString();
+        ProgramProcess window(installation, display());
+        ASSERT_FALSE(input.waitForWindow(window.pid(), QStringLiteral("提示"), 10s).isEmpty())
+            << window.output().toStdString();
+        EXPECT_TRUE(command.running()) << "the refusal came after the command's end";
+        input.key(QStringLiteral("Return"));
+        ASSERT_TRUE(window.waitForExit(10s));
+        EXPECT_EQ(window.exitCode(), 0);
+        ASSERT_TRUE(command.waitForExit(30s));
+        EXPECT_EQ(command.exitCode(), 0) << command.output().toStdString();
+    }
+    EXPECT_EQ(platform.requests().size(), static_cast<std::size_t>(customers));
+
+    // The window loads the command's lines; the command run while it runs is refused.
+    ProgramProcess window(installation, display());
+    ASSERT_TRUE(log.waitFor(QStringLiteral(" 定时上报：未开启"), 20s)) << log.dump().toStdString();
+    const CommandRun refused = runCommand(installation);
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.output, QStringLiteral("tevrok-upload: 已经有一个实例运行了!\n"));
+    EXPECT_EQ(platform.requests().size(), static_cast<std::size_t>(customers));
+
+    const std::vector<DayLog::Line>& lines = log.lines();
+    const auto end = std::find_if(lines.begin(), lines.end(), [](const DayLog::Line& line) {
+        return DayLog::textOf(line.text) == QStringLiteral(" 结束自动上传");
+    });
+    ASSERT_NE(end, lines.end()) << log.dump().toStdString();
+    const std::size_t after = static_cast<std::size_t>(end - lines.begin()) + 1;
+    EXPECT_TRUE(same(lines, 0, QString())) << log.dump().toStdString();
+    EXPECT_TRUE(same(lines, after, QString())) << "the window's start follows: " << log.dump().toStdString();
+    EXPECT_TRUE(same(lines, after + 1, QStringLiteral(" 定时上报：未开启"))) << log.dump().toStdString();
+    EXPECT_EQ(uploadLines(log, 0).size(), 3 + 2 * customers) << log.dump().toStdString();
+}
+
+} // namespace
+} // namespace tevrok::testing
