@@ -2,6 +2,7 @@
 
 #include "AccessFixture.h"
 #include "config/Base64.h"
+#include "config/Configuration.h"
 #include "config/IniFile.h"
 #include "data/DataSet.h"
 #include "data/SqlDialect.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace tevrok {
@@ -174,6 +176,32 @@ INSTANTIATE_TEST_SUITE_P(Schedules, SaveTest,
                                            SaveCase{"TextsAreSavedAsTyped", false, QTime(0, 0), " http://x.example ",
                                                     "key with blanks ", "12a45", "0:00:00", "0", " 定时上报：未开启"}),
                          [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+// A run that started with a 12-hour long-time format writes the time that way; the next start
+// reads the same time back instead of falling to midnight and rewriting it.
+TEST_F(SettingsPageTest, TimeSavedInATwelveHourFormatIsReadAtTheNextStart)
+{
+    const struct {
+        const char* format;
+        const char* written;
+    } cases[] = {{"AP h:mm:ss", "PM 2:30:05"}, {"h:mm:ss AP", "2:30:05 PM"}, {"hh:mm:ss ap", "02:30:05 pm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        Page twelveHourPage;
+        const SettingsPage saver(&twelveHourPage,
+                                 {iniPath(), fixture.connection, query, fixture.log, {"yyyy/M/d", c.format}});
+        twelveHourPage.get<QTimeEdit>("DateTimePicker3")->setTime(QTime(14, 30, 5));
+        twelveHourPage.get<QPushButton>("Button11")->click();
+        ASSERT_EQ(iniValue("dstime"), QString::fromLatin1(c.written));
+
+        IniFile ini(iniPath());
+        std::optional<QTime> read;
+        Configuration::read(
+            ini, [](bool) {}, [&](QTime time) { read = time; });
+        EXPECT_EQ(read, QTime(14, 30, 5));
+        EXPECT_EQ(iniValue("dstime"), QString::fromLatin1(c.written)) << "rewritten at start";
+    }
+}
 
 // Widths 500, 50 and 10: the keys already written stay written, the row keeps its values, and
 // neither the log line nor "保存成功" follows.
