@@ -1,16 +1,17 @@
 #include "data/PendingSendLog.h"
 
 #include "data/DataSet.h"
+#include "platform/FileReplacement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace tevrok {
 
@@ -115,12 +116,13 @@ void PendingSendLog::replace(const QList<QByteArray>& lines)
     QByteArray bytes;
     for (const QByteArray& line : lines)
         bytes += line + '\n';
-    // Written beside the file and renamed over it: a crash leaves the old or the new list.
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        throw fileError(QStringLiteral("Cannot open %1 for writing: %2"), path_, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-        throw fileError(QStringLiteral("Cannot write %1: %2"), path_, file.errorString());
+    // Written beside the file and renamed over it: a crash or a full disk leaves the old or the
+    // new list.
+    try {
+        platform::FileReplacement(path_.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
+    } catch (const platform::FileReplacement::Failure& failure) {
+        throw std::runtime_error(failure.describe(QDir::toNativeSeparators(path_).toStdString()));
+    }
 }
 
 void PendingSendLog::add(const Row& row)

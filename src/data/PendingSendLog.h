@@ -15,7 +15,7 @@ class DataSet;
 // Send-log rows the database could not take (locked too long, out of memory, gone), kept in a
 // small file beside the day's activity logs until an insert works again. One JSON object per
 // line, UTF-8, so that every value comes back exactly as it was kept; the file is replaced as
-// a whole, never written in place.
+// a whole (platform::FileReplacement).
 class PendingSendLog {
 public:
     struct Row {

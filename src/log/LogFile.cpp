@@ -108,10 +108,7 @@ void LogFile::write(const QString& fileName, const QString& lines) const
     try {
         platform::FileReplacement(path.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const platform::FileReplacement::Failure& failure) {
-        const QString what = failure.step() == platform::FileReplacement::Step::Create
-                                 ? QStringLiteral("Cannot open %1 for writing: %2")
-                                 : QStringLiteral("Cannot write %1: %2");
-        throw fileError(what, path, QString::fromUtf8(failure.what()));
+        throw std::runtime_error(failure.describe(QDir::toNativeSeparators(path).toStdString()));
     }
 }
 

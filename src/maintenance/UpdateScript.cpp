@@ -121,11 +121,7 @@ void UpdateScript::write(const QString& path, const QString& text)
     try {
         file.write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     } catch (const platform::FileReplacement::Failure& failure) {
-        const QString what = failure.step() == platform::FileReplacement::Step::Create
-                                 ? QStringLiteral("Cannot open %1 for writing: %2")
-                                 : QStringLiteral("Cannot write %1: %2");
-        throw std::runtime_error(
-            what.arg(QDir::toNativeSeparators(path), QString::fromUtf8(failure.what())).toStdString());
+        throw std::runtime_error(failure.describe(QDir::toNativeSeparators(path).toStdString()));
     }
 }
 

@@ -31,6 +31,14 @@ public:
         Failure(Step step, const std::string& reason) : std::runtime_error(reason), step_(step) {}
         // Create: no file could be made or opened for the new content; Write: writing it failed.
         Step step() const { return step_; }
+        // "Cannot open <path> for writing: <reason>" or "Cannot write <path>: <reason>", with the
+        // path as the caller shows it.
+        std::string describe(const std::string& shownPath) const
+        {
+            return (step_ == Step::Create ? "Cannot open " + shownPath + " for writing: "
+                                          : "Cannot write " + shownPath + ": ") +
+                   what();
+        }
 
     private:
         Step step_;

@@ -1,4 +1,5 @@
 #include "fixtures/DatabaseFile.h"
+#include "fixtures/FileSizeLimit.h"
 
 #include "data/Connection.h"
 #include "data/DataSet.h"
@@ -10,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
 
 namespace tevrok {
 namespace {
@@ -64,6 +68,34 @@ TEST(PendingSendLog, EveryValueComesBackExactly)
               QStringList{QString::fromLatin1(PendingSendLog::fileName)})
         << "no temporary copy left behind";
 }
+
+#if !defined(_WIN32)
+// A full disk: the row that could not be kept is reported, and the rows kept before stay.
+TEST(PendingSendLog, FullDiskKeepsTheRowsKeptBeforeAndSaysWhy)
+{
+    QTemporaryDir folder;
+    PendingSendLog pending(folder.filePath("log"));
+    pending.add(rowFor(QStringLiteral("208")));
+    QFile file(pending.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    PendingSendLog::Row big = rowFor(QStringLiteral("209"), QString(8192, u'x'));
+    try {
+        const FileSizeLimit fullDisk(4096);
+        pending.add(big);
+        ADD_FAILURE() << "kept";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot write " + QDir::toNativeSeparators(pending.path()).toStdString() + ": File too large");
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(pending.rows().size(), 1);
+    EXPECT_EQ(QDir(folder.filePath("log")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+#endif
 
 class PendingSendLogWrite : public ::testing::Test {
 protected:
