@@ -83,12 +83,12 @@ int FileReplacement::createTemporary(const std::string& folder, const std::strin
 {
     // Hidden, so that a desktop never shows a half-written launcher. Created with the usual
     // permissions, which the process's umask then narrows as for any new file.
-    thread_local std::mt19937 random{std::random_device{}()};
+    thread_local std::mt19937 generator{std::random_device{}()};
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = folder + "/." + name + ".";
         for (int i = 0; i < 6; ++i)
-            candidate += letters[random() % (sizeof letters - 1)];
+            candidate += letters[generator() % (sizeof letters - 1)];
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             temporaryPath = candidate;

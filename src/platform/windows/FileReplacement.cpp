@@ -71,12 +71,12 @@ std::string folderOf(const std::string& path, std::string& name)
 int FileReplacement::createTemporary(const std::string& folder, const std::string& name, std::string& temporaryPath,
                                      Handle& handle)
 {
-    thread_local std::mt19937 random{std::random_device{}()};
+    thread_local std::mt19937 generator{std::random_device{}()};
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = folder + "\\" + name + ".";
         for (int i = 0; i < 6; ++i)
-            candidate += letters[random() % (sizeof letters - 1)];
+            candidate += letters[generator() % (sizeof letters - 1)];
         candidate += ".tmp";
         const HANDLE file = CreateFileW(WideString::fromUtf8(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
