@@ -10,8 +10,8 @@
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
 #include "data/DataSetModel.h"
-#include "data/PendingSendLog.h"
 #include "data/InstallationTarget.h"
+#include "data/PendingSendLog.h"
 #include "data/ProgramTables.h"
 #include "data/SqlDialect.h"
 #include "export/GridExport.h"
@@ -76,7 +76,7 @@ namespace {
 constexpr int clientWidth = 1017;
 constexpr int clientHeight = 681;
 constexpr int toolButtonWidth = 71;
-constexpr int toolButtonHeight = 86;
+constexpr int toolButtonHeight = 56;
 constexpr int logPanelHeight = 195;
 constexpr int progressBarHeight = 17;
 constexpr int statusFontPixelSize = 12;
@@ -197,17 +197,17 @@ void TForm1::buildUploadGrid()
     DBGridEh1 = new DBGridEh(ui->GroupBox2);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setAccessibleName(QStringLiteral("用水信息"));
-    (new QVBoxLayout(ui->GroupBox2))->addWidget(DBGridEh1);
+    ui->GroupBox2->layout()->addWidget(DBGridEh1);
     DBGridEh1->setModel(DataSource1);
     DBGridEh1->setColumns({
-        {QStringLiteral("序号"), QString(), 0, true},
-        {QStringLiteral("平台编号"), QStringLiteral("stationNo"), 101, true},
-        {QStringLiteral("台账号"), QStringLiteral("tzh"), 71, true},
+        {QStringLiteral("序号"), QString(), 0, true, GridColumn::countSample()},
+        {QStringLiteral("平台编号"), QStringLiteral("stationNo"), 101, true, GridColumn::stationNoSample()},
+        {QStringLiteral("台账号"), QStringLiteral("tzh"), 71, true, GridColumn::ledgerNumberSample()},
         {QStringLiteral("用户名"), QStringLiteral("hm"), 251, true},
         {QStringLiteral("地址"), QStringLiteral("dz"), 198, true},
-        {QStringLiteral("读数"), QStringLiteral("zs"), 60, true},
-        {QStringLiteral("抄表日期"), QStringLiteral("cbrq"), 114, true},
-        {QStringLiteral("水量"), QStringLiteral("sl"), 93, true},
+        {QStringLiteral("读数"), QStringLiteral("zs"), 60, true, GridColumn::quantitySample()},
+        {QStringLiteral("抄表日期"), QStringLiteral("cbrq"), 114, true, GridColumn::dateTimeSample()},
+        {QStringLiteral("水量"), QStringLiteral("sl"), 93, true, GridColumn::quantitySample()},
     });
     DBGridEh1->setFooterCountField(QStringLiteral("stationNo"));
     connectGuarded(DBGridEh1, &QAbstractItemView::doubleClicked, &TForm1::DBGridEh1DblClick);

@@ -97,9 +97,9 @@ void RegisterPage::buildGrid(QWidget* groupBox)
 
     DBGridEh2->setModel(model_);
     DBGridEh2->setColumns({
-        {QStringLiteral("序号"), QString(), 61},
-        {QStringLiteral("平台编号"), stationNoField, 98},
-        {QStringLiteral("台账号"), QStringLiteral("tzh"), 78},
+        {QStringLiteral("序号"), QString(), 61, true, GridColumn::countSample()},
+        {QStringLiteral("平台编号"), stationNoField, 98, true, GridColumn::stationNoSample()},
+        {QStringLiteral("台账号"), QStringLiteral("tzh"), 78, true, GridColumn::ledgerNumberSample()},
         {QStringLiteral("用户名"), QStringLiteral("hm"), 215},
         {QStringLiteral("地址"), QStringLiteral("dz"), 193},
         {QStringLiteral("自动模式"), autobitField, 66},

@@ -73,16 +73,16 @@ void SendLogPage::buildGrid(QWidget* groupBox)
     // Column 0 is the log's own sequence number, not a painted row position. Nothing in the
     // program writes the three withdrawal columns; they stay hidden.
     DBGridEh3->setColumns({
-        {QStringLiteral("序号"), QStringLiteral("xh"), 46},
-        {QStringLiteral("发送日期"), QStringLiteral("sendtime"), 162},
+        {QStringLiteral("序号"), QStringLiteral("xh"), 46, true, GridColumn::countSample()},
+        {QStringLiteral("发送日期"), QStringLiteral("sendtime"), 162, true, GridColumn::dateTimeSample()},
         {QStringLiteral("撤回时间"), QStringLiteral("unsendtime"), 75, false},
-        {QStringLiteral("平台编号"), stationNoField, 93},
-        {QStringLiteral("台账号"), QStringLiteral("tzh"), 70},
+        {QStringLiteral("平台编号"), stationNoField, 93, true, GridColumn::stationNoSample()},
+        {QStringLiteral("台账号"), QStringLiteral("tzh"), 70, true, GridColumn::ledgerNumberSample()},
         {QStringLiteral("用户名"), QStringLiteral("hm"), 158},
         {QStringLiteral("地址"), QStringLiteral("dz"), 88},
-        {QStringLiteral("查表日期"), QStringLiteral("readTime"), 186},
-        {QStringLiteral("读数"), QStringLiteral("volume"), 80},
-        {QStringLiteral("水量"), QStringLiteral("sl"), 82},
+        {QStringLiteral("查表日期"), QStringLiteral("readTime"), 186, true, GridColumn::dateTimeSample()},
+        {QStringLiteral("读数"), QStringLiteral("volume"), 80, true, GridColumn::quantitySample()},
+        {QStringLiteral("水量"), QStringLiteral("sl"), 82, true, GridColumn::quantitySample()},
         {QStringLiteral("发送串"), QStringLiteral("sendJson"), 678},
         {QStringLiteral("返回结果"), QStringLiteral("returnjson"), 259},
         {QStringLiteral("撤回串"), QStringLiteral("unsendjson"), 183, false},

@@ -1,6 +1,7 @@
 #include "widgets/DBGridEh.h"
 
 #include "widgets/DBGridFooter.h"
+#include "widgets/GridCellDelegate.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <utility>
@@ -17,8 +19,10 @@ namespace tevrok {
 namespace {
 // The row indicator at the left: a narrow strip that marks the current row, without text.
 constexpr int indicatorWidth = 12;
-// Space above and below the text of a row.
-constexpr int rowPadding = 4;
+// The line between two columns, taken off a cell's width.
+constexpr int gridLineWidth = 1;
+// The column titles: one whole text line and a pixel.
+constexpr int headerPadding = 2;
 // Differs from every row, -1 included, so that the next report is sent.
 constexpr int noRowReported = -2;
 } // namespace
@@ -27,6 +31,7 @@ DBGridEh::DBGridEh(QWidget* parent)
     : QTableView(parent), columnModel_(new GridColumnModel(this)), footer_(new DBGridFooter(this))
 {
     QTableView::setModel(columnModel_);
+    setItemDelegate(new GridCellDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -85,6 +90,10 @@ void DBGridEh::setModel(QAbstractItemModel* dataModel)
 void DBGridEh::setColumns(const QList<GridColumn>& columns)
 {
     columns_ = columns;
+    for (GridColumn& column : columns_) {
+        const int given = column.width > 0 ? column.width : horizontalHeader()->defaultSectionSize();
+        column.width = std::max(given, widthToShowWhole(column));
+    }
     columnModel_->setColumns(columns);
     // The reset above laid the columns out; the count column may have moved.
     footer_->setCountColumn(columnModel_->columnOfField(footerCountField_));
@@ -108,6 +117,19 @@ void DBGridEh::applyColumnLayout()
         setColumnHidden(int(column), !layout.visible);
     }
     applyingLayout_ = false;
+}
+
+int DBGridEh::widthToShowWhole(const GridColumn& column) const
+{
+    const QHeaderView* header = horizontalHeader();
+    const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int width = header->fontMetrics().horizontalAdvance(column.title) + 2 * headerMargin + gridLineWidth + 1;
+    if (!column.sample.isEmpty()) {
+        const int textWidth = fontMetrics().horizontalAdvance(column.sample);
+        // The advance is rounded; the text is laid out to fractions of a pixel.
+        width = std::max(width, textWidth + 2 * GridCellDelegate::textMargin(this) + gridLineWidth + 1);
+    }
+    return width;
 }
 
 void DBGridEh::columnResized(int column, int newWidth)
@@ -271,10 +293,11 @@ void DBGridEh::changeEvent(QEvent* event)
 
 void DBGridEh::applyRowHeight()
 {
-    const int height = fontMetrics().height() + rowPadding;
+    const int height = GridCellDelegate::rowHeight(fontMetrics());
     QHeaderView* indicator = verticalHeader();
     indicator->setMinimumSectionSize(std::min(indicator->minimumSectionSize(), height));
     indicator->setDefaultSectionSize(height);
+    horizontalHeader()->setFixedHeight(fontMetrics().height() + headerPadding);
     updateGeometries();
 }
 

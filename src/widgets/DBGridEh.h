@@ -39,8 +39,9 @@ public:
     QAbstractItemModel* dataModel() const { return columnModel_->sourceModel(); }
     GridColumnModel* columnModel() const { return columnModel_; }
 
-    // Replaces the columns. A width of 0 or less takes the default width; widths the user
-    // sets by dragging are kept, also when the data set is reopened.
+    // Replaces the columns. A width of 0 or less takes the default width; a column narrower
+    // than its title or its sample value needs with the grid's font is widened to show them
+    // whole. Widths the user sets by dragging are kept, also when the data set is reopened.
     void setColumns(const QList<GridColumn>& columns);
     QList<GridColumn> columns() const { return columns_; }
     void setColumnVisible(int column, bool visible);
@@ -103,6 +104,7 @@ protected:
 
 private:
     void applyColumnLayout();
+    int widthToShowWhole(const GridColumn& column) const;
     void applyRowHeight();
     void keepSelectionVisible();
     void fitScrollRanges();

@@ -1,5 +1,7 @@
 #include "widgets/DBGridFooter.h"
 
+#include "widgets/GridCellDelegate.h"
+
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QPainter>
@@ -81,7 +83,9 @@ void DBGridFooter::paintEvent(QPaintEvent*)
         const QString cellText = text(column);
         if (!cellText.isEmpty()) {
             painter.setPen(colours.color(QPalette::WindowText));
-            painter.drawText(cell.adjusted(textIndent, 1, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, cellText);
+            // Below the line at the top, placed like the text of the rows.
+            const QRect area = cell.adjusted(textIndent, 1, -1, 0);
+            painter.drawText(QPoint(area.left(), GridCellDelegate::baseline(area, fontMetrics())), cellText);
         }
     }
 }

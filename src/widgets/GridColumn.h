@@ -13,6 +13,19 @@ struct GridColumn {
     // In pixels; 0 or less takes the grid's default width.
     int width = 0;
     bool visible = true;
+    // For a field whose values all have one form (a date-time, a number of so many digits): the
+    // widest such value. The column is at least as wide as this and its title need.
+    QString sample = QString();
+
+    // The widest values of the program's fields that have one form.
+    static QString dateTimeSample() { return QStringLiteral("0000-00-00 00:00:00"); }
+    // Row positions and the send log's sequence numbers, up to 999999.
+    static QString countSample() { return QStringLiteral("000000"); }
+    // A company code of four digits and a ledger number.
+    static QString stationNoSample() { return QStringLiteral("0000000000"); }
+    static QString ledgerNumberSample() { return QStringLiteral("000000"); }
+    // Readings and volumes.
+    static QString quantitySample() { return QStringLiteral("000000"); }
 };
 
 } // namespace tevrok

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,125 @@ TEST(GridGeometry, SettlesForEveryRowCountAndHeight)
                                      << unsettled.join(QLatin1Char('\n')).toStdString();
     // A resize lays a grid out a few times over (headers, scroll bars, viewport), no more.
     EXPECT_LE(mostPasses, 8);
+}
+
+// Rows whose whole cell lies inside the viewport.
+int wholeRowsShown(const DBGridEh& grid)
+{
+    int whole = 0;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        const QRect cell = grid.visualRect(grid.model()->index(row, 1));
+        if (cell.top() >= 0 && cell.bottom() < grid.viewport()->height())
+            ++whole;
+    }
+    return whole;
+}
+
+TEST(GridGeometry, EachGridShowsTwelveWholeRowsAtTheDefaultSize)
+{
+    ScriptedDialogs dialogs;
+    TForm1 window{testing::sharedInstallation().executable()};
+    window.show();
+    auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    ASSERT_NE(pages, nullptr);
+    const struct {
+        const char* grid;
+        int page;
+    } cases[] = {{"DBGridEh1", 0}, {"DBGridEh2", 1}, {"DBGridEh3", 2}};
+    for (const auto& c : cases) {
+        pages->setCurrentIndex(c.page);
+        processEvents(3);
+        const auto* shown = window.findChild<DBGridEh*>(QString::fromLatin1(c.grid));
+        ASSERT_NE(shown, nullptr) << c.grid;
+        // The window's grid at its size, over a long list: the scroll bars take their room.
+        QStandardItemModel model;
+        fillRows(model, fieldsOf(shown->columns()), 40);
+        DBGridEh grid;
+        grid.setFont(shown->font());
+        grid.setModel(&model);
+        grid.setColumns(shown->columns());
+        grid.setFooterCountField(QStringLiteral("stationNo"));
+        grid.resize(shown->size());
+        grid.show();
+        processEvents(5);
+        EXPECT_GE(wholeRowsShown(grid), 12) << c.grid << " " << shown->width() << "x" << shown->height();
+    }
+}
+
+// Pixels of dark text on the light cells and headers.
+int darkPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), image.height() - 1); ++y) {
+        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), image.width() - 1); ++x) {
+            if (qGray(image.pixel(x, y)) < 100)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// What a column shows of its title and of a value of its sample's form, in ink.
+struct ColumnInk {
+    int title = 0;
+    int value = 0;
+};
+
+ColumnInk inkOfColumn(DBGridEh& grid, int column)
+{
+    const QImage titles = grid.horizontalHeader()->grab().toImage();
+    const QImage cells = grid.viewport()->grab().toImage();
+    const QHeaderView* header = grid.horizontalHeader();
+    const QRect section(header->sectionViewportPosition(column), 0, header->sectionSize(column), header->height());
+    return {darkPixels(titles, section), darkPixels(cells, grid.visualRect(grid.model()->index(0, column)))};
+}
+
+TEST(GridGeometry, TitlesAndFixedFormValuesShowWhole)
+{
+    ScriptedDialogs dialogs;
+    TForm1 window{testing::sharedInstallation().executable()};
+    for (const char* name : {"DBGridEh1", "DBGridEh2", "DBGridEh3"}) {
+        const auto* shown = window.findChild<DBGridEh*>(QString::fromLatin1(name));
+        ASSERT_NE(shown, nullptr) << name;
+        const QList<GridColumn> columns = shown->columns();
+        QStandardItemModel model;
+        model.setHorizontalHeaderLabels(fieldsOf(columns));
+        QList<QStandardItem*> row;
+        for (const GridColumn& column : columns)
+            row << new QStandardItem(column.sample);
+        model.appendRow(row);
+        DBGridEh grid;
+        grid.setFont(shown->font());
+        grid.setModel(&model);
+        grid.setColumns(columns);
+        // Titles from the left edge, as the values: the text lies at the same place however wide
+        // its column is.
+        grid.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // Wide enough for every column to lie in view, even widened.
+        grid.resize(8000, 200);
+        grid.show();
+        grid.setCurrentRow(-1); // the text of a selected row is light
+        processEvents(3);
+        for (int column = 0; column < grid.model()->columnCount(); ++column) {
+            if (grid.isColumnHidden(column))
+                continue;
+            const int width = grid.columnWidth(column);
+            EXPECT_EQ(width, shown->columnWidth(column))
+                << name << " column " << column << " is laid out as the window's";
+            const ColumnInk asShown = inkOfColumn(grid, column);
+            grid.setColumnWidth(column, 600);
+            processEvents(2);
+            const ColumnInk whole = inkOfColumn(grid, column);
+            grid.setColumnWidth(column, width);
+            const std::string title = columns.at(column).title.toStdString();
+            EXPECT_GT(whole.title, 0) << name << " " << title;
+            EXPECT_EQ(asShown.title, whole.title) << name << ": the title " << title << " is cut";
+            if (!columns.at(column).sample.isEmpty()) {
+                EXPECT_GT(whole.value, 0) << name << " " << title;
+                EXPECT_EQ(asShown.value, whole.value) << name << ": a value of " << title << " is cut";
+            }
+        }
+    }
 }
 
 } // namespace

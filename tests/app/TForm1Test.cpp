@@ -167,7 +167,7 @@ TEST(MainWindowLayout, ToolbarAndMenusListTheirCommandsInOrder)
          {"ToolButton1", "ToolButton4", "ToolButton5", "ToolButton6", "ToolButton7", "ToolButton2"}) {
         auto* button = child<QToolButton>(window, name);
         ASSERT_TRUE(button);
-        EXPECT_EQ(button->size(), QSize(71, 86)) << name;
+        EXPECT_EQ(button->size(), QSize(71, 56)) << name;
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << name;
         EXPECT_EQ(button->defaultAction()->icon().pixmap(64, 64).size(), QSize(64, 64)) << name;
     }
@@ -201,10 +201,12 @@ TEST(MainWindowLayout, RegionsStackWithTheirSizes)
     auto* statusBar = child<QStatusBar>(window, "StatusBar1");
     ASSERT_TRUE(toolBar && banner && image && splitter && pages && logPanel && statusBar);
 
-    EXPECT_EQ(toolBar->geometry(), QRect(0, menuHeight, 1017, 86));
-    EXPECT_EQ(banner->height(), 59);
-    EXPECT_EQ(banner->mapTo(&window, QPoint(0, 0)), QPoint(0, menuHeight + 86));
-    EXPECT_EQ(image->geometry(), QRect(20, 0, 1017 - 40, 59));
+    // The toolbar and the banner are lower than the original's, so that the lists have room.
+    EXPECT_EQ(toolBar->geometry(), QRect(0, menuHeight, 1017, 56));
+    EXPECT_EQ(toolBar->iconSize(), QSize(32, 32));
+    EXPECT_EQ(banner->height(), 20);
+    EXPECT_EQ(banner->mapTo(&window, QPoint(0, 0)), QPoint(0, menuHeight + 56));
+    EXPECT_EQ(image->geometry(), QRect(20, 0, 1017 - 40, 20));
     EXPECT_TRUE(image->hasScaledContents());
     EXPECT_FALSE(image->pixmap().isNull());
 
@@ -213,7 +215,7 @@ TEST(MainWindowLayout, RegionsStackWithTheirSizes)
     EXPECT_EQ(splitter->widget(0), pages);
     EXPECT_EQ(splitter->widget(1), logPanel);
     EXPECT_EQ(logPanel->height(), 195);
-    EXPECT_EQ(pages->height(), 681 - 86 - 59 - 3 - 195 - 19);
+    EXPECT_EQ(pages->height(), 681 - 56 - 20 - 3 - 195 - 19);
     EXPECT_EQ(statusBar->geometry(), QRect(0, menuHeight + 681 - 19, 1017, 19));
 
     EXPECT_EQ(pages->tabPosition(), QTabWidget::South);
@@ -252,20 +254,21 @@ TEST(MainWindowLayout, PageControlsSitWhereTheFormPlacesThem)
         QRect geometry;
     };
     const Placement cases[] = {
-        {"Panel6", "TabSheet1", {0, 0, 0, 81}}, // width follows the page
-        {"RadioGroup1", "Panel6", {15, 2, 138, 63}},
-        {"RadioButton1", "Panel6", {34, 32, 49, 17}},
-        {"RadioButton2", "Panel6", {89, 32, 49, 17}},
-        {"GroupBox3", "Panel6", {159, 2, 338, 63}},
-        {"Label2", "GroupBox3", {13, 27, 0, 0}},
-        {"DateTimePicker1", "GroupBox3", {58, 23, 105, 23}},
-        {"Label3", "GroupBox3", {173, 27, 0, 0}},
-        {"DateTimePicker2", "GroupBox3", {224, 23, 105, 23}},
-        {"Button3", "Panel6", {503, 9, 115, 49}},
-        {"Button18", "Panel6", {622, 9, 120, 49}},
-        {"Button2", "Panel6", {745, 9, 115, 49}},
-        {"Button15", "Panel6", {866, 9, 121, 49}},
-        {"Button1", "Panel6", {879, 44, 115, 49}},
+        // The upload page's controls keep their places from the left, one text line high.
+        {"Panel6", "TabSheet1", {0, 0, 0, 48}}, // width follows the page
+        {"RadioGroup1", "Panel6", {15, 1, 138, 46}},
+        {"RadioButton1", "Panel6", {34, 21, 49, 21}},
+        {"RadioButton2", "Panel6", {89, 21, 49, 21}},
+        {"GroupBox3", "Panel6", {159, 1, 338, 46}},
+        {"Label2", "GroupBox3", {13, 22, 0, 0}},
+        {"DateTimePicker1", "GroupBox3", {58, 21, 105, 23}},
+        {"Label3", "GroupBox3", {173, 22, 0, 0}},
+        {"DateTimePicker2", "GroupBox3", {224, 21, 105, 23}},
+        {"Button3", "Panel6", {503, 9, 115, 32}},
+        {"Button18", "Panel6", {622, 9, 120, 32}},
+        {"Button2", "Panel6", {745, 9, 115, 32}},
+        {"Button15", "Panel6", {866, 9, 121, 32}},
+        {"Button1", "Panel6", {879, 44, 115, 32}},
         {"GroupBox7", "TabSheet4", {16, 2, 725, 264}},
         {"Label1", "GroupBox7", {7, 30, 0, 0}},
         {"Edit1", "GroupBox7", {88, 27, 593, 23}},
