@@ -1,10 +1,9 @@
 #include "TestInstallation.h"
 
+#include "fixtures/SqliteFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -39,36 +38,12 @@ QByteArray TestInstallation::read(const QString& name) const
 
 void TestInstallation::execute(const QStringList& statements) const
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(database());
-        ASSERT_TRUE(db.open());
-        for (const QString& statement : statements) {
-            QSqlQuery query(db);
-            ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    SqliteFile::execute(database(), statements);
 }
 
 QList<QStringList> TestInstallation::rows(const QString& select) const
 {
-    QList<QStringList> result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(database());
-        EXPECT_TRUE(db.open());
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(select)) << select.toStdString();
-        while (query.next()) {
-            QStringList row;
-            for (int i = 0; i < query.record().count(); ++i)
-                row << query.value(i).toString();
-            result << row;
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-    return result;
+    return SqliteFile::rows(database(), select);
 }
 
 const TestInstallation& sharedInstallation()

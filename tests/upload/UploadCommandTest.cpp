@@ -2,6 +2,7 @@
 // folder with a SQLite billing database and a platform on 127.0.0.1.
 #include "../reporting/LoopbackServer.h"
 #include "data/SqlDialect.h"
+#include "fixtures/SqliteFile.h"
 #include "log/ActivityLog.h"
 #include "platform/InstanceLock.h"
 
@@ -10,9 +11,6 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -77,35 +75,11 @@ public:
 
     void execute(const QStringList& statements) const
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(path(QStringLiteral("billing.db")));
-            ASSERT_TRUE(db.open());
-            for (const QString& statement : statements) {
-                QSqlQuery query(db);
-                ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        SqliteFile::execute(path(QStringLiteral("billing.db")), statements);
     }
     QList<QStringList> rows(const QString& select) const
     {
-        QList<QStringList> result;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(path(QStringLiteral("billing.db")));
-            EXPECT_TRUE(db.open());
-            QSqlQuery query(db);
-            EXPECT_TRUE(query.exec(select)) << select.toStdString();
-            while (query.next()) {
-                QStringList row;
-                for (int i = 0; i < query.record().count(); ++i)
-                    row << query.value(i).toString();
-                result << row;
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-        return result;
+        return SqliteFile::rows(path(QStringLiteral("billing.db")), select);
     }
 
     // A billing database with the program's tables, the settings row pointing at address,
