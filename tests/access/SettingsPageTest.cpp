@@ -188,8 +188,10 @@ TEST_F(SettingsPageTest, TimeSavedInATwelveHourFormatIsReadAtTheNextStart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         Page twelveHourPage;
+        // The page keeps a reference to the formats: they must outlive it.
+        const platform::LocaleFormats twelveHourFormats{"yyyy/M/d", c.format};
         const SettingsPage saver(&twelveHourPage,
-                                 {iniPath(), fixture.connection, query, fixture.log, {"yyyy/M/d", c.format}});
+                                 {iniPath(), fixture.connection, query, fixture.log, twelveHourFormats});
         twelveHourPage.get<QTimeEdit>("DateTimePicker3")->setTime(QTime(14, 30, 5));
         twelveHourPage.get<QPushButton>("Button11")->click();
         ASSERT_EQ(iniValue("dstime"), QString::fromLatin1(c.written));
