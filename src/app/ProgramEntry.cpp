@@ -4,6 +4,7 @@
 #include "platform/ComApartment.h"
 #include "sendlog/WebEngineStartup.h"
 #include "widgets/Dialogs.h"
+#include "widgets/QtTranslation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,8 @@ int ProgramEntry::run(int argc, char** argv)
 {
     WebEngineStartup::prepare();
     QApplication app(argc, argv);
+    // Before any dialog, the lock's message box included.
+    QtTranslation::install(app);
     const auto lock = claimFolder(executableFolder());
     if (!lock)
         return 0;
