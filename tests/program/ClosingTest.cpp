@@ -1,6 +1,7 @@
 // Closing the main window through its toolbar's "关闭系统": the log is saved before the
 // question "退出程序吗？", and the answer decides whether the process ends.
 #include "DayLog.h"
+#include "MainWindowPoints.h"
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "ProgramTest.h"
@@ -12,16 +13,6 @@ namespace tevrok::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Where the window layout puts things: the toolbar under the menu bar, 86 high, its buttons
-// 71 wide with a separator after the third and the fifth; "关闭系统" is the sixth button. The
-// log panel lies above the 19 pixels of the status bar and is 195 high.
-constexpr int menuBarHeight = 27;
-constexpr QPoint closeButton(5 * 71 + 2 * 6 + 35, menuBarHeight + 43);
-QPoint logView(QSize window)
-{
-    return {window.width() / 2, window.height() - 19 - 195 / 2};
-}
 
 struct Answer {
     const char* name;
@@ -51,12 +42,12 @@ TEST_P(ProgramClosing, SavesTheLogBeforeAskingAndEndsOnlyOnOk)
     program.waitUntilAge(6s);
 
     const QString typed = QStringLiteral("typed-before-closing-%1").arg(QRandomGenerator::global()->bounded(1000000));
-    input.click(window, logView(input.size(window)));
+    input.click(window, MainWindowPoints::logView(input.size(window)));
     input.key(QStringLiteral("ctrl+End"));
     const auto typing = std::chrono::steady_clock::now();
     input.type(typed);
 
-    input.click(window, closeButton);
+    input.click(window, MainWindowPoints::closeButton);
     const QString question = input.waitForWindow(program.pid(), QStringLiteral("询问"), 10s);
     ASSERT_FALSE(question.isEmpty()) << "no question; windows: "
                                      << input.windowTitles(program.pid()).join(", ").toStdString();

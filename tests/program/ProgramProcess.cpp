@@ -47,10 +47,7 @@ ProgramProcess::ProgramProcess(const ProgramInstallation& installation, const Xv
 
 ProgramProcess::~ProgramProcess()
 {
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.kill();
-    process_.waitForFinished(10000);
+    kill();
 }
 
 void ProgramProcess::waitUntilAge(std::chrono::steady_clock::duration age) const
@@ -76,6 +73,14 @@ double ProgramProcess::processorSeconds() const
 bool ProgramProcess::running()
 {
     return process_.state() != QProcess::NotRunning && !process_.waitForFinished(0);
+}
+
+void ProgramProcess::kill()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.kill();
+    process_.waitForFinished(10000);
 }
 
 bool ProgramProcess::waitForExit(std::chrono::milliseconds timeout)

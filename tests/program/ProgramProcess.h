@@ -33,6 +33,8 @@ public:
     double processorSeconds() const;
 
     bool running();
+    // Ends the process at once with SIGKILL, as a power cut or the task manager would.
+    void kill();
     // Waits up to `timeout` for the end; true when it ended.
     bool waitForExit(std::chrono::milliseconds timeout);
     // After an end: whether it returned from main (rather than being killed by a signal), and

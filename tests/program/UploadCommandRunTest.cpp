@@ -2,6 +2,7 @@
 // command posts and records what the window's automatic upload does, the day's log holds both
 // programs' lines in order, and the installation's lock keeps them apart.
 #include "DayLog.h"
+#include "MainWindowPoints.h"
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "ProgramTest.h"
@@ -19,9 +20,6 @@ namespace tevrok::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The toolbar's "关闭系统" (see ClosingTest).
-constexpr QPoint closeButton(5 * 71 + 2 * 6 + 35, 27 + 43);
 
 double seconds(std::chrono::system_clock::duration duration)
 {
@@ -125,7 +123,7 @@ TEST_F(ProgramUploadCommand, PostsAndRecordsWhatTheWindowsAutomaticUploadDoesAft
         XInput input(display());
         const QString id = input.waitForWindow(window.pid(), QStringLiteral("dezaviz"), 10s);
         ASSERT_FALSE(id.isEmpty());
-        input.click(id, closeButton);
+        input.click(id, MainWindowPoints::closeButton);
         ASSERT_FALSE(input.waitForWindow(window.pid(), QStringLiteral("询问"), 10s).isEmpty());
         input.key(QStringLiteral("Return"));
         ASSERT_TRUE(window.waitForExit(10s)) << window.output().toStdString();
