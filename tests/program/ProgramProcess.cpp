@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,6 +41,8 @@ ProgramProcess::ProgramProcess(const ProgramInstallation& installation, const Xv
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(outputFile_);
     process_.setStandardInputFile(QProcess::nullDevice());
+    // A test program that is killed or crashes takes the program with it.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     started_ = std::chrono::steady_clock::now();
     process_.start();
     if (!process_.waitForStarted(10000))

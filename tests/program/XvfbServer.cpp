@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace tevrok::testing {
 
 namespace {
@@ -36,6 +39,8 @@ XvfbServer::XvfbServer()
                                      authority(), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                      QStringLiteral("-noreset")} +
                          screen);
+    // A test program that is killed or crashes takes its server with it.
+    server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     server_.setStandardErrorFile(dir_.filePath(QStringLiteral("Xvfb.log")));
     server_.start(QIODevice::ReadOnly);
     if (!server_.waitForStarted(10000)) {
