@@ -200,7 +200,7 @@ void TForm1::buildUploadGrid()
     ui->GroupBox2->layout()->addWidget(DBGridEh1);
     DBGridEh1->setModel(DataSource1);
     DBGridEh1->setColumns({
-        {QStringLiteral("序号"), QString(), 0, true, GridColumn::countSample()},
+        {QStringLiteral("序号"), QString(), 0, true, GridColumn::positionSample()},
         {QStringLiteral("平台编号"), QStringLiteral("stationNo"), 101, true, GridColumn::stationNoSample()},
         {QStringLiteral("台账号"), QStringLiteral("tzh"), 71, true, GridColumn::ledgerNumberSample()},
         {QStringLiteral("用户名"), QStringLiteral("hm"), 251, true},

@@ -97,7 +97,7 @@ void RegisterPage::buildGrid(QWidget* groupBox)
 
     DBGridEh2->setModel(model_);
     DBGridEh2->setColumns({
-        {QStringLiteral("序号"), QString(), 61, true, GridColumn::countSample()},
+        {QStringLiteral("序号"), QString(), 61, true, GridColumn::positionSample()},
         {QStringLiteral("平台编号"), stationNoField, 98, true, GridColumn::stationNoSample()},
         {QStringLiteral("台账号"), QStringLiteral("tzh"), 78, true, GridColumn::ledgerNumberSample()},
         {QStringLiteral("用户名"), QStringLiteral("hm"), 215},

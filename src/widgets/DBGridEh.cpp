@@ -91,8 +91,7 @@ void DBGridEh::setColumns(const QList<GridColumn>& columns)
 {
     columns_ = columns;
     for (GridColumn& column : columns_) {
-        const int given = column.width > 0 ? column.width : horizontalHeader()->defaultSectionSize();
-        column.width = std::max(given, widthToShowWhole(column));
+        column.width = std::max(column.width, widthToShowWhole(column));
     }
     columnModel_->setColumns(columns);
     // The reset above laid the columns out; the count column may have moved.

@@ -39,7 +39,8 @@ public:
     QAbstractItemModel* dataModel() const { return columnModel_->sourceModel(); }
     GridColumnModel* columnModel() const { return columnModel_; }
 
-    // Replaces the columns. A width of 0 or less takes the default width; a column narrower
+    // Replaces the columns. A width of 0 or less takes the width the column's title and sample
+    // need; a column narrower
     // than its title or its sample value needs with the grid's font is widened to show them
     // whole. Widths the user sets by dragging are kept, also when the data set is reopened.
     void setColumns(const QList<GridColumn>& columns);

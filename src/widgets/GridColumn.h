@@ -10,7 +10,7 @@ struct GridColumn {
     // The data set's field shown in the column, matched ignoring case. Empty: the column shows
     // the 1-based position of each row instead of a field.
     QString fieldName;
-    // In pixels; 0 or less takes the grid's default width.
+    // In pixels; 0 or less takes the width the title and the sample need.
     int width = 0;
     bool visible = true;
     // For a field whose values all have one form (a date-time, a number of so many digits): the
@@ -19,7 +19,9 @@ struct GridColumn {
 
     // The widest values of the program's fields that have one form.
     static QString dateTimeSample() { return QStringLiteral("0000-00-00 00:00:00"); }
-    // Row positions and the send log's sequence numbers, up to 999999.
+    // Row positions, up to 99999.
+    static QString positionSample() { return QStringLiteral("00000"); }
+    // The send log's sequence numbers, up to 999999.
     static QString countSample() { return QStringLiteral("000000"); }
     // A company code of four digits and a ledger number.
     static QString stationNoSample() { return QStringLiteral("0000000000"); }

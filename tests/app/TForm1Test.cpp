@@ -204,9 +204,9 @@ TEST(MainWindowLayout, RegionsStackWithTheirSizes)
     // The toolbar and the banner are lower than the original's, so that the lists have room.
     EXPECT_EQ(toolBar->geometry(), QRect(0, menuHeight, 1017, 56));
     EXPECT_EQ(toolBar->iconSize(), QSize(32, 32));
-    EXPECT_EQ(banner->height(), 20);
+    EXPECT_EQ(banner->height(), 24);
     EXPECT_EQ(banner->mapTo(&window, QPoint(0, 0)), QPoint(0, menuHeight + 56));
-    EXPECT_EQ(image->geometry(), QRect(20, 0, 1017 - 40, 20));
+    EXPECT_EQ(image->geometry(), QRect(20, 0, 1017 - 40, 24));
     EXPECT_TRUE(image->hasScaledContents());
     EXPECT_FALSE(image->pixmap().isNull());
 
@@ -215,7 +215,7 @@ TEST(MainWindowLayout, RegionsStackWithTheirSizes)
     EXPECT_EQ(splitter->widget(0), pages);
     EXPECT_EQ(splitter->widget(1), logPanel);
     EXPECT_EQ(logPanel->height(), 195);
-    EXPECT_EQ(pages->height(), 681 - 56 - 20 - 3 - 195 - 19);
+    EXPECT_EQ(pages->height(), 681 - 56 - 24 - 3 - 195 - 19);
     EXPECT_EQ(statusBar->geometry(), QRect(0, menuHeight + 681 - 19, 1017, 19));
 
     EXPECT_EQ(pages->tabPosition(), QTabWidget::South);

@@ -83,7 +83,10 @@ TEST_F(GridTest, ShowsConfiguredColumnsInOrderWithTitlesAndWidths)
     EXPECT_EQ(cell(2, 4), "") << "a field the data set lacks shows an empty column";
 
     EXPECT_EQ(grid.columnWidth(1), 101);
-    EXPECT_EQ(grid.columnWidth(2), grid.horizontalHeader()->defaultSectionSize());
+    // A column without a width is as wide as its title needs, and little more.
+    const int titleWidth = grid.horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("用户名"));
+    EXPECT_GT(grid.columnWidth(2), titleWidth);
+    EXPECT_LT(grid.columnWidth(2), titleWidth + 20);
     EXPECT_FALSE(grid.isColumnHidden(1));
     EXPECT_TRUE(grid.isColumnHidden(3));
 
