@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabWidget>
 
@@ -150,6 +151,31 @@ TEST(GridGeometry, EachGridShowsTwelveWholeRowsAtTheDefaultSize)
         processEvents(5);
         EXPECT_GE(wholeRowsShown(grid), 12) << c.grid << " " << shown->width() << "x" << shown->height();
     }
+}
+
+TEST(GridGeometry, TheListsTakeTheRoomOfALargerWindowAndOfTheSplitter)
+{
+    ScriptedDialogs dialogs;
+    TForm1 window{testing::sharedInstallation().executable()};
+    window.show();
+    processEvents(3);
+    auto* grid = window.findChild<DBGridEh*>(QStringLiteral("DBGridEh1"));
+    auto* logPanel = window.findChild<QWidget*>(QStringLiteral("Panel2"));
+    auto* splitter = window.findChild<QSplitter*>(QStringLiteral("Splitter1"));
+    ASSERT_TRUE(grid && logPanel && splitter);
+    const QSize atDefault = grid->size();
+
+    window.resize(window.size() + QSize(200, 150));
+    processEvents(3);
+    EXPECT_EQ(grid->size(), atDefault + QSize(200, 150));
+    EXPECT_EQ(logPanel->height(), 195) << "the log panel keeps its height";
+
+    // Dragging the splitter 60 pixels down gives the log's room to the list.
+    const QList<int> sizes = splitter->sizes();
+    splitter->setSizes({sizes.at(0) + 60, sizes.at(1) - 60});
+    processEvents(3);
+    EXPECT_EQ(logPanel->height(), 195 - 60);
+    EXPECT_EQ(grid->height(), atDefault.height() + 150 + 60);
 }
 
 // Pixels of dark text on the light cells and headers.
