@@ -170,10 +170,11 @@ UploadCommand::Status UploadCommand::upload()
              << Qt::endl;
         return commandFront.failed == 0 ? Delivered : SomeFailed;
     } catch (...) {
-        // What was logged before the run failed still reaches the day's file; the run's own
-        // error is the one reported.
+        // What was logged after the connection opened still reaches the day's file (a run that
+        // never connected has logged nothing but its opening empty line); the run's own error
+        // is the one reported.
         try {
-            if (log.unsaved())
+            if (connection.isOpen() && log.unsaved())
                 log.save();
         } catch (const std::exception&) {
         }

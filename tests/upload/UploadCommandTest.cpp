@@ -265,6 +265,7 @@ TEST(UploadCommand, ARunThatCannotBeMadeExitsTwoWithItsReason)
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
         EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(installation.path(QStringLiteral("gone.db"))));
+        EXPECT_FALSE(QFile::exists(installation.logFile())) << "nothing to log";
         EXPECT_EQ(installation.read(QStringLiteral("tumbel.ini")), c.ini) << "never written";
     }
 }
