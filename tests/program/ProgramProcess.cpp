@@ -34,6 +34,16 @@ ProgramProcess::ProgramProcess(const ProgramInstallation& installation, const Xv
         environment.insert(QString::fromLatin1(folder), installation.folder());
     // TZ and the locale stay the test's: the program's log stamps and the test's clock must
     // be the same local time.
+    if (executable == QStringLiteral("tevrok")) {
+        // In the sanitizer build: on a real X server the window makes an OpenGL context, and
+        // Mesa's driver leaks a block in it and is unloaded before LeakSanitizer reports, so no
+        // suppression can name it. The window runs without the leak check (every other check
+        // stays on); tevrok-upload, which has no window, keeps it. Other builds ignore this.
+        QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!options.isEmpty())
+            options += QLatin1Char(':');
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), options + QStringLiteral("detect_leaks=0"));
+    }
 
     process_.setProgram(installation.executable(executable));
     process_.setWorkingDirectory(installation.folder());
