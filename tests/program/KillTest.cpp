@@ -1,0 +1,234 @@
+// The running program killed with SIGKILL at the moments where a file or a row is half made:
+// in the middle of saving a large day's log, and between the platform's answer and the
+// send-log insert. What it leaves must be whole: the day's log is the file before the save or
+// the file after it, and every report the platform answered has its send-log row (or its row
+// kept for the next start), except at most the one whose insert the kill cut off.
+//
+// Each test makes several runs at random moments; TEVROK_KILL_RUNS sets how many (for a longer
+// campaign outside the suite). Every run prints what it did and what was lost.
+#include "DayLog.h"
+#include "ProgramInstallation.h"
+#include "ProgramProcess.h"
+#include "ProgramTest.h"
+#include "data/PendingSendLog.h"
+#include "reporting/LoopbackServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace tevrok::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+int runsOr(int fallback)
+{
+    bool ok = false;
+    const int runs = qEnvironmentVariableIntValue("TEVROK_KILL_RUNS", &ok);
+    return ok && runs > 0 ? runs : fallback;
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void kill(ProgramProcess& program)
+{
+    ASSERT_GT(program.pid(), 0);
+    ::kill(static_cast<pid_t>(program.pid()), SIGKILL);
+    ASSERT_TRUE(program.waitForExit(10s));
+    EXPECT_FALSE(program.exitedNormally());
+}
+
+// Whether the process holds a file open in the log folder other than the day's file itself:
+// the copy a save writes before it replaces the file (an unnamed O_TMPFILE on Linux, which a
+// kill removes with the process).
+bool writingInto(qint64 pid, const QString& logFolder, const QString& dayFile)
+{
+    const QByteArray fds = QStringLiteral("/proc/%1/fd").arg(pid).toLocal8Bit();
+    DIR* dir = ::opendir(fds.constData());
+    if (!dir)
+        return false;
+    bool writing = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        char target[4096];
+        const QByteArray link = fds + '/' + entry->d_name;
+        const ssize_t size = ::readlink(link.constData(), target, sizeof target - 1);
+        if (size <= 0)
+            continue;
+        const QString path = QString::fromLocal8Bit(target, size);
+        if (path.startsWith(logFolder + u'/') && path != dayFile)
+            writing = true;
+    }
+    ::closedir(dir);
+    return writing;
+}
+
+// Named copies a save may leave beside the day's file where O_TMPFILE is not available.
+QStringList saveCopies(const QString& logFolder, const QString& dayFile)
+{
+    return QDir(logFolder).entryList({QFileInfo(dayFile).fileName() + QStringLiteral(".*")},
+                                     QDir::Files | QDir::Hidden);
+}
+
+class ProgramKill : public ProgramTest {};
+
+// A day's log of about 20 MB from earlier runs; the first auto-save, 5 s after the window is
+// made, rewrites all of it. The kill comes at a random moment from when the save's copy appears
+// beside the file: the file must then be byte for byte the old one, or the old one followed by
+// this run's lines.
+TEST_F(ProgramKill, DuringASaveOfALargeDaysLogTheFileIsTheOldOrTheNewWholeFile)
+{
+    const int runs = runsOr(3);
+    ProgramInstallation installation;
+    const QString logFolder = installation.filePath(QStringLiteral("log"));
+    ASSERT_TRUE(QDir().mkpath(logFolder));
+    const DayLog dayLog(installation.folder());
+    const QString dayFile = QFileInfo(dayLog.path()).absoluteFilePath();
+    {
+        QByteArray earlier;
+        const QByteArray stamp =
+            QDateTime::currentDateTime().addSecs(-7200).toString("yyyy-MM-dd hh:mm:ss.zzz").toUtf8();
+        for (int i = 0; earlier.size() < 20 * 1024 * 1024; ++i)
+            earlier += "\r\n" + stamp + " --- 数据：{\"volume\": " + QByteArray::number(i) +
+                       ",\"stationNo\": \"00120001\",\"readTime\": \"2024-01-01 08:00:00\"}\r\n" + stamp +
+                       " --- 结果：{\"code\":200,\"msg\":\"上报成功\"}\r\n";
+        QFile file(dayLog.path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+
+    int midWrite = 0;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(run);
+        const QByteArray before = contentOf(dayLog.path());
+        ProgramProcess program(installation, display());
+        // The save has begun once its copy is open.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        bool seen = false;
+        while (!(seen = writingInto(program.pid(), logFolder, dayFile)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100us);
+        ASSERT_TRUE(seen) << "no save seen\n" << program.output().toStdString();
+        const int delayUs = QRandomGenerator::global()->bounded(100000);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        const bool cutOff = writingInto(program.pid(), logFolder, dayFile);
+        kill(program);
+        midWrite += cutOff ? 1 : 0;
+        const QByteArray after = contentOf(dayLog.path());
+        bool whole = after == before;
+        if (!whole && after.startsWith(before) && after.endsWith("\r\n")) {
+            // This run's part: the empty line that opens it, then stamped lines.
+            const QList<QByteArray> added = after.mid(before.size()).chopped(2).split('\n');
+            whole = added.first() == "\r";
+            for (qsizetype i = 1; i < added.size(); ++i)
+                whole = whole && DayLog::stampOf(QString::fromUtf8(added[i])).isValid();
+        }
+        EXPECT_TRUE(whole) << "torn: " << before.size() << " bytes before, " << after.size() << " after";
+        std::cout << "[ kill during save ] run " << run + 1 << ": killed " << delayUs << " us after the save began, "
+                  << (cutOff ? "inside the write" : "after the write") << ", file "
+                  << (after == before ? "as before" : "the new whole file") << ", lines lost " << (whole ? 0 : -1)
+                  << std::endl;
+        // The killed save's copy stays behind; it must not be taken for the next run's.
+        for (const QString& copy : saveCopies(logFolder, dayFile))
+            QFile::remove(logFolder + u'/' + copy);
+    }
+    std::cout << "[ kill during save ] " << runs << " runs, " << midWrite << " killed inside the write" << std::endl;
+}
+
+// The automatic upload of five readings, killed a random few milliseconds after the platform
+// answered a random one of them: between the answer and the insert, or just after it.
+TEST_F(ProgramKill, BetweenTheAnswerAndTheInsertAtMostTheLastAnsweredReportLacksItsRow)
+{
+    const int runs = runsOr(2);
+    constexpr int customers = 5;
+    const QString answer = QStringLiteral(R"({"code":200,"msg":"上报成功"})");
+    int cutOffRows = 0;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(run);
+        ProgramInstallation installation;
+        installation.addAutomaticCustomers(customers, QDateTime::currentDateTime().addSecs(-3600));
+
+        const int killAt = QRandomGenerator::global()->bounded(1, customers + 1);
+        const int delayUs = QRandomGenerator::global()->bounded(20000);
+        std::atomic<qint64> pid{0};
+        std::atomic<int> answered{0};
+        std::vector<std::thread> killers;
+        LoopbackServer platform;
+        platform.server().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(answer.toStdString(), "application/json");
+            if (++answered == killAt)
+                killers.emplace_back([&pid, delayUs] {
+                    std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+                    ::kill(static_cast<pid_t>(pid.load()), SIGKILL);
+                });
+        });
+        platform.start();
+        installation.setPlatform(QString::fromStdString(platform.url("/waterConservation/useWater/")),
+                                 QStringLiteral("key-1"));
+        installation.writeConfiguration(QTime::currentTime().addSecs(6));
+        {
+            ProgramProcess program(installation, display());
+            pid = program.pid();
+            ASSERT_TRUE(program.waitForExit(90s)) << "not killed: " << program.output().toStdString();
+        }
+        for (std::thread& killer : killers)
+            killer.join();
+        platform.stop();
+
+        // Rows kept for later are written by the next start's initialisation, 3 s after it.
+        const PendingSendLog pending(installation.filePath(QStringLiteral("log")));
+        const qsizetype kept = pending.rows().size();
+        if (kept > 0) {
+            DayLog log(installation.folder());
+            ProgramProcess restart(installation, display());
+            EXPECT_TRUE(log.waitFor(QStringLiteral(" --- 补记发送记录"), 30s)) << log.dump().toStdString();
+            restart.waitUntilAge(6s);
+            kill(restart);
+            EXPECT_TRUE(pending.rows().isEmpty());
+        }
+
+        QStringList posted;
+        for (const auto& request : platform.requests())
+            posted << QString::fromStdString(request.body);
+        QStringList recorded;
+        for (const QStringList& row :
+             installation.rows(QStringLiteral("select sendjson, returnjson from qarvo_sendlog")))
+            recorded << row[0];
+        EXPECT_EQ(posted.size(), killAt) << "the kill came after another post";
+        QStringList missing;
+        for (const QString& body : posted)
+            if (!recorded.contains(body))
+                missing << body;
+        EXPECT_LE(missing.size(), 1) << missing.join(u'\n').toStdString();
+        if (missing.size() == 1) {
+            EXPECT_EQ(missing[0], posted.last()) << "a row is missing for a report before the last";
+        }
+        for (const QString& body : recorded)
+            EXPECT_TRUE(posted.contains(body)) << "a row for a report never posted: " << body.toStdString();
+        EXPECT_EQ(QSet<QString>(recorded.begin(), recorded.end()).size(), recorded.size()) << "a row written twice";
+        cutOffRows += static_cast<int>(missing.size());
+        std::cout << "[ kill after answer ] run " << run + 1 << ": killed " << delayUs << " us after answer " << killAt
+                  << " of " << customers << ", posted " << posted.size() << ", rows " << recorded.size()
+                  << " (kept then written: " << kept << "), rows lost " << missing.size() << std::endl;
+    }
+    std::cout << "[ kill after answer ] " << runs << " runs, " << cutOffRows
+              << " rows cut off (each the last answered report of its run)" << std::endl;
+}
+
+} // namespace
+} // namespace tevrok::testing
