@@ -15,12 +15,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include <dirent.h>
@@ -228,6 +232,83 @@ TEST_F(ProgramKill, BetweenTheAnswerAndTheInsertAtMostTheLastAnsweredReportLacks
     }
     std::cout << "[ kill after answer ] " << runs << " runs, " << cutOffRows
               << " rows cut off (each the last answered report of its run)" << std::endl;
+}
+
+// The export writes through a copy that replaces the chosen file only when complete. A child
+// process exporting 200,000 rows over an existing file is killed at a random moment of its
+// write: the file must be the earlier one untouched, or the whole new export.
+TEST(ExportKill, AKilledExportLeavesTheExistingFileUntouchedOrWhollyReplaced)
+{
+    const int runs = runsOr(5);
+    constexpr int rows = 200000;
+    QTemporaryDir folder;
+    const QString path = QFileInfo(folder.filePath(QStringLiteral("用户信息.xls"))).absoluteFilePath();
+    const QStringList arguments{path, QStringLiteral("0"), QString::number(rows)};
+    const auto start = [&](QProcess& child) {
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral(TEVROK_EXPORT_CHILD), arguments);
+        ASSERT_TRUE(child.waitForStarted(10000)) << child.errorString().toStdString();
+    };
+    // A complete export, timed from the moment its copy is open to the end of the process.
+    QByteArray complete;
+    std::chrono::microseconds writing{};
+    {
+        QProcess child;
+        start(child);
+        std::optional<std::chrono::steady_clock::time_point> began;
+        while (!child.waitForFinished(0)) {
+            if (!began && writingInto(child.processId(), folder.path(), path))
+                began = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(100us);
+        }
+        ASSERT_EQ(child.exitCode(), 0);
+        ASSERT_TRUE(began) << "no write seen";
+        writing = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *began);
+        complete = contentOf(path);
+        ASSERT_GT(complete.size(), 1024 * 1024);
+    }
+    const QByteArray earlier = "an earlier export, which the new one must replace whole or not at all\r\n";
+
+    int inside = 0;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(run);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        QProcess child;
+        start(child);
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        bool seen = false;
+        while (!(seen = writingInto(child.processId(), folder.path(), path)) &&
+               std::chrono::steady_clock::now() < deadline && child.state() == QProcess::Running)
+            std::this_thread::sleep_for(100us);
+        ASSERT_TRUE(seen) << "no write seen";
+        // Most kills land inside the write, some after it.
+        const auto delayUs =
+            static_cast<int>(QRandomGenerator::global()->bounded(static_cast<qint64>(writing.count() * 5 / 4 + 1)));
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        const bool cutOff = writingInto(child.processId(), folder.path(), path);
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(10000));
+        inside += cutOff ? 1 : 0;
+
+        const QByteArray after = contentOf(path);
+        EXPECT_TRUE(after == earlier || after == complete) << after.size() << " bytes";
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "a copy left behind";
+        std::cout << "[ kill during export ] run " << run + 1 << ": killed " << delayUs << " us after the write began, "
+                  << (cutOff ? "inside the write" : "after the write") << ", file "
+                  << (after == earlier    ? "untouched"
+                      : after == complete ? "the whole new export"
+                                          : "TORN")
+                  << std::endl;
+    }
+    std::cout << "[ kill during export ] " << runs << " runs, " << inside << " killed inside the write of "
+              << writing.count() / 1000 << " ms" << std::endl;
 }
 
 } // namespace
