@@ -83,11 +83,21 @@ bool writingInto(qint64 pid, const QString& logFolder, const QString& dayFile)
     return writing;
 }
 
-// Named copies a save may leave beside the day's file where O_TMPFILE is not available.
-QStringList saveCopies(const QString& logFolder, const QString& dayFile)
+// The copies a write killed before its rename leaves beside the file (hidden, ".name.XXXXXX").
+// They are never taken for the file; each run removes them so that the next one starts clean.
+QStringList leftCopies(const QString& folder, const QString& file)
 {
-    return QDir(logFolder).entryList({QFileInfo(dayFile).fileName() + QStringLiteral(".*")},
-                                     QDir::Files | QDir::Hidden);
+    const QString name = QFileInfo(file).fileName();
+    return QDir(folder).entryList({QLatin1Char('.') + name + QStringLiteral(".*"), name + QStringLiteral(".*")},
+                                  QDir::Files | QDir::Hidden);
+}
+
+int removeLeftCopies(const QString& folder, const QString& file)
+{
+    const QStringList copies = leftCopies(folder, file);
+    for (const QString& copy : copies)
+        QFile::remove(folder + u'/' + copy);
+    return static_cast<int>(copies.size());
 }
 
 class ProgramKill : public ProgramTest {};
@@ -146,10 +156,7 @@ TEST_F(ProgramKill, DuringASaveOfALargeDaysLogTheFileIsTheOldOrTheNewWholeFile)
         std::cout << "[ kill during save ] run " << run + 1 << ": killed " << delayUs << " us after the save began, "
                   << (cutOff ? "inside the write" : "after the write") << ", file "
                   << (after == before ? "as before" : "the new whole file") << ", lines lost " << (whole ? 0 : -1)
-                  << std::endl;
-        // The killed save's copy stays behind; it must not be taken for the next run's.
-        for (const QString& copy : saveCopies(logFolder, dayFile))
-            QFile::remove(logFolder + u'/' + copy);
+                  << ", partial copies left " << removeLeftCopies(logFolder, dayFile) << std::endl;
     }
     std::cout << "[ kill during save ] " << runs << " runs, " << midWrite << " killed inside the write" << std::endl;
 }
@@ -299,13 +306,12 @@ TEST(ExportKill, AKilledExportLeavesTheExistingFileUntouchedOrWhollyReplaced)
 
         const QByteArray after = contentOf(path);
         EXPECT_TRUE(after == earlier || after == complete) << after.size() << " bytes";
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "a copy left behind";
         std::cout << "[ kill during export ] run " << run + 1 << ": killed " << delayUs << " us after the write began, "
                   << (cutOff ? "inside the write" : "after the write") << ", file "
                   << (after == earlier    ? "untouched"
                       : after == complete ? "the whole new export"
                                           : "TORN")
-                  << std::endl;
+                  << ", partial copies left " << removeLeftCopies(folder.path(), path) << std::endl;
     }
     std::cout << "[ kill during export ] " << runs << " runs, " << inside << " killed inside the write of "
               << writing.count() / 1000 << " ms" << std::endl;
