@@ -51,14 +51,6 @@ QByteArray contentOf(const QString& path)
     return file.readAll();
 }
 
-void kill(ProgramProcess& program)
-{
-    ASSERT_GT(program.pid(), 0);
-    ::kill(static_cast<pid_t>(program.pid()), SIGKILL);
-    ASSERT_TRUE(program.waitForExit(10s));
-    EXPECT_FALSE(program.exitedNormally());
-}
-
 // Whether the process holds a file open in the log folder other than the day's file itself:
 // the copy a save writes before it replaces the file (an unnamed O_TMPFILE on Linux, which a
 // kill removes with the process).
@@ -141,7 +133,8 @@ TEST_F(ProgramKill, DuringASaveOfALargeDaysLogTheFileIsTheOldOrTheNewWholeFile)
         const int delayUs = QRandomGenerator::global()->bounded(100000);
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         const bool cutOff = writingInto(program.pid(), logFolder, dayFile);
-        kill(program);
+        program.kill();
+        EXPECT_FALSE(program.exitedNormally());
         midWrite += cutOff ? 1 : 0;
         const QByteArray after = contentOf(dayLog.path());
         bool whole = after == before;
@@ -209,7 +202,7 @@ TEST_F(ProgramKill, BetweenTheAnswerAndTheInsertAtMostTheLastAnsweredReportLacks
             ProgramProcess restart(installation, display());
             EXPECT_TRUE(log.waitFor(QStringLiteral(" --- 补记发送记录"), 30s)) << log.dump().toStdString();
             restart.waitUntilAge(6s);
-            kill(restart);
+            restart.kill();
             EXPECT_TRUE(pending.rows().isEmpty());
         }
 
