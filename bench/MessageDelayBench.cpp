@@ -2,7 +2,6 @@
 // wait should take almost no processor time while the window's timers keep firing.
 #include "reporting/MessageDelay.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -35,13 +34,3 @@ void WaitBetweenRows(benchmark::State& state)
 BENCHMARK(WaitBetweenRows)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -9,7 +9,6 @@
 #include "RestingPrograms.h"
 #include "XvfbServer.h"
 
-#include <QApplication>
 #include <QDateTime>
 
 #include <benchmark/benchmark.h>
@@ -109,14 +108,3 @@ BENCHMARK(AutomaticUpload)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The benchmark's own QApplication needs no screen; the programs it starts get the X server.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

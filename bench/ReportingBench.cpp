@@ -6,7 +6,6 @@
 #include "log/ActivityLog.h"
 #include "reporting/SendOperation.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QPlainTextEdit>
 #include <QSqlDatabase>
@@ -38,8 +37,8 @@ QString makeDatabase(const QTemporaryDir& dir, int customers, int readings, int 
         q.exec(sqlite().createRegisterTable());
         q.exec(sqlite().createSendLogTable());
         q.exec(QStringLiteral("create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime, sf numeric)"));
-        q.exec(QStringLiteral(
-            "create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, cbrq datetime, sf numeric)"));
+        q.exec(QStringLiteral("create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, "
+                              "cbrq datetime, sf numeric)"));
         db.transaction();
         q.prepare(QStringLiteral("insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values (?, ?, ?, ?, 1)"));
         for (int i = 0; i < customers; ++i) {
@@ -61,12 +60,12 @@ QString makeDatabase(const QTemporaryDir& dir, int customers, int readings, int 
         }
         q.prepare(sqlite().insertSendLog({}).sql);
         for (int i = 0; i < sendLogRows; ++i) {
-            for (const QVariant& value : sqlite()
-                                             .insertSendLog({QStringLiteral("0012%1").arg(i), QStringLiteral("%1").arg(i),
-                                                             QStringLiteral("用户"), QStringLiteral("地址"), today,
-                                                             QStringLiteral("100"), QStringLiteral("5"),
-                                                             QStringLiteral("{}"), QStringLiteral("{}")})
-                                             .values)
+            for (const QVariant& value :
+                 sqlite()
+                     .insertSendLog({QStringLiteral("0012%1").arg(i), QStringLiteral("%1").arg(i),
+                                     QStringLiteral("用户"), QStringLiteral("地址"), today, QStringLiteral("100"),
+                                     QStringLiteral("5"), QStringLiteral("{}"), QStringLiteral("{}")})
+                     .values)
                 q.addBindValue(value);
             q.exec();
         }
@@ -123,13 +122,3 @@ void SendWithoutNetwork(benchmark::State& state)
 BENCHMARK(SendWithoutNetwork)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
