@@ -1,6 +1,6 @@
 // What a wait between rows costs: DelayWithMessages sleeps in the event loop, so a second's
 // wait should take almost no processor time while the window's timers keep firing.
-#include "reporting/MessageDelay.h"
+#include "runtime/MessageDelay.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -8,7 +8,7 @@
 #include "data/DataSet.h"
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
-#include "platform/Clock.h"
+#include "runtime/ProgramClock.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -127,7 +127,7 @@ void SettingsPage::Button11Click()
     context_.query.execute();
 
     // The save line has a prefix of its own: the run's date and time formats, no milliseconds.
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch());
+    const QDateTime now = ProgramClock::now();
     const QString prefix =
         now.toString(QString::fromStdString(context_.formats.shortDate)) + QLatin1Char(' ') + now.toString(longTime);
     context_.log.addLine(prefix + ScheduleTexts::state(uploadOn, uploadTime, context_.formats.longTime));

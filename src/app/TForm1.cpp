@@ -18,11 +18,9 @@
 #include "log/ActivityLog.h"
 #include "maintenance/DesktopShortcutCommand.h"
 #include "maintenance/OnlineUpdate.h"
-#include "platform/Clock.h"
 #include "platform/ScriptStart.h"
 #include "register/FieldCopy.h"
 #include "register/RegisterPage.h"
-#include "reporting/MessageDelay.h"
 #include "reporting/PlatformTransport.h"
 #include "reporting/ReadingEditorContext.h"
 #include "reporting/ScheduleWatch.h"
@@ -30,6 +28,8 @@
 #include "reporting/SendOperation.h"
 #include "reporting/TForm2.h"
 #include "reporting/UploadPage.h"
+#include "runtime/MessageDelay.h"
+#include "runtime/ProgramClock.h"
 #include "sendlog/SendLogPage.h"
 #include "sendlog/Withdrawal.h"
 #include "widgets/DBGridEh.h"
@@ -415,7 +415,7 @@ void TForm1::FormCreate()
     ToolButton4Click();
     formats = platform::LocaleFormats::applyProgramFormats();
 
-    const QDate today = QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch()).date();
+    const QDate today = ProgramClock::today();
     for (QDateEdit* picker : {ui->DateTimePicker1, ui->DateTimePicker2}) {
         picker->setDateRange(today.addDays(-360), today);
     }

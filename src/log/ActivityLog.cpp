@@ -1,6 +1,6 @@
 #include "log/ActivityLog.h"
 
-#include "platform/Clock.h"
+#include "runtime/ProgramClock.h"
 
 #include <QDateTime>
 #include <QPlainTextEdit>
@@ -15,15 +15,6 @@
 
 namespace tevrok {
 
-namespace {
-
-QDateTime localNow()
-{
-    return QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch());
-}
-
-} // namespace
-
 ActivityLog::ActivityLog(QPlainTextEdit* memo, QTimer* timer4, QTimer* timer5, QString folder, QByteArray charset)
     : memo_(memo), timer4_(timer4), timer5_(timer5), file_(std::move(folder), std::move(charset)),
       fileName_(fileNameFor(today()))
@@ -37,7 +28,7 @@ QString ActivityLog::timestamp(const QDateTime& at)
 
 QString ActivityLog::timestamp() const
 {
-    return timestamp(localNow());
+    return timestamp(ProgramClock::now());
 }
 
 QString ActivityLog::fileNameFor(const QDate& day)
@@ -52,7 +43,7 @@ QString ActivityLog::filePath() const
 
 QDate ActivityLog::today() const
 {
-    return localNow().date();
+    return ProgramClock::now().date();
 }
 
 void ActivityLog::add(const QString& text)

@@ -1,6 +1,6 @@
 #include "log/AppendingLog.h"
 
-#include "platform/Clock.h"
+#include "runtime/ProgramClock.h"
 
 #include <QDateTime>
 
@@ -9,20 +9,14 @@
 
 namespace tevrok {
 
-namespace {
-
-QDateTime localNow()
+AppendingLog::AppendingLog(LogFile file)
+    : file_(std::move(file)), fileName_(LogFile::fileNameFor(ProgramClock::now().date()))
 {
-    return QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch());
 }
-
-} // namespace
-
-AppendingLog::AppendingLog(LogFile file) : file_(std::move(file)), fileName_(LogFile::fileNameFor(localNow().date())) {}
 
 void AppendingLog::add(const QString& text)
 {
-    addLine(LogFile::timestamp(localNow()) + text);
+    addLine(LogFile::timestamp(ProgramClock::now()) + text);
 }
 
 void AppendingLog::addLine(const QString& line)

@@ -6,7 +6,7 @@
 #include "maintenance/FormatByteCount.h"
 #include "maintenance/UpdateScript.h"
 #include "maintenance/UpdateSignature.h"
-#include "reporting/MessageDelay.h"
+#include "runtime/MessageDelay.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

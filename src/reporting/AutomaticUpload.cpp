@@ -1,7 +1,7 @@
 #include "reporting/AutomaticUpload.h"
 
 #include "log/LogSink.h"
-#include "platform/Clock.h"
+#include "runtime/ProgramClock.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,7 +16,7 @@ AutomaticUpload::AutomaticUpload(Front& front, LogSink& log, std::function<void(
 void AutomaticUpload::run()
 {
     log_.add(QStringLiteral(" 开始自动上传"));
-    const QDate today = QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch()).date();
+    const QDate today = ProgramClock::today();
     front_.selectCandidates(today.addDays(-uploadDays));
     log_.add(QStringLiteral(" 可上传记录：") + QString::number(front_.rowCount()));
     front_.holdListCommands(true);

@@ -1,7 +1,7 @@
 #include "reporting/DailySchedule.h"
 
 #include "access/ScheduleTexts.h"
-#include "platform/Clock.h"
+#include "runtime/ProgramClock.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +21,7 @@ QTime DailySchedule::throughFormat(QTime time, const std::string& longTimeFormat
 
 QDateTime DailySchedule::now(const std::string& longTimeFormat)
 {
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch());
+    const QDateTime at = ProgramClock::now();
     return QDateTime(at.date(), throughFormat(at.time(), longTimeFormat));
 }
 

@@ -4,7 +4,7 @@
 #include "platform/Clock.h"
 #include "reporting/AutomaticUpload.h"
 #include "reporting/DailySchedule.h"
-#include "reporting/MessageDelay.h"
+#include "runtime/MessageDelay.h"
 #include "reporting/ScheduleWindow.h"
 
 namespace tevrok {

@@ -4,8 +4,8 @@
 #include "data/PendingSendLog.h"
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
-#include "platform/Clock.h"
 #include "reporting/ReadingReport.h"
+#include "runtime/ProgramClock.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -112,7 +112,7 @@ void SendOperation::record(const SqlDialect::SendLogRow& logRow, Outcome& outcom
         // The report may have been delivered: its row is kept until the database takes it.
         outcome.error = QString::fromUtf8(error.what());
         c_.log.add(QStringLiteral(" --- 出错：") + outcome.error);
-        const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch());
+        const QDateTime now = ProgramClock::now();
         pending.add({logRow, now});
         c_.log.add(QStringLiteral(" --- 发送记录暂存：平台编号 ") + logRow.stationNo);
         return;

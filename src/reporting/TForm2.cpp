@@ -4,9 +4,9 @@
 
 #include "data/SqlDialect.h"
 #include "data/TableDefinitions.h"
-#include "platform/Clock.h"
 #include "register/FieldCopy.h"
 #include "reporting/ReadingEditorContext.h"
+#include "runtime/ProgramClock.h"
 #include "widgets/DBNavigator.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/FormStyle.h"
@@ -36,7 +36,7 @@ constexpr int minimumTextWidth = 24;
 
 QDate today()
 {
-    return QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch()).date();
+    return ProgramClock::today();
 }
 } // namespace
 

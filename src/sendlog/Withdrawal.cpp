@@ -1,7 +1,7 @@
 #include "sendlog/Withdrawal.h"
 
 #include "log/ActivityLog.h"
-#include "reporting/MessageDelay.h"
+#include "runtime/MessageDelay.h"
 #include "sendlog/TformwebW.h"
 #include "widgets/Dialogs.h"
 

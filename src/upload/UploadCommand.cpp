@@ -10,12 +10,12 @@
 #include "data/ProgramTables.h"
 #include "data/SqlDialect.h"
 #include "log/AppendingLog.h"
-#include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "reporting/AutomaticUpload.h"
-#include "reporting/MessageDelay.h"
 #include "reporting/PlatformTransport.h"
 #include "reporting/UploadPage.h"
+#include "runtime/MessageDelay.h"
+#include "runtime/ProgramClock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -42,7 +42,7 @@ public:
 
     void selectCandidates(QDate start) override
     {
-        const QDate today = QDateTime::fromMSecsSinceEpoch(platform::Clock::current().nowMsecsSinceEpoch()).date();
+        const QDate today = ProgramClock::today();
         page_.select(UploadPage::Mode::Automatic, start, today);
     }
     int rowCount() const override { return page_.rowCount(); }

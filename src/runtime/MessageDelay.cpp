@@ -1,4 +1,4 @@
-#include "reporting/MessageDelay.h"
+#include "runtime/MessageDelay.h"
 
 #include "platform/Clock.h"
 #include "platform/TickArithmetic.h"
