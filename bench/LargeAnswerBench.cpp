@@ -10,7 +10,7 @@
 #include "data/DataSet.h"
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
-#include "reporting/PlatformTransport.h"
+#include "net/PlatformTransport.h"
 #include "reporting/SendOperation.h"
 
 #include <QApplication>

@@ -21,7 +21,7 @@
 #include "platform/ScriptStart.h"
 #include "register/FieldCopy.h"
 #include "register/RegisterPage.h"
-#include "reporting/PlatformTransport.h"
+#include "net/PlatformTransport.h"
 #include "reporting/ReadingEditorContext.h"
 #include "reporting/ScheduleWatch.h"
 #include "reporting/ScheduleWindow.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "maintenance/ProgressLabel.h"
-#include "maintenance/UpdateHttpClient.h"
+#include "net/UpdateHttpClient.h"
 
 #include <QChar>
 #include <QRect>

@@ -12,7 +12,7 @@
 #include "log/AppendingLog.h"
 #include "platform/InstanceLock.h"
 #include "reporting/AutomaticUpload.h"
-#include "reporting/PlatformTransport.h"
+#include "net/PlatformTransport.h"
 #include "reporting/UploadPage.h"
 #include "runtime/MessageDelay.h"
 #include "runtime/ProgramClock.h"

@@ -2,7 +2,7 @@
 // the transport posts.
 #include "PlatformStandin.h"
 
-#include "reporting/PlatformTransport.h"
+#include "net/PlatformTransport.h"
 #include "reporting/ReadingReport.h"
 
 #include <QBuffer>

@@ -7,7 +7,7 @@
 #include "fixtures/DatabaseFile.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
-#include "reporting/PlatformTransport.h"
+#include "net/PlatformTransport.h"
 
 #include <QPlainTextEdit>
 #include <QSqlDatabase>

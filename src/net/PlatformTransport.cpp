@@ -1,6 +1,6 @@
-#include "reporting/PlatformTransport.h"
+#include "net/PlatformTransport.h"
 
-#include "reporting/CurlEasy.h"
+#include "net/CurlEasy.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -1,6 +1,6 @@
-#include "maintenance/UpdateHttpClient.h"
+#include "net/UpdateHttpClient.h"
 
-#include "reporting/CurlEasy.h"
+#include "net/CurlEasy.h"
 
 #include <QByteArray>
 #include <QIODevice>

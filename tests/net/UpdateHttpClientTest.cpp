@@ -1,6 +1,6 @@
 // The update's GET against a local server: its headers, its decoding, and when its two events
 // come.
-#include "maintenance/UpdateHttpClient.h"
+#include "net/UpdateHttpClient.h"
 
 #include "reporting/LoopbackServer.h"
 

@@ -1,7 +1,7 @@
-#include "reporting/PlatformTransport.h"
+#include "net/PlatformTransport.h"
 #include "reporting/ReadingReport.h"
 
-#include "LoopbackServer.h"
+#include "reporting/LoopbackServer.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "reporting/CurlEasy.h"
+#include "net/CurlEasy.h"
 
 #include <mutex>
 
