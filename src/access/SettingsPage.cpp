@@ -1,6 +1,5 @@
 #include "access/SettingsPage.h"
 
-#include "access/ScheduleTexts.h"
 #include "config/Base64.h"
 #include "config/Configuration.h"
 #include "config/IniFile.h"
@@ -8,6 +7,7 @@
 #include "data/DataSet.h"
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
+#include "reporting/ScheduleTexts.h"
 #include "runtime/ProgramClock.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"

@@ -2,7 +2,6 @@
 
 #include "ui_Unit1.h"
 
-#include "access/ScheduleTexts.h"
 #include "access/SettingsPage.h"
 #include "access/TForm3.h"
 #include "config/BuildSettings.h"
@@ -18,11 +17,12 @@
 #include "log/ActivityLog.h"
 #include "maintenance/DesktopShortcutCommand.h"
 #include "maintenance/OnlineUpdate.h"
+#include "net/PlatformTransport.h"
 #include "platform/ScriptStart.h"
 #include "register/FieldCopy.h"
 #include "register/RegisterPage.h"
-#include "net/PlatformTransport.h"
 #include "reporting/ReadingEditorContext.h"
+#include "reporting/ScheduleTexts.h"
 #include "reporting/ScheduleWatch.h"
 #include "reporting/ScheduleWindow.h"
 #include "reporting/SendOperation.h"

@@ -1,6 +1,6 @@
 #include "reporting/DailySchedule.h"
 
-#include "access/ScheduleTexts.h"
+#include "reporting/ScheduleTexts.h"
 #include "runtime/ProgramClock.h"
 
 #include <cstdio>

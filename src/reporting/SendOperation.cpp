@@ -3,7 +3,7 @@
 #include "data/DataSet.h"
 #include "data/PendingSendLog.h"
 #include "data/SqlDialect.h"
-#include "log/ActivityLog.h"
+#include "log/LogSink.h"
 #include "reporting/ReadingReport.h"
 #include "runtime/ProgramClock.h"
 

@@ -1,4 +1,4 @@
-#include "access/ScheduleTexts.h"
+#include "reporting/ScheduleTexts.h"
 
 namespace tevrok {
 
