@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/OwnFile.h"
+
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,7 +19,14 @@ namespace tevrok::platform {
 // may be written but its folder may not) gets the content written into the file itself, as
 // the Windows profile functions do; the space is reserved first and the old content put back
 // if the write still fails. Either way a failure leaves the old file as it was and throws
-// Failure.
+// Failure. After the rename the folder is flushed too, so that a power cut cannot bring the
+// old file back.
+//
+// The program's own files are replaced as an OwnFile: no link on the way below the folder is
+// followed and a link in the file's place is refused. Any other path (an export, where the
+// operator chose it) follows a link only when the link belongs to the running user, to root
+// or to the owner of the file it names: a link that another user put in the way never leads
+// the write into a file of someone else's.
 class FileReplacement {
 public:
     enum class Kind {
@@ -44,8 +55,14 @@ public:
         Step step_;
     };
 
-    // path: UTF-8. A symbolic link is followed: the file it names is replaced.
+    // path: UTF-8. A symbolic link is followed under the rule above: the file it names is
+    // replaced.
     explicit FileReplacement(std::string path, Kind kind = Kind::Document) : path_(std::move(path)), kind_(kind) {}
+    // One of the program's own files: nothing below its folder is followed.
+    explicit FileReplacement(OwnFile file, Kind kind = Kind::Document)
+        : path_(file.path()), own_(std::move(file)), kind_(kind)
+    {
+    }
     virtual ~FileReplacement() = default;
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -54,20 +71,31 @@ public:
 
     void write(std::string_view content);
 
+    // The new content piece by piece, written as it comes: each call of next gives the next
+    // piece (valid until the following call), an empty one ends it. A failure thrown by next
+    // is passed on after the temporary file has been removed.
+    using Source = std::function<std::string_view()>;
+    void write(const Source& next);
+
 protected:
     // An open file: a descriptor on POSIX, a HANDLE on Windows.
     using Handle = std::intptr_t;
 
     // Makes a new, empty file in folder for the new content and opens it for writing.
     // Returns 0, or the system's error number (errno, or GetLastError() on Windows). Tests
-    // override it to play a folder that refuses new files.
+    // override it to play a folder that refuses new files. On POSIX systems the file is made
+    // in folderHandle_, the folder opened without following links, and temporaryPath is its
+    // name there.
     virtual int createTemporary(const std::string& folder, const std::string& name, std::string& temporaryPath,
                                 Handle& handle);
+
+    Handle folderHandle_ = -1;
 
 private:
     void writeInPlace(const std::string& target, std::string_view content);
 
     std::string path_;
+    std::optional<OwnFile> own_;
     Kind kind_;
 };
 

@@ -158,6 +158,30 @@ TEST(FileReplacement, ALinkKeepsPointingAtTheReplacedFile)
     EXPECT_EQ(contentOf(folder.file("real.ini")), "[option]\r\n");
 }
 
+// An export goes where the operator chose, through a link of theirs; a link that another user
+// put in that place leads nowhere but into that user's own files.
+TEST(FileReplacement, ALinkOfAnotherUserIsFollowedOnlyIntoThatUsersFiles)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to another user";
+    Folder folder;
+    put(folder.file("real.csv"), "root's own\n", 0600);
+    ASSERT_EQ(::symlink("real.csv", folder.file("export.csv").c_str()), 0);
+    ASSERT_EQ(::lchown(folder.file("export.csv").c_str(), 65534, 65534), 0);
+    try {
+        FileReplacement(folder.file("export.csv")).write("a,b\r\n");
+        ADD_FAILURE() << "written through another user's link";
+    } catch (const FileReplacement::Failure& failure) {
+        EXPECT_EQ(failure.step(), FileReplacement::Step::Create);
+        EXPECT_EQ(std::string(failure.what()), tevrok::platform::OwnFile::linkRefused);
+    }
+    EXPECT_EQ(contentOf(folder.file("real.csv")), "root's own\n");
+
+    ASSERT_EQ(::chown(folder.file("real.csv").c_str(), 65534, 65534), 0);
+    FileReplacement(folder.file("export.csv")).write("a,b\r\n");
+    EXPECT_EQ(contentOf(folder.file("real.csv")), "a,b\r\n");
+}
+
 // A full disk, a folder in the way, a folder that refuses new files for a file that is not
 // there: the old file stays byte for byte, nothing is left beside it, and the failure says
 // which step failed and why.

@@ -1,5 +1,7 @@
 #include "platform/FileReplacement.h"
 
+#include "platform/posix/NoFollow.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,7 +17,7 @@ namespace {
 
 [[noreturn]] void fail(FileReplacement::Step step, int error)
 {
-    throw FileReplacement::Failure(step, std::strerror(error));
+    throw FileReplacement::Failure(step, nofollow::reasonOf(error));
 }
 
 // The folder's refusal to take a new file, as opposed to a fault of the disk or the name.
@@ -64,21 +66,39 @@ int syncAndClose(int fd)
     return error;
 }
 
-// The file a path names, through symbolic links; the path itself when it names none yet.
+// The file a path names, through a symbolic link whose owner could have made the file
+// themselves: the running user, root, or the owner of the file it names. Anything else was put
+// in the way by another user and is refused. The path itself when it names no link.
 std::string resolved(const std::string& path)
 {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
         return path;
-    char target[PATH_MAX];
-    if (::realpath(path.c_str(), target))
-        return target;
+    struct stat target;
+    const bool named = ::stat(path.c_str(), &target) == 0;
+    if (link.st_uid != ::geteuid() && link.st_uid != 0 && !(named && target.st_uid == link.st_uid))
+        fail(FileReplacement::Step::Create, ELOOP);
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real))
+        return real;
     return path;
 }
 
+class Folder {
+public:
+    explicit Folder(int fd) : fd_(fd) {}
+    ~Folder() { ::close(fd_); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 } // namespace
 
-int FileReplacement::createTemporary(const std::string& folder, const std::string& name, std::string& temporaryPath,
+int FileReplacement::createTemporary(const std::string&, const std::string& name, std::string& temporaryPath,
                                      Handle& handle)
 {
     // Hidden, so that a desktop never shows a half-written launcher. Created with the usual
@@ -86,10 +106,11 @@ int FileReplacement::createTemporary(const std::string& folder, const std::strin
     thread_local std::mt19937 generator{std::random_device{}()};
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = folder + "/." + name + ".";
+        std::string candidate = "." + name + ".";
         for (int i = 0; i < 6; ++i)
             candidate += letters[generator() % (sizeof letters - 1)];
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd =
+            ::openat(int(folderHandle_), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             temporaryPath = candidate;
             handle = fd;
@@ -103,26 +124,59 @@ int FileReplacement::createTemporary(const std::string& folder, const std::strin
 
 void FileReplacement::write(std::string_view content)
 {
-    const std::string target = resolved(path_);
-    const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    bool given = false;
+    write([&]() -> std::string_view {
+        if (given)
+            return {};
+        given = true;
+        return content;
+    });
+}
+
+void FileReplacement::write(const Source& next)
+{
+    const OwnFile file = own_ ? *own_ : OwnFile::below(resolved(path_), 1);
+    std::string name;
+    int error = 0;
+    const int folderFd = nofollow::openParent(file.folder(), file.inside(), name, false, error);
+    if (folderFd < 0)
+        throw Failure(Step::Create, nofollow::reasonOf(error));
+    const Folder folder(folderFd);
 
     struct stat existing;
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    const bool exists = ::fstatat(folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         fail(Step::Create, EISDIR);
+    if (exists && S_ISLNK(existing.st_mode))
+        fail(Step::Create, ELOOP);
+    if (exists && !S_ISREG(existing.st_mode))
+        throw Failure(Step::Create, nofollow::reasonOf(nofollow::notRegular));
 
     std::string temporary;
     Handle handle = -1;
-    if (const int error = createTemporary(folder, name, temporary, handle)) {
-        if (exists && S_ISREG(existing.st_mode) && folderRefuses(error))
-            return writeInPlace(target, content);
+    folderHandle_ = folder.get();
+    error = createTemporary(file.folder(), name, temporary, handle);
+    folderHandle_ = -1;
+    if (error != 0) {
+        if (exists && folderRefuses(error)) {
+            std::string content;
+            for (std::string_view piece = next(); !piece.empty(); piece = next())
+                content += piece;
+            folderHandle_ = folder.get();
+            try {
+                writeInPlace(name, content);
+            } catch (...) {
+                folderHandle_ = -1;
+                throw;
+            }
+            folderHandle_ = -1;
+            return;
+        }
         fail(Step::Create, error);
     }
     const int fd = int(handle);
+    const auto removeTemporary = [&] { ::unlinkat(folder.get(), temporary.c_str(), 0); };
 
-    int error = 0;
     if (kind_ == Kind::Program)
         error = ::fchmod(fd, 0755) == 0 ? 0 : errno;
     else if (exists) {
@@ -132,34 +186,48 @@ void FileReplacement::write(std::string_view content)
         if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
             errno = 0;
     }
-    if (error == 0)
-        error = writeAll(fd, content, 0);
+    off_t at = 0;
+    try {
+        for (std::string_view piece = error == 0 ? next() : std::string_view(); !piece.empty() && error == 0;
+             piece = next()) {
+            error = writeAll(fd, piece, at);
+            at += off_t(piece.size());
+        }
+    } catch (...) {
+        ::close(fd);
+        removeTemporary();
+        throw;
+    }
     if (error == 0)
         error = syncAndClose(fd);
     else
         ::close(fd);
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+    if (error == 0 && ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0)
         error = errno;
     if (error != 0) {
-        ::unlink(temporary.c_str());
+        removeTemporary();
         fail(Step::Write, error);
     }
+    // The new name must reach the disk as well as the new content.
+    if ((error = nofollow::flushFolder(folder.get())) != 0)
+        fail(Step::Write, error);
 }
 
 void FileReplacement::writeInPlace(const std::string& target, std::string_view content)
 {
-    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+    int error = 0;
+    const int fd = nofollow::openRegular(int(folderHandle_), target, O_RDWR, 0, error);
     if (fd < 0)
-        fail(Step::Create, errno);
+        throw Failure(Step::Create, nofollow::reasonOf(error));
     std::string old;
-    if (const int error = readAll(fd, old)) {
+    if ((error = readAll(fd, old)) != 0) {
         ::close(fd);
         fail(Step::Create, error);
     }
 
     // The space first: a full disk then fails before a byte of the old content changes.
     if (content.size() > old.size()) {
-        const int error = ::posix_fallocate(fd, 0, off_t(content.size()));
+        error = ::posix_fallocate(fd, 0, off_t(content.size()));
         if (error != 0 && error != EINVAL && error != EOPNOTSUPP) {
             // Blocks it may have taken beyond the old end are given back.
             if (::ftruncate(fd, off_t(old.size())) != 0)
@@ -168,7 +236,7 @@ void FileReplacement::writeInPlace(const std::string& target, std::string_view c
             fail(Step::Write, error);
         }
     }
-    int error = writeAll(fd, content, 0);
+    error = writeAll(fd, content, 0);
     if (error == 0 && content.size() < old.size() && ::ftruncate(fd, off_t(content.size())) != 0)
         error = errno;
     if (error == 0 && ::fsync(fd) != 0)

@@ -92,9 +92,26 @@ int FileReplacement::createTemporary(const std::string& folder, const std::strin
     return int(ERROR_FILE_EXISTS);
 }
 
+void FileReplacement::write(const Source& next)
+{
+    std::string content;
+    for (std::string_view piece = next(); !piece.empty(); piece = next())
+        content += piece;
+    write(std::string_view(content));
+}
+
 void FileReplacement::write(std::string_view content)
 {
     const std::string& target = path_;
+    if (own_) {
+        // The program's own file is never written through a junction or a link below its folder.
+        // MoveFileEx replaces a link in the file's place rather than the file it names.
+        try {
+            own_->size();
+        } catch (const OwnFile::Failure& failure) {
+            throw Failure(Step::Create, failure.what());
+        }
+    }
     std::string name;
     const std::string folder = folderOf(target, name);
     const std::wstring wideTarget = WideString::fromUtf8(target);

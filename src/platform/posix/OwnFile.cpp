@@ -1,0 +1,228 @@
+#include "platform/OwnFile.h"
+
+#include "platform/posix/NoFollow.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tevrok::platform {
+
+namespace {
+
+[[noreturn]] void fail(int error)
+{
+    throw OwnFile::Failure(nofollow::reasonOf(error));
+}
+
+// A descriptor closed with its scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+int writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        data.remove_prefix(std::size_t(n));
+    }
+    return 0;
+}
+
+int flushData(int fd)
+{
+#if defined(__linux__)
+    // The data and the new length; the rest of the inode (times) need not reach the disk now.
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+#else
+    return ::fsync(fd) == 0 ? 0 : errno;
+#endif
+}
+
+} // namespace
+
+OwnFile::OwnFile(std::string folder, std::string below) : folder_(std::move(folder)), below_(std::move(below)) {}
+
+OwnFile OwnFile::below(const std::string& path, int depth)
+{
+    std::string normal = path;
+    for (char& c : normal)
+        if (c == '\\')
+            c = '/';
+    auto split = std::string::npos;
+    auto end = normal.size();
+    for (int i = 0; i < depth; ++i) {
+        split = end == 0 ? std::string::npos : normal.rfind('/', end - 1);
+        if (split == std::string::npos)
+            break;
+        end = split;
+    }
+    if (split == std::string::npos)
+        return OwnFile(std::string(), normal);
+    return OwnFile(split == 0 ? "/" : normal.substr(0, split), normal.substr(split + 1));
+}
+
+std::string OwnFile::path() const
+{
+    if (folder_.empty())
+        return below_;
+    return folder_.back() == '/' ? folder_ + below_ : folder_ + "/" + below_;
+}
+
+std::optional<std::string> OwnFile::read(std::size_t limit) const
+{
+    int error = 0;
+    std::string leaf;
+    const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error));
+    if (folder.get() < 0) {
+        if (error == ENOENT)
+            return std::nullopt;
+        fail(error);
+    }
+    const Descriptor file(nofollow::openRegular(folder.get(), leaf, O_RDONLY, 0, error));
+    if (file.get() < 0) {
+        if (error == ENOENT)
+            return std::nullopt;
+        fail(error);
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        fail(errno);
+    const auto tooLong = [limit] {
+        return Failure("is longer than the " + std::to_string(limit) + " bytes read at most");
+    };
+    if (std::uint64_t(info.st_size) > limit)
+        throw tooLong();
+    std::string content;
+    content.resize(std::size_t(info.st_size));
+    std::size_t at = 0;
+    // The file may grow while it is read; one byte past the limit is enough to tell.
+    while (true) {
+        if (at == content.size()) {
+            if (content.size() > limit)
+                throw tooLong();
+            content.resize(std::min(limit + 1, std::max<std::size_t>(content.size() * 2, 4096)));
+        }
+        const ssize_t n = ::read(file.get(), content.data() + at, content.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(errno);
+        if (n == 0)
+            break;
+        at += std::size_t(n);
+    }
+    if (at > limit)
+        throw tooLong();
+    content.resize(at);
+    return content;
+}
+
+std::optional<std::uint64_t> OwnFile::size() const
+{
+    int error = 0;
+    std::string leaf;
+    const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error));
+    if (folder.get() < 0) {
+        if (error == ENOENT)
+            return std::nullopt;
+        fail(error);
+    }
+    const Descriptor file(nofollow::openRegular(folder.get(), leaf, O_RDONLY, 0, error));
+    if (file.get() < 0) {
+        if (error == ENOENT)
+            return std::nullopt;
+        fail(error);
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        fail(errno);
+    return std::uint64_t(info.st_size);
+}
+
+void OwnFile::makeFolders() const
+{
+    int error = 0;
+    std::string leaf;
+    const Descriptor folder(nofollow::openParent(folder_, below_, leaf, true, error));
+    if (folder.get() < 0)
+        fail(error);
+}
+
+bool OwnFile::append(std::string_view data, std::optional<std::uint64_t> expectedSize) const
+{
+    int error = 0;
+    std::string leaf;
+    const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error));
+    if (folder.get() < 0)
+        fail(error);
+    bool created = false;
+    int fd = nofollow::openRegular(folder.get(), leaf, O_WRONLY | O_APPEND, 0, error);
+    if (fd < 0 && error == ENOENT) {
+        // O_EXCL: a link put in the name meanwhile is refused rather than followed.
+        fd = nofollow::openRegular(folder.get(), leaf, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0666, error);
+        if (fd >= 0)
+            created = true;
+        else if (error == EEXIST)
+            fd = nofollow::openRegular(folder.get(), leaf, O_WRONLY | O_APPEND, 0, error);
+    }
+    const Descriptor file(fd);
+    if (file.get() < 0)
+        fail(error);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        fail(errno);
+    if (expectedSize && std::uint64_t(info.st_size) != *expectedSize)
+        return false;
+    error = writeAll(file.get(), data);
+    if (error == 0)
+        error = flushData(file.get());
+    if (error != 0) {
+        // Half a batch of lines would stay in the file for ever; the batch is written again.
+        if (::ftruncate(file.get(), info.st_size) == 0)
+            flushData(file.get());
+        fail(error);
+    }
+    if (created && (error = nofollow::flushFolder(folder.get())) != 0)
+        fail(error);
+    return true;
+}
+
+void OwnFile::remove() const
+{
+    int error = 0;
+    std::string leaf;
+    const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error));
+    if (folder.get() < 0) {
+        if (error == ENOENT)
+            return;
+        fail(error);
+    }
+    if (::unlinkat(folder.get(), leaf.c_str(), 0) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail(errno);
+    }
+    if ((error = nofollow::flushFolder(folder.get())) != 0)
+        fail(error);
+}
+
+} // namespace tevrok::platform
