@@ -1,0 +1,20 @@
+# Cross-compiles the Windows dependencies with Debian's MinGW-w64, POSIX-threads flavour.
+# The parts a dependency builds on (brotli for curl, say) are found through the folders listed
+# in the environment variable TEVROK_DEPS_FIND_ROOT; the environment, unlike a -D setting,
+# reaches CMake's try_compile projects too.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+if(DEFINED ENV{TEVROK_DEPS_FIND_ROOT})
+  string(REPLACE ":" ";" tevrok_deps_find_root "$ENV{TEVROK_DEPS_FIND_ROOT}")
+  list(PREPEND CMAKE_FIND_ROOT_PATH ${tevrok_deps_find_root})
+endif()
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
