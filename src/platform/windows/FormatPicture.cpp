@@ -78,10 +78,15 @@ std::string FormatPicture::toQt(std::string_view picture)
         std::size_t run = 1;
         while (i + run < picture.size() && picture[i + run] == c)
             ++run;
-        if (const char* code = qtCodeFor(c, run))
+        if (const char* code = qtCodeFor(c, run)) {
             qt += code;
-        else
-            qt += "'" + std::string(run, c) + "'";
+        } else {
+            // Appended piece by piece: GCC 12 at -O3 takes "'" + std::string(run, c) for an
+            // overlapping copy and fails the build with a false -Werror=restrict.
+            qt += '\'';
+            qt.append(run, c);
+            qt += '\'';
+        }
         i += run;
         // The blank that set the left-out era apart goes with it.
         if (c == 'g' && i < picture.size() && picture[i] == ' ')
