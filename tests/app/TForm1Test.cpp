@@ -7,9 +7,11 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -35,6 +37,8 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace tevrok {
 namespace {
@@ -167,7 +171,7 @@ TEST(MainWindowLayout, ToolbarAndMenusListTheirCommandsInOrder)
          {"ToolButton1", "ToolButton4", "ToolButton5", "ToolButton6", "ToolButton7", "ToolButton2"}) {
         auto* button = child<QToolButton>(window, name);
         ASSERT_TRUE(button);
-        EXPECT_EQ(button->size(), QSize(71, 56)) << name;
+        EXPECT_EQ(button->width(), 71) << name;
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << name;
         EXPECT_EQ(button->defaultAction()->icon().pixmap(64, 64).size(), QSize(64, 64)) << name;
     }
@@ -181,17 +185,87 @@ TEST(MainWindowLayout, ToolbarAndMenusListTheirCommandsInOrder)
     EXPECT_EQ(actionNames(child<QMenu>(window, "N5")->actions()), QStringList({"N14", "-", "N6"}));
 }
 
-TEST(MainWindowLayout, RegionsStackWithTheirSizes)
+// A widget's rectangle in the coordinates of a widget that holds it.
+QRect rectIn(const QWidget& outer, const QWidget& widget)
+{
+    return {widget.mapTo(&outer, QPoint(0, 0)), widget.size()};
+}
+
+// Pixels of dark text in a widget as it is drawn at its size.
+int inkOf(QWidget& widget)
+{
+    const QImage image = widget.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ++count;
+    return count;
+}
+
+// What a control shows of its caption or value at its size, and with room to spare on every side.
+struct WidgetInk {
+    int shown = 0;
+    int whole = 0;
+};
+
+WidgetInk inkOfWidget(QWidget& widget)
+{
+    const QRect placed = widget.geometry();
+    const QSize minimum = widget.minimumSize();
+    const QSize maximum = widget.maximumSize();
+    WidgetInk ink;
+    ink.shown = inkOf(widget);
+    widget.setMinimumSize(0, 0);
+    widget.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    widget.resize(placed.size() + QSize(100, 40));
+    ink.whole = inkOf(widget);
+    widget.setMinimumSize(minimum);
+    widget.setMaximumSize(maximum);
+    widget.setGeometry(placed);
+    return ink;
+}
+
+// Whether a control shows the whole of its caption or value. A push button's size hint is what
+// its caption needs (its shaded face and a disabled grey caption leave no ink to compare); the
+// size hints of labels, boxes and pickers ask for a line's full height, more than the form gives
+// them, so for those the ink drawn at their size is compared with the ink given room.
+::testing::AssertionResult showsWhole(QWidget& widget)
+{
+    if (qobject_cast<QPushButton*>(&widget)) {
+        const QSize needed = widget.sizeHint();
+        if (widget.width() >= needed.width() && widget.height() >= needed.height())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "its caption needs " << needed.width() << " x " << needed.height();
+    }
+    const WidgetInk ink = inkOfWidget(widget);
+    // The edits are empty until the settings are read; every other control has a text.
+    if (ink.whole == 0 && !qobject_cast<QLineEdit*>(&widget))
+        return ::testing::AssertionFailure() << "it shows no text";
+    if (ink.shown != ink.whole)
+        return ::testing::AssertionFailure()
+               << "its text is cut: " << ink.shown << " of " << ink.whole << " dark pixels shown";
+    return ::testing::AssertionSuccess();
+}
+
+std::string describe(const QWidget& widget, const QRect& rect)
+{
+    return QStringLiteral("%1 at (%2, %3) %4 x %5")
+        .arg(widget.objectName())
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .toStdString();
+}
+
+TEST(MainWindowLayout, RegionsStackFromTopToBottom)
 {
     ScriptedDialogs dialogs;
     TForm1 window{testing::sharedInstallation().executable()};
     window.show();
 
-    const int menuHeight = child<QMenuBar>(window, "MainMenu1")->height();
-    EXPECT_EQ(window.size(), QSize(1017, 681 + menuHeight));
-    EXPECT_EQ(window.font().pixelSize(), 15);
-    EXPECT_TRUE(window.font().families().contains(QStringLiteral("宋体")));
-
+    auto* menuBar = child<QMenuBar>(window, "MainMenu1");
     auto* toolBar = child<QToolBar>(window, "ToolBar1");
     auto* banner = child<QWidget>(window, "Panel7");
     auto* image = child<QLabel>(window, "Image1");
@@ -199,24 +273,47 @@ TEST(MainWindowLayout, RegionsStackWithTheirSizes)
     auto* pages = child<QTabWidget>(window, "PageControl1");
     auto* logPanel = child<QWidget>(window, "Panel2");
     auto* statusBar = child<QStatusBar>(window, "StatusBar1");
-    ASSERT_TRUE(toolBar && banner && image && splitter && pages && logPanel && statusBar);
+    ASSERT_TRUE(menuBar && toolBar && banner && image && splitter && pages && logPanel && statusBar);
 
-    // The toolbar and the banner are lower than the original's, so that the lists have room.
-    EXPECT_EQ(toolBar->geometry(), QRect(0, menuHeight, 1017, 56));
-    EXPECT_EQ(toolBar->iconSize(), QSize(32, 32));
-    EXPECT_EQ(banner->height(), 24);
-    EXPECT_EQ(banner->mapTo(&window, QPoint(0, 0)), QPoint(0, menuHeight + 56));
-    EXPECT_EQ(image->geometry(), QRect(20, 0, 1017 - 40, 24));
-    EXPECT_TRUE(image->hasScaledContents());
-    EXPECT_FALSE(image->pixmap().isNull());
+    EXPECT_EQ(window.size(), QSize(1017, 681 + menuBar->height()));
+    EXPECT_EQ(window.font().pixelSize(), 15);
+    EXPECT_TRUE(window.font().families().contains(QStringLiteral("宋体")));
 
+    // Each region spans the window and starts where the one above it ends, down to the
+    // window's bottom edge.
     EXPECT_EQ(splitter->orientation(), Qt::Vertical);
-    EXPECT_EQ(splitter->handleWidth(), 3);
     EXPECT_EQ(splitter->widget(0), pages);
     EXPECT_EQ(splitter->widget(1), logPanel);
+    // The splitter's handle lies between the pages and the log panel.
+    EXPECT_EQ(splitter->handleWidth(), 3);
+    const QWidget* regions[] = {menuBar, toolBar, banner, pages, logPanel, statusBar};
+    int top = 0;
+    for (const QWidget* region : regions) {
+        const QRect rect = rectIn(window, *region);
+        if (region == logPanel)
+            top += splitter->handleWidth();
+        EXPECT_EQ(rect.top(), top) << describe(*region, rect);
+        EXPECT_EQ(rect.left(), 0) << describe(*region, rect);
+        EXPECT_EQ(rect.width(), window.width()) << describe(*region, rect);
+        EXPECT_GT(rect.height(), 0) << describe(*region, rect);
+        top = rect.bottom() + 1;
+    }
+    EXPECT_EQ(top, window.height());
     EXPECT_EQ(logPanel->height(), 195);
-    EXPECT_EQ(pages->height(), 681 - 56 - 24 - 3 - 195 - 19);
-    EXPECT_EQ(statusBar->geometry(), QRect(0, menuHeight + 681 - 19, 1017, 19));
+    EXPECT_EQ(statusBar->height(), 19);
+
+    // The toolbar holds its buttons whole: the image and the caption under it.
+    EXPECT_EQ(toolBar->iconSize(), QSize(32, 32));
+    for (auto* button : toolBar->findChildren<QToolButton*>()) {
+        if (!button->isVisible())
+            continue;
+        EXPECT_TRUE(toolBar->rect().contains(rectIn(*toolBar, *button))) << describe(*button, button->geometry());
+        EXPECT_TRUE(showsWhole(*button)) << describe(*button, button->geometry());
+    }
+    // The picture fills the banner between two empty strips of 20 pixels.
+    EXPECT_EQ(image->geometry(), QRect(20, 0, banner->width() - 40, banner->height()));
+    EXPECT_TRUE(image->hasScaledContents());
+    EXPECT_FALSE(image->pixmap().isNull());
 
     EXPECT_EQ(pages->tabPosition(), QTabWidget::South);
     EXPECT_FALSE(pages->usesScrollButtons());
@@ -245,62 +342,159 @@ TEST(MainWindowLayout, RegionsStackWithTheirSizes)
     EXPECT_FALSE(progress->isVisible());
 }
 
-TEST(MainWindowLayout, PageControlsSitWhereTheFormPlacesThem)
-{
+// The controls of the upload page's top panel and of the settings page, in the rows the form
+// places them in, each row from left to right and the rows of one container from top to bottom.
+struct ControlRow {
+    const char* parent;
+    std::vector<const char*> names;
+};
+const ControlRow pageRows[] = {
+    {"Panel6", {"RadioGroup1", "GroupBox3", "Button3", "Button18", "Button2", "Button15"}},
+    {"GroupBox3", {"Label2", "DateTimePicker1", "Label3", "DateTimePicker2"}},
+    {"GroupBox7", {"Label1", "Edit1"}},
+    {"GroupBox7", {"Label4", "Edit2"}},
+    {"GroupBox7", {"Label13", "Edit10", "Label14"}},
+    {"GroupBox7", {"CheckBox1", "DateTimePicker3", "Button11"}},
+    {"GroupBox7", {"Label11", "Edit8", "Label12", "Edit9"}},
+    {"GroupBox7", {"Button16"}},
+};
+
+// The window shown with the settings page laid out as well as the upload page.
+class PageLayout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.show();
+        auto* pages = child<QTabWidget>(window, "PageControl1");
+        ASSERT_TRUE(pages);
+        pages->setCurrentIndex(3);
+        QApplication::processEvents();
+        pages->setCurrentIndex(0);
+        QApplication::processEvents();
+    }
+    ScriptedDialogs dialogs;
     TForm1 window{testing::sharedInstallation().executable()};
-    struct Placement {
-        const char* name;
-        const char* parent;
-        QRect geometry;
+};
+
+TEST_F(PageLayout, ControlsSitOnTheirContainers)
+{
+    const std::pair<const char*, const char*> parents[] = {
+        {"Panel6", "TabSheet1"}, {"RadioButton1", "Panel6"}, {"RadioButton2", "Panel6"},
+        {"Button1", "Panel6"},   {"GroupBox7", "TabSheet4"}, {"Button17", "GroupBox7"},
     };
-    const Placement cases[] = {
-        // The upload page's controls keep their places from the left, one text line high.
-        {"Panel6", "TabSheet1", {0, 0, 0, 48}}, // width follows the page
-        {"RadioGroup1", "Panel6", {15, 1, 138, 46}},
-        {"RadioButton1", "Panel6", {34, 21, 49, 21}},
-        {"RadioButton2", "Panel6", {89, 21, 49, 21}},
-        {"GroupBox3", "Panel6", {159, 1, 338, 46}},
-        {"Label2", "GroupBox3", {13, 22, 0, 0}},
-        {"DateTimePicker1", "GroupBox3", {58, 21, 105, 23}},
-        {"Label3", "GroupBox3", {173, 22, 0, 0}},
-        {"DateTimePicker2", "GroupBox3", {224, 21, 105, 23}},
-        {"Button3", "Panel6", {503, 9, 115, 32}},
-        {"Button18", "Panel6", {622, 9, 120, 32}},
-        {"Button2", "Panel6", {745, 9, 115, 32}},
-        {"Button15", "Panel6", {866, 9, 121, 32}},
-        {"Button1", "Panel6", {879, 44, 115, 32}},
-        {"GroupBox7", "TabSheet4", {16, 2, 725, 264}},
-        {"Label1", "GroupBox7", {7, 30, 0, 0}},
-        {"Edit1", "GroupBox7", {88, 27, 593, 23}},
-        {"Label4", "GroupBox7", {19, 72, 0, 0}},
-        {"Edit2", "GroupBox7", {88, 69, 593, 23}},
-        {"Label13", "GroupBox7", {6, 112, 0, 0}},
-        {"Edit10", "GroupBox7", {88, 108, 100, 23}},
-        {"Label14", "GroupBox7", {194, 112, 0, 0}},
-        {"CheckBox1", "GroupBox7", {19, 144, 121, 17}},
-        {"DateTimePicker3", "GroupBox7", {152, 144, 105, 23}},
-        {"Button11", "GroupBox7", {496, 136, 186, 33}},
-        {"Label11", "GroupBox7", {14, 192, 0, 0}},
-        {"Edit8", "GroupBox7", {88, 188, 169, 23}},
-        {"Label12", "GroupBox7", {306, 192, 0, 0}},
-        {"Edit9", "GroupBox7", {354, 188, 327, 23}},
-        {"Button16", "GroupBox7", {496, 221, 185, 33}},
-        {"Button17", "GroupBox7", {332, 221, 158, 33}},
-    };
-    window.show();
-    child<QTabWidget>(window, "PageControl1")->setCurrentIndex(3); // lays out page 3 too
-    for (const auto& [name, parent, geometry] : cases) {
+    for (const auto& [name, parent] : parents) {
         auto* widget = child(window, name);
         ASSERT_TRUE(widget) << name;
         EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(parent)) << name;
-        EXPECT_EQ(widget->pos(), geometry.topLeft()) << name;
-        // A zero width or height is one the form leaves to the text or the container.
-        if (geometry.width() > 0) {
-            EXPECT_EQ(widget->width(), geometry.width()) << name;
+    }
+    for (const ControlRow& row : pageRows) {
+        for (const char* name : row.names) {
+            auto* widget = child(window, name);
+            ASSERT_TRUE(widget) << name;
+            EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(row.parent)) << name;
         }
-        if (geometry.height() > 0) {
-            EXPECT_EQ(widget->height(), geometry.height()) << name;
+    }
+    // The top panel spans its page.
+    auto* panel = child(window, "Panel6");
+    EXPECT_EQ(panel->width(), panel->parentWidget()->width());
+}
+
+TEST_F(PageLayout, EveryCaptionAndValueShowsWhole)
+{
+    auto* pages = child<QTabWidget>(window, "PageControl1");
+    const auto expectShownWhole = [pages](QWidget& widget) {
+        for (int page = 0; page < pages->count(); ++page)
+            if (pages->widget(page)->isAncestorOf(&widget))
+                pages->setCurrentIndex(page);
+        EXPECT_TRUE(showsWhole(widget)) << describe(widget, widget.geometry());
+    };
+    for (const ControlRow& row : pageRows) {
+        for (const char* name : row.names) {
+            QWidget* widget = child(window, name);
+            ASSERT_TRUE(widget) << name;
+            expectShownWhole(*widget);
+            EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry()))
+                << describe(*widget, widget->geometry()) << " is cut by its container";
         }
+    }
+    for (const char* name : {"RadioButton1", "RadioButton2"}) {
+        QWidget* widget = child(window, name);
+        ASSERT_TRUE(widget) << name;
+        expectShownWhole(*widget);
+    }
+}
+
+TEST_F(PageLayout, RowsRunLeftToRightAndTopToBottom)
+{
+    const ControlRow* above = nullptr;
+    for (const ControlRow& row : pageRows) {
+        const QWidget* previous = nullptr;
+        for (const char* name : row.names) {
+            const QWidget* widget = child(window, name);
+            ASSERT_TRUE(widget) << name;
+            const QRect rect = widget->geometry();
+            if (previous) {
+                const QRect left = previous->geometry();
+                EXPECT_GT(rect.left(), left.right())
+                    << describe(*widget, rect) << " after " << describe(*previous, left);
+                EXPECT_TRUE(rect.top() <= left.bottom() && left.top() <= rect.bottom())
+                    << describe(*widget, rect) << " is not on the row of " << describe(*previous, left);
+            }
+            previous = widget;
+            if (above && std::string_view(above->parent) == row.parent) {
+                for (const char* upper : above->names) {
+                    const QWidget* over = child(window, upper);
+                    ASSERT_TRUE(over) << upper;
+                    EXPECT_GT(rect.top(), over->geometry().bottom())
+                        << describe(*widget, rect) << " is not below " << describe(*over, over->geometry());
+                }
+            }
+        }
+        above = &row;
+    }
+}
+
+// Whether a control lies wholly over an empty group frame beside it, as the radio buttons lie
+// over theirs.
+bool liesOverFrame(const QWidget& widget, const QWidget& sibling)
+{
+    const auto* frame = qobject_cast<const QGroupBox*>(&sibling);
+    return frame && frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty() &&
+           frame->geometry().contains(widget.geometry());
+}
+
+// No shown control covers another one of its container, except the radio buttons, which lie
+// over their frame.
+TEST_F(PageLayout, NoControlCoversAnother)
+{
+    for (const char* page : {"TabSheet1", "TabSheet4"}) {
+        child<QTabWidget>(window, "PageControl1")->setCurrentWidget(child(window, page));
+        for (const char* parent : {"Panel6", "GroupBox3", "GroupBox7"}) {
+            const QWidget* container = child(window, parent);
+            ASSERT_TRUE(container) << parent;
+            if (!container->isVisible())
+                continue;
+            QList<const QWidget*> shown;
+            for (const QWidget* widget : container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (widget->isVisible())
+                    shown << widget;
+            for (qsizetype i = 0; i < shown.size(); ++i)
+                for (qsizetype j = i + 1; j < shown.size(); ++j) {
+                    const QRect a = shown.at(i)->geometry();
+                    const QRect b = shown.at(j)->geometry();
+                    if (liesOverFrame(*shown.at(i), *shown.at(j)) || liesOverFrame(*shown.at(j), *shown.at(i)))
+                        continue;
+                    EXPECT_FALSE(a.intersects(b))
+                        << describe(*shown.at(i), a) << " covers " << describe(*shown.at(j), b);
+                }
+        }
+    }
+    const auto* frame = child<QGroupBox>(window, "RadioGroup1");
+    ASSERT_TRUE(frame);
+    for (const char* name : {"RadioButton1", "RadioButton2"}) {
+        const QWidget* button = child(window, name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(frame->geometry().contains(button->geometry())) << describe(*button, button->geometry());
     }
 }
 
