@@ -3,7 +3,7 @@
 #include "ui_Unit1.h"
 
 #include "access/SettingsPage.h"
-#include "access/TForm3.h"
+#include "access/LoginDialog.h"
 #include "config/BuildSettings.h"
 #include "config/Configuration.h"
 #include "config/IniFile.h"
@@ -26,7 +26,7 @@
 #include "reporting/ScheduleWatch.h"
 #include "reporting/ScheduleWindow.h"
 #include "reporting/SendOperation.h"
-#include "reporting/TForm2.h"
+#include "reporting/ReadingEditorDialog.h"
 #include "reporting/UploadPage.h"
 #include "runtime/MessageDelay.h"
 #include "runtime/ProgramClock.h"
@@ -605,7 +605,7 @@ bool TForm1::FormCloseQuery()
 
 void TForm1::ToolButton1Click()
 {
-    TForm3::showModal(*access_, this);
+    LoginDialog::showModal(*access_, this);
 }
 
 void TForm1::ToolButton2Click()
@@ -740,7 +740,7 @@ void TForm1::DBGridEh1DblClick()
                                  [this] { Button3Click(); }};
     readingEditorOpen_ = true;
     try {
-        TForm2::open(context, this);
+        ReadingEditorDialog::open(context, this);
     } catch (...) {
         readingEditorOpen_ = false;
         throw;

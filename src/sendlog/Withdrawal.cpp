@@ -2,7 +2,7 @@
 
 #include "log/ActivityLog.h"
 #include "runtime/MessageDelay.h"
-#include "sendlog/TformwebW.h"
+#include "sendlog/WithdrawalWindow.h"
 #include "widgets/Dialogs.h"
 
 #include <stdexcept>
@@ -32,7 +32,7 @@ void Withdrawal::openAndFill()
     const QString report = context_.currentReport();
     context_.log.add(QStringLiteral(" --- 撤回数据：") + report);
 
-    auto* window = new TformwebW();
+    auto* window = new WithdrawalWindow();
     try {
         window->navigate(pageAddress_);
     } catch (...) {
@@ -42,7 +42,7 @@ void Withdrawal::openAndFill()
     }
     window->show();
     lastWindow_ = window;
-    const QPointer<TformwebW> open(window);
+    const QPointer<WithdrawalWindow> open(window);
 
     MessageDelay::wait(500);
     while (open && open->isBusy())
@@ -58,9 +58,9 @@ void Withdrawal::openAndFill()
     }
 }
 
-void Withdrawal::fill(TformwebW* window)
+void Withdrawal::fill(WithdrawalWindow* window)
 {
-    const QPointer<TformwebW> open(window);
+    const QPointer<WithdrawalWindow> open(window);
     const auto setField = [&open](const char* name, const QString& value) {
         if (!open)
             throw std::runtime_error("撤销信息窗口已关闭");

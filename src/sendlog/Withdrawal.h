@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sendlog/TformwebW.h" // QPointer needs the complete type
+#include "sendlog/WithdrawalWindow.h" // QPointer needs the complete type
 
 #include <QPointer>
 #include <QString>
@@ -41,15 +41,15 @@ public:
     void run();
 
     // The window the last run opened, while it is open.
-    TformwebW* lastWindow() const { return lastWindow_; }
+    WithdrawalWindow* lastWindow() const { return lastWindow_; }
 
 private:
     void openAndFill();
-    void fill(TformwebW* window);
+    void fill(WithdrawalWindow* window);
 
     Context context_;
     QString pageAddress_;
-    QPointer<TformwebW> lastWindow_;
+    QPointer<WithdrawalWindow> lastWindow_;
 };
 
 } // namespace tevrok

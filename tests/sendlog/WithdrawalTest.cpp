@@ -5,7 +5,7 @@
 #include "PageServer.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "log/ActivityLog.h"
-#include "sendlog/TformwebW.h"
+#include "sendlog/WithdrawalWindow.h"
 #include "sendlog/WebEngineStartup.h"
 
 #include <QApplication>
@@ -46,11 +46,11 @@ const QString apiKey = QStringLiteral("k\"e'y\\1");
 const QString report = QStringLiteral("{\"stationNo\":\"A\\\"1\",\"note\":\"\"); window.ran = 1; (\\\"\","
                                       "\"tail\":\"</script><script>window.ran = 1</script>\",\"hm\":\"张三\n李四\"}");
 
-std::vector<TformwebW*> openWindows()
+std::vector<WithdrawalWindow*> openWindows()
 {
-    std::vector<TformwebW*> windows;
+    std::vector<WithdrawalWindow*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<TformwebW*>(widget); window && window->isVisible())
+        if (auto* window = qobject_cast<WithdrawalWindow*>(widget); window && window->isVisible())
             windows.push_back(window);
     return windows;
 }
@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<TformwebW*>(widget))
+            if (qobject_cast<WithdrawalWindow*>(widget))
                 delete widget;
     }
 
@@ -81,7 +81,7 @@ protected:
                           page);
     }
 
-    static QString field(TformwebW* window, const char* name)
+    static QString field(WithdrawalWindow* window, const char* name)
     {
         return window
             ->evaluate(QStringLiteral("document.getElementsByName('%1')[0].value").arg(QString::fromLatin1(name)))
@@ -125,7 +125,7 @@ TEST_F(WithdrawalTest, OkFillsTheThreeFieldsWithTheValuesAsTheyAre)
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_EQ(log.lines()[0].mid(23), QStringLiteral(" --- 撤回数据：") + QString(report).replace(u'\n', u' '));
     ASSERT_EQ(openWindows().size(), 1u);
-    TformwebW* window = command.lastWindow();
+    WithdrawalWindow* window = command.lastWindow();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("撤销信息"));
     EXPECT_EQ(field(window, "TextBox1"), address);
@@ -176,7 +176,7 @@ TEST_F(WithdrawalTest, TwoCommandsOpenTwoWindows)
 {
     Withdrawal command = withdrawal(server.url(QStringLiteral("/lumet.aspx")));
     command.run();
-    QPointer<TformwebW> first = command.lastWindow();
+    QPointer<WithdrawalWindow> first = command.lastWindow();
     command.run();
 
     const auto windows = openWindows();

@@ -1,4 +1,4 @@
-#include "sendlog/TformwebW.h"
+#include "sendlog/WithdrawalWindow.h"
 
 #include "widgets/FormStyle.h"
 
@@ -32,7 +32,7 @@ constexpr int scriptAnswerLimitMs = 10000;
 
 } // namespace
 
-TformwebW::TformwebW(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
+WithdrawalWindow::WithdrawalWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("formwebW"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -52,7 +52,7 @@ TformwebW::TformwebW(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWindo
     Panel1->setFlat(true);
     Panel1->setFixedHeight(panelHeight);
     Panel1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(Panel1, &QPushButton::clicked, this, &TformwebW::Panel1Click);
+    connect(Panel1, &QPushButton::clicked, this, &QWidget::close);
     layout->addWidget(Panel1);
 
     WebBrowser1 = new QWebEngineView(this);
@@ -68,14 +68,9 @@ TformwebW::TformwebW(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWindo
     FormStyle::centreOnScreen(this);
 }
 
-TformwebW::~TformwebW() = default;
+WithdrawalWindow::~WithdrawalWindow() = default;
 
-void TformwebW::Panel1Click()
-{
-    close();
-}
-
-void TformwebW::navigate(const QString& address)
+void WithdrawalWindow::navigate(const QString& address)
 {
     const QUrl url(address, QUrl::StrictMode);
     if (address.trimmed().isEmpty() || !url.isValid() || url.scheme().isEmpty())
@@ -86,7 +81,7 @@ void TformwebW::navigate(const QString& address)
     WebBrowser1->load(url);
 }
 
-QString TformwebW::scriptLiteral(const QString& text)
+QString WithdrawalWindow::scriptLiteral(const QString& text)
 {
     QString literal;
     literal.reserve(text.size() + 2);
@@ -106,12 +101,12 @@ QString TformwebW::scriptLiteral(const QString& text)
     return literal;
 }
 
-QVariant TformwebW::evaluate(const QString& script)
+QVariant WithdrawalWindow::evaluate(const QString& script)
 {
     // The answer may come after this call gave up (or the window is gone); it then lands in
     // state that outlives both.
     auto answer = std::make_shared<std::optional<QVariant>>();
-    QPointer<TformwebW> self(this);
+    QPointer<WithdrawalWindow> self(this);
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
@@ -134,7 +129,7 @@ QVariant TformwebW::evaluate(const QString& script)
     return **answer;
 }
 
-void TformwebW::setFirstElementValue(const QString& elementName, const QString& value)
+void WithdrawalWindow::setFirstElementValue(const QString& elementName, const QString& value)
 {
     if (busy_ || !loaded_)
         throw std::runtime_error("网页没有打开");

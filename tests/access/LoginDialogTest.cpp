@@ -1,4 +1,4 @@
-#include "access/TForm3.h"
+#include "access/LoginDialog.h"
 
 #include "AccessFixture.h"
 #include "access/AccessContext.h"
@@ -74,7 +74,7 @@ public:
 const QStringList allSeven{"Button4", "Button8", "Button11", "Button13", "Button14", "Button15", "N10"};
 const QStringList exportsAndWithdrawal{"Button13", "Button14", "Button15", "N10"};
 
-class TForm3Test : public ::testing::Test {
+class LoginDialogTest : public ::testing::Test {
 protected:
     // A billing database whose operator table holds these rows, in this order.
     void useOperators(const QList<Operator>& operators)
@@ -90,23 +90,23 @@ protected:
     }
 
     // A fresh dialog, shown and active, as ToolButton1Click opens it.
-    std::unique_ptr<TForm3> openDialog()
+    std::unique_ptr<LoginDialog> openDialog()
     {
-        auto dialog = std::make_unique<TForm3>(*context);
+        auto dialog = std::make_unique<LoginDialog>(*context);
         dialog->show();
         QApplication::setActiveWindow(dialog.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
         return dialog;
     }
 
-    static QLineEdit* edit(const TForm3& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
-    static QPushButton* button(const TForm3& dialog, const char* name)
+    static QLineEdit* edit(const LoginDialog& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+    static QPushButton* button(const LoginDialog& dialog, const char* name)
     {
         return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
     }
 
     // Types the password and presses "确定", as the user does.
-    void attempt(TForm3& dialog, const QString& password)
+    void attempt(LoginDialog& dialog, const QString& password)
     {
         edit(dialog)->setFocus();
         QTest::keyClicks(edit(dialog), password);
@@ -135,7 +135,7 @@ struct AttemptCase {
     QString loggedIn;
 };
 
-class LoginAttemptTest : public TForm3Test, public ::testing::WithParamInterface<AttemptCase> {};
+class LoginAttemptTest : public LoginDialogTest, public ::testing::WithParamInterface<AttemptCase> {};
 
 // Each attempt starts from a logged-in state, so that a failure visibly locks and clears.
 TEST_P(LoginAttemptTest, MatchesOnlyASuperAccountWithExactlyThatPassword)
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         AttemptCase{"StoredQuoteMatchesAsTyped", {{"王五", "pw'1", superAccount}}, "pw'1", "王五"}),
     [](const ::testing::TestParamInfo<AttemptCase>& info) { return std::string(info.param.name); });
 
-TEST_F(TForm3Test, TwoLoginsWriteTwoLinesAndTheSecondNameReplacesTheFirst)
+TEST_F(LoginDialogTest, TwoLoginsWriteTwoLinesAndTheSecondNameReplacesTheFirst)
 {
     useOperators({{"张三", "a", superAccount}, {"李四", "b", superAccount}});
     const QStringList linesBefore = fixture->logLines();
@@ -207,7 +207,7 @@ TEST_F(TForm3Test, TwoLoginsWriteTwoLinesAndTheSecondNameReplacesTheFirst)
     EXPECT_EQ(fixture->logLines(), linesBefore + QStringList({first, loginLine(QStringLiteral("李四"))}));
 }
 
-TEST_F(TForm3Test, FailedAttemptAfterASuccessLocksTheExportsAndTheWithdrawalToo)
+TEST_F(LoginDialogTest, FailedAttemptAfterASuccessLocksTheExportsAndTheWithdrawalToo)
 {
     useOperators({{"张三", "a", superAccount}});
     attempt(*openDialog(), QStringLiteral("a"));
@@ -219,7 +219,7 @@ TEST_F(TForm3Test, FailedAttemptAfterASuccessLocksTheExportsAndTheWithdrawalToo)
     EXPECT_EQ(currentOperator, QString());
 }
 
-TEST_F(TForm3Test, EnterInThePasswordEditRunsTheLoginAttempt)
+TEST_F(LoginDialogTest, EnterInThePasswordEditRunsTheLoginAttempt)
 {
     useOperators({{"张三", "a", superAccount}});
     auto dialog = openDialog();
@@ -232,18 +232,18 @@ TEST_F(TForm3Test, EnterInThePasswordEditRunsTheLoginAttempt)
 
 // After a login, "关闭" (clicked or by Esc) withdraws adding, modifying, deleting and saving
 // the settings; the title bar's close box withdraws nothing. None of them logs anybody out.
-TEST_F(TForm3Test, ClosingAfterALoginWithdrawsOnlyWhatCloseSays)
+TEST_F(LoginDialogTest, ClosingAfterALoginWithdrawsOnlyWhatCloseSays)
 {
     const struct {
         const char* how;
-        void (*close)(TForm3&);
+        void (*close)(LoginDialog&);
         QStringList enabledAfter;
     } cases[] = {
-        {"关闭", [](TForm3& d) { d.findChild<QPushButton*>(QStringLiteral("Button2"))->click(); },
+        {"关闭", [](LoginDialog& d) { d.findChild<QPushButton*>(QStringLiteral("Button2"))->click(); },
          exportsAndWithdrawal},
-        {"Esc", [](TForm3& d) { QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("Edit1")), Qt::Key_Escape); },
+        {"Esc", [](LoginDialog& d) { QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("Edit1")), Qt::Key_Escape); },
          exportsAndWithdrawal},
-        {"close box", [](TForm3& d) { d.close(); }, allSeven},
+        {"close box", [](LoginDialog& d) { d.close(); }, allSeven},
     };
     useOperators({{"张三", "a", superAccount}});
     for (const auto& c : cases) {
@@ -262,7 +262,7 @@ TEST_F(TForm3Test, ClosingAfterALoginWithdrawsOnlyWhatCloseSays)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(TForm3Test, CloseWhileLoggedOutChangesNothing)
+TEST_F(LoginDialogTest, CloseWhileLoggedOutChangesNothing)
 {
     useOperators({{"张三", "a", superAccount}});
     window.setAll(false);
@@ -274,7 +274,7 @@ TEST_F(TForm3Test, CloseWhileLoggedOutChangesNothing)
 
 // The attempt has already logged the operator out when the query fails; the commands keep
 // what they had, and the dialog stays open for another try.
-TEST_F(TForm3Test, DatabaseErrorGoesToTheErrorDisplayAndLeavesTheDialogOpen)
+TEST_F(LoginDialogTest, DatabaseErrorGoesToTheErrorDisplayAndLeavesTheDialogOpen)
 {
     useOperators({{"张三", "a", superAccount}});
     Connection::Target unreachable = fixture->connection.target();
@@ -295,7 +295,7 @@ TEST_F(TForm3Test, DatabaseErrorGoesToTheErrorDisplayAndLeavesTheDialogOpen)
     EXPECT_EQ(window.enabled(), allSeven);
 }
 
-TEST_F(TForm3Test, CommandsTheWindowDoesNotHaveAreSkipped)
+TEST_F(LoginDialogTest, CommandsTheWindowDoesNotHaveAreSkipped)
 {
     useOperators({{"张三", "a", superAccount}});
     QWidget sparse;
@@ -312,7 +312,7 @@ TEST_F(TForm3Test, CommandsTheWindowDoesNotHaveAreSkipped)
     EXPECT_FALSE(saveSettings->isEnabled());
 }
 
-TEST_F(TForm3Test, LayoutMasksThePasswordAndStartsInIt)
+TEST_F(LoginDialogTest, LayoutMasksThePasswordAndStartsInIt)
 {
     useOperators({});
     auto dialog = openDialog();
@@ -347,15 +347,15 @@ TEST_F(TForm3Test, LayoutMasksThePasswordAndStartsInIt)
     EXPECT_EQ(edit(*dialog)->displayText(), QStringLiteral("***"));
 }
 
-TEST_F(TForm3Test, EveryOpeningStartsWithAnEmptyPassword)
+TEST_F(LoginDialogTest, EveryOpeningStartsWithAnEmptyPassword)
 {
     useOperators({});
     QStringList seen;
     for (int opening = 0; opening < 2; ++opening) {
         QTimer::singleShot(0, [&] {
-            TForm3* dialog = nullptr;
+            LoginDialog* dialog = nullptr;
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* form = qobject_cast<TForm3*>(widget); form && form->isVisible())
+                if (auto* form = qobject_cast<LoginDialog*>(widget); form && form->isVisible())
                     dialog = form;
             }
             if (!dialog) {
@@ -366,7 +366,7 @@ TEST_F(TForm3Test, EveryOpeningStartsWithAnEmptyPassword)
             QTest::keyClicks(edit(*dialog), QStringLiteral("typed"));
             dialog->close();
         });
-        TForm3::showModal(*context, &window);
+        LoginDialog::showModal(*context, &window);
     }
     EXPECT_EQ(seen, QStringList({QString(), QString()}));
 }

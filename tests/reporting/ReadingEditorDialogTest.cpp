@@ -1,6 +1,6 @@
 // The reading editor on a real register in a SQLite file, with the upload list the main window
 // selects in manual mode.
-#include "reporting/TForm2.h"
+#include "reporting/ReadingEditorDialog.h"
 
 #include "data/SqlDialect.h"
 #include "fixtures/DatabaseFile.h"
@@ -67,7 +67,7 @@ const Stored stored103{"300", "7", "2024-04-03 08:00:00"};
 
 // The dialog's controls, found by their component names.
 struct Editor {
-    explicit Editor(const TForm2& dialog) : dialog_(dialog) {}
+    explicit Editor(const ReadingEditorDialog& dialog) : dialog_(dialog) {}
 
     template <class Widget> Widget* find(const char* name) const
     {
@@ -76,7 +76,7 @@ struct Editor {
         return widget;
     }
 
-    const TForm2& dialog_;
+    const ReadingEditorDialog& dialog_;
     DBNavigator* DBNavigator1 = find<DBNavigator>("DBNavigator1");
     QGroupBox* GroupBox1 = find<QGroupBox>("GroupBox1");
     QLabel* DBText1 = find<QLabel>("DBText1");
@@ -91,9 +91,9 @@ struct Editor {
     QPushButton* BitBtn2 = find<QPushButton>("BitBtn2");
 };
 
-class TForm2Test : public ::testing::Test {
+class ReadingEditorDialogTest : public ::testing::Test {
 protected:
-    TForm2Test()
+    ReadingEditorDialogTest()
         : database({sqlite().createRegisterTable(),
                     "insert into qarvo_yhinfo values ('102', 'T002', '李四', '青山镇二号', 0, 200, 6, "
                     "'2024-04-02 08:00:00')",
@@ -136,11 +136,11 @@ protected:
         edit->selectAll();
         QTest::keyClicks(edit, text);
     }
-    static QToolButton* navigatorButton(TForm2& dialog, Button which)
+    static QToolButton* navigatorButton(ReadingEditorDialog& dialog, Button which)
     {
         return Editor(dialog).DBNavigator1->button(which);
     }
-    static QStringList enabledNavigatorButtons(TForm2& dialog)
+    static QStringList enabledNavigatorButtons(ReadingEditorDialog& dialog)
     {
         QStringList names;
         for (QToolButton* button : Editor(dialog).DBNavigator1->findChildren<QToolButton*>()) {
@@ -152,12 +152,12 @@ protected:
 
     // Opens the editor as a double-click does; while it is shown, act runs on it and the
     // dialog is then closed if act left it open. Returns whether a dialog was shown.
-    bool doubleClick(const std::function<void(TForm2&)>& act)
+    bool doubleClick(const std::function<void(ReadingEditorDialog&)>& act)
     {
         bool shown = false;
         QTimer::singleShot(0, [&] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<TForm2*>(widget);
+                auto* dialog = qobject_cast<ReadingEditorDialog*>(widget);
                 if (dialog == nullptr || !dialog->isVisible())
                     continue;
                 shown = true;
@@ -166,7 +166,7 @@ protected:
                     dialog->reject();
             }
         });
-        const bool opened = TForm2::open(context, nullptr);
+        const bool opened = ReadingEditorDialog::open(context, nullptr);
         // A dialog that was not opened leaves the timer to run now, finding nothing.
         QApplication::processEvents();
         EXPECT_EQ(opened, shown);
@@ -189,10 +189,10 @@ protected:
                                  [this] { select(); }};
 };
 
-TEST_F(TForm2Test, ShowsTheCurrentRowWithTheFocusOnTheReading)
+TEST_F(ReadingEditorDialogTest, ShowsTheCurrentRowWithTheFocusOnTheReading)
 {
     list.moveTo(2);
-    TForm2 dialog(context);
+    ReadingEditorDialog dialog(context);
     EXPECT_EQ(dialog.windowTitle(), "抄表水量");
     EXPECT_EQ(dialog.size(), QSize(585, 322));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
@@ -213,10 +213,10 @@ TEST_F(TForm2Test, ShowsTheCurrentRowWithTheFocusOnTheReading)
     EXPECT_EQ(Editor(dialog).GroupBox1->toolTip(), "点击复制地址");
 }
 
-TEST_F(TForm2Test, PickerSpansSixtyDaysUpToTodayAndStartsAtYesterdayEveryTime)
+TEST_F(ReadingEditorDialogTest, PickerSpansSixtyDaysUpToTodayAndStartsAtYesterdayEveryTime)
 {
     {
-        TForm2 dialog(context);
+        ReadingEditorDialog dialog(context);
         QDateEdit* picker = Editor(dialog).DateTimePicker1;
         EXPECT_EQ(picker->minimumDate(), today.addDays(-60));
         EXPECT_EQ(picker->maximumDate(), today);
@@ -227,13 +227,13 @@ TEST_F(TForm2Test, PickerSpansSixtyDaysUpToTodayAndStartsAtYesterdayEveryTime)
         picker->setDate(today.addDays(1));
         EXPECT_EQ(picker->date(), today);
     }
-    TForm2 again(context);
+    ReadingEditorDialog again(context);
     EXPECT_EQ(Editor(again).DateTimePicker1->date(), yesterday);
 }
 
-TEST_F(TForm2Test, SavingOnlyADateWritesItAtMidnightAndMovesToTheNextRow)
+TEST_F(ReadingEditorDialogTest, SavingOnlyADateWritesItAtMidnightAndMovesToTheNextRow)
 {
-    TForm2 dialog(context);
+    ReadingEditorDialog dialog(context);
     const QDate picked = today.addDays(-7);
     Editor(dialog).DateTimePicker1->setDate(picked);
     EXPECT_EQ(list.state(), DataSet::State::Edit);
@@ -255,9 +255,9 @@ TEST_F(TForm2Test, SavingOnlyADateWritesItAtMidnightAndMovesToTheNextRow)
     EXPECT_EQ(Editor(dialog).DateTimePicker1->date(), picked);
 }
 
-TEST_F(TForm2Test, SavingTheLastRowWritesItAndStaysThere)
+TEST_F(ReadingEditorDialogTest, SavingTheLastRowWritesItAndStaysThere)
 {
-    TForm2 dialog(context);
+    ReadingEditorDialog dialog(context);
     navigatorButton(dialog, Button::Last)->click();
     type(Editor(dialog).DBEdit1, QStringLiteral("333"));
     type(Editor(dialog).DBEdit2, QStringLiteral("12"));
@@ -273,31 +273,31 @@ TEST_F(TForm2Test, SavingTheLastRowWritesItAndStaysThere)
 
 struct LeaveCase {
     const char* name;
-    std::function<void(TForm2&)> leave;
+    std::function<void(ReadingEditorDialog&)> leave;
     Stored expected;
     int recNo;
     bool closed;
 };
 
-TEST_F(TForm2Test, ATypedReadingIsDiscardedByClosingAndKeptByTheNavigator)
+TEST_F(ReadingEditorDialogTest, ATypedReadingIsDiscardedByClosingAndKeptByTheNavigator)
 {
     const LeaveCase cases[] = {
-        {"关闭", [](TForm2& d) { Editor(d).BitBtn2->click(); }, stored101, 1, true},
-        {"Esc", [](TForm2& d) { QTest::keyClick(Editor(d).DBEdit1, Qt::Key_Escape); }, stored101, 1, true},
-        {"navigator cancel", [](TForm2& d) { navigatorButton(d, Button::Cancel)->click(); }, stored101, 1, false},
+        {"关闭", [](ReadingEditorDialog& d) { Editor(d).BitBtn2->click(); }, stored101, 1, true},
+        {"Esc", [](ReadingEditorDialog& d) { QTest::keyClick(Editor(d).DBEdit1, Qt::Key_Escape); }, stored101, 1, true},
+        {"navigator cancel", [](ReadingEditorDialog& d) { navigatorButton(d, Button::Cancel)->click(); }, stored101, 1, false},
         {"navigator next",
-         [](TForm2& d) { navigatorButton(d, Button::Next)->click(); },
+         [](ReadingEditorDialog& d) { navigatorButton(d, Button::Next)->click(); },
          {"555", "5", stored101.cbrq},
          2,
          false},
         {"navigator post",
-         [](TForm2& d) { navigatorButton(d, Button::Post)->click(); },
+         [](ReadingEditorDialog& d) { navigatorButton(d, Button::Post)->click(); },
          {"555", "5", stored101.cbrq},
          1,
          false},
         // Enter presses "确定".
         {"Enter",
-         [](TForm2& d) { QTest::keyClick(Editor(d).DBEdit1, Qt::Key_Return); },
+         [](ReadingEditorDialog& d) { QTest::keyClick(Editor(d).DBEdit1, Qt::Key_Return); },
          {"555", "5", yesterday.toString(Qt::ISODate) + " 00:00:00"},
          2,
          true},
@@ -307,7 +307,7 @@ TEST_F(TForm2Test, ATypedReadingIsDiscardedByClosingAndKeptByTheNavigator)
         changeBehindTheList(QStringLiteral("update qarvo_yhinfo set zs=100, cbrq='2024-04-01 08:00:00' "
                                            "where stationNo='101'"));
         select();
-        TForm2 dialog(context);
+        ReadingEditorDialog dialog(context);
         dialog.show();
         type(Editor(dialog).DBEdit1, QStringLiteral("555"));
         EXPECT_EQ(list.state(), DataSet::State::Edit);
@@ -323,11 +323,11 @@ TEST_F(TForm2Test, ATypedReadingIsDiscardedByClosingAndKeptByTheNavigator)
     }
 }
 
-TEST_F(TForm2Test, OkSavesClosesAndTheListStartsAgainAtItsFirstRow)
+TEST_F(ReadingEditorDialogTest, OkSavesClosesAndTheListStartsAgainAtItsFirstRow)
 {
     list.moveTo(2);
     const QDate picked = today.addDays(-7);
-    ASSERT_TRUE(doubleClick([&](TForm2& dialog) {
+    ASSERT_TRUE(doubleClick([&](ReadingEditorDialog& dialog) {
         EXPECT_EQ(Editor(dialog).DBText4->text(), "102");
         type(Editor(dialog).DBEdit1, QStringLiteral("555"));
         Editor(dialog).DateTimePicker1->setDate(picked);
@@ -348,10 +348,10 @@ TEST_F(TForm2Test, OkSavesClosesAndTheListStartsAgainAtItsFirstRow)
     EXPECT_EQ(report.text(), R"({"volume": 555,"stationNo": "102","readTime": "2024-05-03 00:00:00"})");
 }
 
-TEST_F(TForm2Test, ClosingWithoutSavingReselectsTheStoredList)
+TEST_F(ReadingEditorDialogTest, ClosingWithoutSavingReselectsTheStoredList)
 {
     list.moveTo(3);
-    ASSERT_TRUE(doubleClick([&](TForm2& dialog) {
+    ASSERT_TRUE(doubleClick([&](ReadingEditorDialog& dialog) {
         type(Editor(dialog).DBEdit1, QStringLiteral("555"));
         Editor(dialog).BitBtn2->click();
     }));
@@ -360,7 +360,7 @@ TEST_F(TForm2Test, ClosingWithoutSavingReselectsTheStoredList)
     EXPECT_EQ(stored("103"), stored103);
 }
 
-TEST_F(TForm2Test, ADoubleClickOpensNothingInAutomaticModeOnAnEmptyListOrWhileSending)
+TEST_F(ReadingEditorDialogTest, ADoubleClickOpensNothingInAutomaticModeOnAnEmptyListOrWhileSending)
 {
     const struct {
         const char* name;
@@ -379,7 +379,7 @@ TEST_F(TForm2Test, ADoubleClickOpensNothingInAutomaticModeOnAnEmptyListOrWhileSe
         SCOPED_TRACE(c.name);
         c.arrange();
         selections = 0;
-        EXPECT_FALSE(doubleClick([](TForm2&) {}));
+        EXPECT_FALSE(doubleClick([](ReadingEditorDialog&) {}));
         EXPECT_EQ(selections, 0);
         manual = true;
         sending = false;
@@ -388,21 +388,21 @@ TEST_F(TForm2Test, ADoubleClickOpensNothingInAutomaticModeOnAnEmptyListOrWhileSe
     }
 }
 
-TEST_F(TForm2Test, AReadingThatIsNotAWholeNumberIsRefusedAndStaysInItsEdit)
+TEST_F(ReadingEditorDialogTest, AReadingThatIsNotAWholeNumberIsRefusedAndStaysInItsEdit)
 {
     const struct {
         const char* name;
-        std::function<void(TForm2&)> command;
+        std::function<void(ReadingEditorDialog&)> command;
     } commands[] = {
-        {"保存", [](TForm2& d) { Editor(d).Button1->click(); }},
-        {"确定", [](TForm2& d) { Editor(d).BitBtn1->click(); }},
-        {"navigator next", [](TForm2& d) { navigatorButton(d, Button::Next)->click(); }},
-        {"navigator post", [](TForm2& d) { navigatorButton(d, Button::Post)->click(); }},
+        {"保存", [](ReadingEditorDialog& d) { Editor(d).Button1->click(); }},
+        {"确定", [](ReadingEditorDialog& d) { Editor(d).BitBtn1->click(); }},
+        {"navigator next", [](ReadingEditorDialog& d) { navigatorButton(d, Button::Next)->click(); }},
+        {"navigator post", [](ReadingEditorDialog& d) { navigatorButton(d, Button::Post)->click(); }},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.name);
         dialogs.shown.clear();
-        TForm2 dialog(context);
+        ReadingEditorDialog dialog(context);
         dialog.show();
         type(Editor(dialog).DBEdit1, QStringLiteral("12a"));
 
@@ -427,9 +427,9 @@ TEST_F(TForm2Test, AReadingThatIsNotAWholeNumberIsRefusedAndStaysInItsEdit)
     }
 }
 
-TEST_F(TForm2Test, ASaveWhosePostFailsChangesNoDateAndStaysOnTheRow)
+TEST_F(ReadingEditorDialogTest, ASaveWhosePostFailsChangesNoDateAndStaysOnTheRow)
 {
-    TForm2 dialog(context);
+    ReadingEditorDialog dialog(context);
     // Another workstation changed the row since the list was read.
     changeBehindTheList(QStringLiteral("update qarvo_yhinfo set zs=999 where stationNo='101'"));
     type(Editor(dialog).DBEdit1, QStringLiteral("555"));
@@ -445,9 +445,9 @@ TEST_F(TForm2Test, ASaveWhosePostFailsChangesNoDateAndStaysOnTheRow)
     EXPECT_EQ(Editor(dialog).DBEdit1->text(), "555");
 }
 
-TEST_F(TForm2Test, NavigatorButtonsFollowTheListsPositionAndEditState)
+TEST_F(ReadingEditorDialogTest, NavigatorButtonsFollowTheListsPositionAndEditState)
 {
-    TForm2 dialog(context);
+    ReadingEditorDialog dialog(context);
     dialog.show();
     const struct {
         const char* step;
@@ -488,10 +488,10 @@ TEST_F(TForm2Test, NavigatorButtonsFollowTheListsPositionAndEditState)
     EXPECT_EQ(Editor(dialog).DBText4->text(), "");
 }
 
-TEST_F(TForm2Test, ClickingAValueCopiesItsShownText)
+TEST_F(ReadingEditorDialogTest, ClickingAValueCopiesItsShownText)
 {
     list.moveTo(3);
-    TForm2 dialog(context);
+    ReadingEditorDialog dialog(context);
     dialog.show();
     const std::pair<QLabel*, QString> labels[] = {{Editor(dialog).DBText4, "103"},
                                                   {Editor(dialog).DBText1, "王五"},
@@ -517,9 +517,9 @@ TEST_F(TForm2Test, ClickingAValueCopiesItsShownText)
     EXPECT_EQ(dialogs.shown[0].text, "成功复制:T003");
 }
 
-TEST_F(TForm2Test, LeavingAnEditForAnotherFieldWritesIt)
+TEST_F(ReadingEditorDialogTest, LeavingAnEditForAnotherFieldWritesIt)
 {
-    TForm2 dialog(context);
+    ReadingEditorDialog dialog(context);
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));

@@ -9,15 +9,15 @@ class QWebEngineView;
 
 namespace tevrok {
 
-// The withdrawal window "撤销信息" (unit formweb): the bar Panel1 "关闭窗口" across the top, which
+// The withdrawal window "撤销信息" (formwebW of unit formweb): the bar Panel1 "关闭窗口" across the top, which
 // closes the window, and the embedded browser WebBrowser1 below it. The window is modeless,
 // owned by the application (no parent) and deletes itself when closed; each withdrawal opens one.
-class TformwebW : public QWidget {
+class WithdrawalWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TformwebW(QWidget* parent = nullptr);
-    ~TformwebW() override;
+    explicit WithdrawalWindow(QWidget* parent = nullptr);
+    ~WithdrawalWindow() override;
 
     // Starts loading address; an empty or malformed address throws std::runtime_error.
     void navigate(const QString& address);
@@ -42,9 +42,6 @@ public:
 
     QPushButton* Panel1;
     QWebEngineView* WebBrowser1;
-
-public slots:
-    void Panel1Click();
 
 private:
     bool busy_ = false;

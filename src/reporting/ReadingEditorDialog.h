@@ -9,18 +9,18 @@
 
 class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QShowEvent;
 
 namespace Ui {
-class TForm2;
+class ReadingEditorDialog;
 }
 
 namespace tevrok {
 
+class DataBoundControls;
 struct ReadingEditorContext;
 
-// The reading editor "抄表水量" (module Unit2, instance Form2): the operator corrects the
+// The reading editor "抄表水量" (Form2 of Unit2): the operator corrects the
 // reading, the volume and the reading date of the manual customers in the upload list, row by
 // row. The dialog has no data of its own: its data source is the main window's upload list,
 // edited in place, so the grid behind it follows its current row. The reading and volume edits
@@ -30,19 +30,19 @@ struct ReadingEditorContext;
 //
 // The buttons, the navigator and the copy labels run their handlers through tevrok::guarded;
 // called directly (as tests do) a handler lets its error through.
-class TForm2 : public QDialog {
+class ReadingEditorDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TForm2(ReadingEditorContext& context, QWidget* parent = nullptr);
-    ~TForm2() override;
+    explicit ReadingEditorDialog(ReadingEditorContext& context, QWidget* parent = nullptr);
+    ~ReadingEditorDialog() override;
 
     // DBGridEh1DblClick of the main window: in manual mode, on a list with rows and while no
     // send sequence works through the list, a new dialog shown modally, then the selection
     // runs again. Returns whether the dialog was shown.
     static bool open(ReadingEditorContext& context, QWidget* parent);
 
-    Ui::TForm2* ui;
+    Ui::ReadingEditorDialog* ui;
     // The upload list the data-bound controls and the navigator act on.
     DataSet* DataSource1;
     // The dialog's own query on the main window's connection; it only updates the reading date.
@@ -50,20 +50,20 @@ public:
 
 public slots:
     // Sets the date picker: from 60 days ago up to today, at yesterday.
-    void FormCreate();
+    void resetDatePicker(); // FormCreate
     // A date picked by the user puts the list's current row into the edit state.
-    void DateTimePicker1Change();
-    // "保存": post, set the reading date, next row, read the list again at the noted position.
-    void Button1Click();
-    // "确定": "保存", then "关闭".
-    void BitBtn1Click();
-    // "关闭": cancels an edit of the current row and closes.
-    void BitBtn2Click();
+    void datePicked(); // DateTimePicker1 change
+    // Post, set the reading date, next row, read the list again at the noted position.
+    void save(); // Button1 "保存"
+    // Save, then close.
+    void saveAndClose(); // BitBtn1 "确定"
+    // Cancels an edit of the current row and closes.
+    void cancelAndClose(); // BitBtn2 "关闭"
     // Copy the shown name, address, ledger number and platform number.
-    void DBText1Click();
-    void DBText2Click();
-    void DBText3Click();
-    void DBText4Click();
+    void copyName();         // DBText1
+    void copyAddress();      // DBText2
+    void copyLedgerNumber(); // DBText3
+    void copyStationNo();    // DBText4
 
 protected:
     // Esc presses "关闭".
@@ -72,37 +72,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class NavigatorLink;
-
-    struct BoundText {
+    // A value label that copies its text when clicked.
+    struct CopyLabel {
         QLabel* label;
-        QString field;
-        void (TForm2::*click)();
-    };
-    struct BoundEdit {
-        QLineEdit* edit;
-        QString field;
-        // Typed into since the field was last shown or written.
-        bool typed = false;
+        void (ReadingEditorDialog::*click)();
     };
 
-    // Shows the current row in the labels and in the edits not typed into.
-    void showRow();
-    // Forgets what was typed and shows the row as the list holds it.
-    void discardTyping();
-    // Writes the typed texts into their fields, as a post or a move does first; a text that is
-    // not a whole number is refused and stays in its edit.
-    void writeTyping();
-    void writeTyped(BoundEdit& bound);
-    // Cancels the row's edit state and what was typed.
-    void cancelEditing();
-    void startEditing();
     bool isCommand(const QWidget* widget) const;
 
     ReadingEditorContext& context_;
-    std::array<BoundText, 4> texts_;
-    std::array<BoundEdit, 2> edits_;
-    std::unique_ptr<NavigatorLink> navigatorLink_;
+    std::unique_ptr<DataBoundControls> bound_;
+    std::array<CopyLabel, 4> copyLabels_{};
 };
 
 } // namespace tevrok

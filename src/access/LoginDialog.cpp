@@ -1,6 +1,6 @@
-#include "access/TForm3.h"
+#include "access/LoginDialog.h"
 
-#include "ui_Unit3.h"
+#include "ui_LoginDialog.h"
 
 #include "access/AccessContext.h"
 #include "data/Connection.h"
@@ -23,32 +23,32 @@ constexpr int clientWidth = 478;
 constexpr int clientHeight = 217;
 } // namespace
 
-TForm3::TForm3(AccessContext& context, QWidget* parent)
-    : QDialog(parent), ui(new Ui::TForm3), ADOQuery1(context.connection), context_(context)
+LoginDialog::LoginDialog(AccessContext& context, QWidget* parent)
+    : QDialog(parent), ui(new Ui::LoginDialog), ADOQuery1(context.connection), context_(context)
 {
     ui->setupUi(this);
     FormStyle::makeFixedDialog(this, clientWidth, clientHeight);
 
     setFont(FormStyle::formFont());
 
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([this] { logIn(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([this] { withdrawEditingAndClose(); }); });
 
     ui->Edit1->setFocus();
 }
 
-TForm3::~TForm3()
+LoginDialog::~LoginDialog()
 {
     delete ui;
 }
 
-void TForm3::showModal(AccessContext& context, QWidget* parent)
+void LoginDialog::showModal(AccessContext& context, QWidget* parent)
 {
-    TForm3 Form3(context, parent);
+    LoginDialog Form3(context, parent);
     Form3.exec();
 }
 
-void TForm3::Button1Click()
+void LoginDialog::logIn()
 {
     // From any state, a failed attempt leads to "logged out" and a successful one to
     // "logged in"; a database error leaves the commands as they were, but nobody logged in.
@@ -76,13 +76,13 @@ void TForm3::Button1Click()
     ui->Edit1->setFocus();
 }
 
-void TForm3::Button2Click()
+void LoginDialog::withdrawEditingAndClose()
 {
     context_.gated.withdrawEditing();
     reject();
 }
 
-void TForm3::keyPressEvent(QKeyEvent* event)
+void LoginDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Cancel)) {
         ui->Button2->click();
@@ -91,7 +91,7 @@ void TForm3::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TForm3::showEvent(QShowEvent* event)
+void LoginDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Centred on the screen, not on the main window.
