@@ -20,13 +20,12 @@ namespace tevrok {
 class DataBoundControls;
 struct ReadingEditorContext;
 
-// The reading editor "抄表水量" (Form2 of Unit2): the operator corrects the
-// reading, the volume and the reading date of the manual customers in the upload list, row by
-// row. The dialog has no data of its own: its data source is the main window's upload list,
+// The reading editor "抄表水量" (Form2 of Unit2): the operator corrects the reading, the volume
+// and the reading date of the manual customers in the upload list, row by row. The dialog has no data of its own: its data source is the main window's upload list,
 // edited in place, so the grid behind it follows its current row. The reading and volume edits
 // are bound to the fields zs and sl and write into the register row the list row was read
 // from; the reading date is written by a separate update on "保存". The layout comes from
-// resources/Unit2.ui and every widget's objectName is its component name.
+// ReadingEditorDialog.ui beside it, and every widget's objectName is its component name.
 //
 // The buttons, the navigator and the copy labels run their handlers through tevrok::guarded;
 // called directly (as tests do) a handler lets its error through.
