@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <ostream>
 
 namespace tevrok::testing {
 
@@ -35,8 +34,3 @@ public:
 
 } // namespace tevrok::testing
 
-// Readable QString values in the tests' failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}

@@ -25,13 +25,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <stdexcept>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tevrok {
 namespace {
