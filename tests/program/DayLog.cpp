@@ -1,5 +1,7 @@
 #include "DayLog.h"
 
+#include "platform/CodePage.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -19,6 +21,11 @@ DayLog::DayLog(const QString& workingFolder, QDate day)
 {
 }
 
+DayLog::DayLog(const QString& workingFolder, const char* charset, QDate day) : DayLog(workingFolder, day)
+{
+    charset_ = charset;
+}
+
 void DayLog::poll()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -28,8 +35,15 @@ void DayLog::poll()
     const QByteArray bytes = file.readAll();
     if (!bytes.endsWith("\r\n"))
         return;
-    QStringDecoder decode(QStringDecoder::System);
-    const QStringList texts = QString(decode(bytes.chopped(2))).split(QStringLiteral("\r\n"));
+    QString text;
+    if (charset_) {
+        const std::string utf8 = platform::CodePage::toUtf8(bytes.chopped(2).toStdString(), charset_);
+        text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    } else {
+        QStringDecoder decode(QStringDecoder::System);
+        text = decode(bytes.chopped(2));
+    }
+    const QStringList texts = text.split(QStringLiteral("\r\n"));
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (i < static_cast<qsizetype>(lines_.size())) {
             // Lines are only ever appended; a line that changed in place (typed into) counts as
@@ -62,6 +76,22 @@ std::vector<DayLog::Line> DayLog::linesWith(const QString& text) const
         if (line.text.contains(text))
             found.push_back(line);
     return found;
+}
+
+QStringList DayLog::uploadLines(int occurrence) const
+{
+    QStringList texts;
+    int seen = -1;
+    for (const Line& line : lines_) {
+        const QString text = textOf(line.text);
+        if (text == QStringLiteral(" 开始自动上传"))
+            ++seen;
+        if (seen == occurrence)
+            texts << text;
+        if (seen == occurrence && text == QStringLiteral(" 结束自动上传"))
+            break;
+    }
+    return texts;
 }
 
 QString DayLog::dump() const

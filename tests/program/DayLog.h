@@ -24,6 +24,9 @@ public:
     };
 
     DayLog(const QString& workingFolder, QDate day = QDate::currentDate());
+    // The same file written in the code page `charset` (an iconv name): "GBK" for the Windows
+    // build, which writes the ANSI code page 936 of the users' Windows.
+    DayLog(const QString& workingFolder, const char* charset, QDate day = QDate::currentDate());
 
     QString path() const { return path_; }
     // Reads the file again and notes the lines that are new. A file caught in the middle of a
@@ -35,6 +38,9 @@ public:
     const std::vector<Line>& lines() const { return lines_; }
     // The lines that contain `text`.
     std::vector<Line> linesWith(const QString& text) const;
+    // The texts of one automatic upload's lines, from the occurrence-th " 开始自动上传" (from
+    // 0) to its " 结束自动上传".
+    QStringList uploadLines(int occurrence) const;
     // Texts after the timestamp, for messages.
     QString dump() const;
 
@@ -45,6 +51,7 @@ public:
 
 private:
     QString path_;
+    const char* charset_ = nullptr;
     std::vector<Line> lines_;
 };
 

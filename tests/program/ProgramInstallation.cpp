@@ -5,6 +5,8 @@
 #include "data/DataSet.h"
 #include "data/SqlDialect.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -47,18 +49,54 @@ template <typename Work> void withDatabase(const QString& path, Work work)
     }
 }
 
+// Every file of the distribution folder, in the same place under the installation folder.
+void installDistribution(const QString& distribution, const QString& folder)
+{
+    QDirIterator files(distribution, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString built = files.next();
+        const QString target = folder + QLatin1Char('/') + QDir(distribution).relativeFilePath(built);
+        QDir().mkpath(QFileInfo(target).path());
+        install(built, target);
+    }
+}
+
 } // namespace
+
+QString ProgramInstallation::windowsDistribution()
+{
+#ifdef TEVROK_WINDOWS_DISTRIBUTION
+    return QStringLiteral(TEVROK_WINDOWS_DISTRIBUTION);
+#else
+    return {};
+#endif
+}
+
+QString ProgramInstallation::windowsMissing()
+{
+    const QString folder = windowsDistribution();
+    if (folder.isEmpty())
+        return QStringLiteral("this build has no Windows distribution folder configured");
+    for (const char* program : {"Tevrok.exe", "tevrok-upload.exe"})
+        if (!QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(program)))
+            return QStringLiteral("no %1 in %2 (scripts/build-windows makes it)").arg(QLatin1String(program), folder);
+    return {};
+}
 
 const QString ProgramInstallation::organisation = QStringLiteral("测试水务");
 const QString ProgramInstallation::titleNote = QStringLiteral("2024");
 const QString ProgramInstallation::companyCode = QStringLiteral("0012");
 
-ProgramInstallation::ProgramInstallation()
+ProgramInstallation::ProgramInstallation(Build build) : build_(build)
 {
-    install(QStringLiteral(TEVROK_PROGRAM), executable());
+    if (build == Build::Windows) {
+        installDistribution(windowsDistribution(), folder());
+    } else {
+        install(QStringLiteral(TEVROK_PROGRAM), executable());
 #ifdef TEVROK_UPLOAD_PROGRAM
-    install(QStringLiteral(TEVROK_UPLOAD_PROGRAM), executable(QStringLiteral("tevrok-upload")));
+        install(QStringLiteral(TEVROK_UPLOAD_PROGRAM), executable(QStringLiteral("tevrok-upload")));
 #endif
+    }
     QFile file(database());
     if (!file.open(QIODevice::WriteOnly)) // an empty file is an empty SQLite database
         ADD_FAILURE() << database().toStdString() << ": " << file.errorString().toStdString();

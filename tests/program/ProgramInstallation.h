@@ -19,17 +19,29 @@ namespace tevrok::testing {
 // object.
 class ProgramInstallation {
 public:
+    // Which build's programs the folder holds: the Linux executables, or the Windows
+    // distribution folder (Tevrok.exe, tevrok-upload.exe and their DLLs and plugins), run
+    // under Wine.
+    enum class Build { Linux, Windows };
+
     // The utility's name and title note in sf_sb_: the title becomes 测试水务dezaviz 【2024】.
     static const QString organisation;
     static const QString titleNote;
     // The company code of the settings row; the platform numbers begin with it.
     static const QString companyCode;
 
-    ProgramInstallation();
+    explicit ProgramInstallation(Build build = Build::Linux);
 
+    // Where the Windows distribution folder is expected, and whether it is there (empty:
+    // it is); the Windows build makes it (scripts/build-windows).
+    static QString windowsDistribution();
+    static QString windowsMissing();
+
+    Build build() const { return build_; }
     QString folder() const { return dir_.path(); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
-    // An executable copied into the folder ("tevrok" or "tevrok-upload").
+    // An executable copied into the folder ("tevrok" or "tevrok-upload"; for the Windows
+    // build "Tevrok.exe" or "tevrok-upload.exe").
     QString executable(const QString& name = QStringLiteral("tevrok")) const { return filePath(name); }
     QString database() const { return filePath(QStringLiteral("billing.db")); }
 
@@ -48,6 +60,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    Build build_;
 };
 
 } // namespace tevrok::testing

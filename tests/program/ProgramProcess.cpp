@@ -45,7 +45,16 @@ ProgramProcess::ProgramProcess(const ProgramInstallation& installation, const Xv
         environment.insert(QStringLiteral("ASAN_OPTIONS"), options + QStringLiteral("detect_leaks=0"));
     }
 
-    process_.setProgram(installation.executable(executable));
+    if (installation.build() == ProgramInstallation::Build::Windows) {
+        // Under Wine, in the Wine prefix this test run shares (the fixture test makes it), on
+        // the same X server; Wine's process is the program's, with its pid and exit status.
+        environment.insert(QStringLiteral("TEVROK_WINE_FOLDER"), QStringLiteral(TEVROK_WINE_FOLDER));
+        environment.insert(QStringLiteral("TEVROK_WINE_DISPLAY"), display.display());
+        process_.setProgram(QStringLiteral(TEVROK_WINE_RUN));
+        process_.setArguments({installation.executable(executable)});
+    } else {
+        process_.setProgram(installation.executable(executable));
+    }
     process_.setWorkingDirectory(installation.folder());
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -106,10 +115,15 @@ bool ProgramProcess::waitForExit(std::chrono::milliseconds timeout)
 
 QString ProgramProcess::output() const
 {
+    return QString::fromLocal8Bit(outputBytes());
+}
+
+QByteArray ProgramProcess::outputBytes() const
+{
     QFile file(outputFile_);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromLocal8Bit(file.readAll());
+    return file.readAll();
 }
 
 } // namespace tevrok::testing

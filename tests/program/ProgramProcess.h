@@ -44,6 +44,8 @@ public:
 
     // What the process wrote to its standard output and error, for failure messages.
     QString output() const;
+    // The same as it was written: the Windows build writes its code page.
+    QByteArray outputBytes() const;
 
 private:
     QString outputFile_;

@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <chrono>
+#include <map>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace tevrok::testing {
@@ -14,6 +17,18 @@ namespace tevrok::testing {
 // time it arrived.
 class RecordingPlatform {
 public:
+    // A request as the program made it: what the server adds about the connection left out.
+    struct Post {
+        std::string method;
+        std::string path;
+        std::multimap<std::string, std::string> headers;
+        std::string body;
+        bool operator==(const Post&) const = default;
+    };
+    // The posts of requests[from] up to requests[to].
+    static std::vector<Post> posts(const std::vector<LoopbackServer::Request>& requests, std::size_t from,
+                                   std::size_t to);
+
     static constexpr const char* path = "/waterConservation/useWater/";
     // The platform's answer to an accepted report.
     static const QString answer;
@@ -29,5 +44,7 @@ public:
 private:
     LoopbackServer server_;
 };
+
+void PrintTo(const RecordingPlatform::Post& post, std::ostream* out);
 
 } // namespace tevrok::testing

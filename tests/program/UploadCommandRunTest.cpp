@@ -26,53 +26,6 @@ double seconds(std::chrono::system_clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
-// A request as the program made it: what the server adds about the connection left out.
-struct Post {
-    std::string method;
-    std::string path;
-    std::multimap<std::string, std::string> headers;
-    std::string body;
-    bool operator==(const Post&) const = default;
-};
-
-std::vector<Post> posts(const std::vector<LoopbackServer::Request>& requests, std::size_t from, std::size_t to)
-{
-    std::vector<Post> result;
-    for (std::size_t i = from; i < to && i < requests.size(); ++i) {
-        Post post{requests[i].method, requests[i].path, {}, requests[i].body};
-        for (const auto& [name, value] : requests[i].headers)
-            if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT")
-                post.headers.emplace(name, value);
-        result.push_back(post);
-    }
-    return result;
-}
-
-void PrintTo(const Post& post, std::ostream* out)
-{
-    *out << post.method << ' ' << post.path << ' ' << post.body;
-    for (const auto& [name, value] : post.headers)
-        *out << " [" << name << ": " << value << ']';
-}
-
-// The texts of one automatic upload's lines in the day's log, from the occurrence-th
-// " 开始自动上传" (from 0) to its " 结束自动上传".
-QStringList uploadLines(const DayLog& log, int occurrence)
-{
-    QStringList texts;
-    int seen = -1;
-    for (const DayLog::Line& line : log.lines()) {
-        const QString text = DayLog::textOf(line.text);
-        if (text == QStringLiteral(" 开始自动上传"))
-            ++seen;
-        if (seen == occurrence)
-            texts << text;
-        if (seen == occurrence && text == QStringLiteral(" 结束自动上传"))
-            break;
-    }
-    return texts;
-}
-
 // tevrok-upload run to its end from a working directory of its own and with its own runtime
 // and temporary folders, as a timer or cron starts it.
 struct CommandRun {
@@ -134,7 +87,8 @@ TEST_F(ProgramUploadCommand, PostsAndRecordsWhatTheWindowsAutomaticUploadDoesAft
     EXPECT_EQ(command.status, 0) << command.output.toStdString();
     const auto requests = platform.requests();
     ASSERT_EQ(requests.size(), static_cast<std::size_t>(2 * customers)) << command.output.toStdString();
-    EXPECT_EQ(posts(requests, customers, 2 * customers), posts(requests, 0, customers));
+    EXPECT_EQ(RecordingPlatform::posts(requests, customers, 2 * customers),
+              RecordingPlatform::posts(requests, 0, customers));
     for (std::size_t i = customers + 1; i < requests.size(); ++i)
         EXPECT_NEAR(seconds(requests[i].received - requests[i - 1].received), 1.0, 0.2) << "post " << i;
 
@@ -146,9 +100,9 @@ TEST_F(ProgramUploadCommand, PostsAndRecordsWhatTheWindowsAutomaticUploadDoesAft
     // The day's file: the window's run with its upload, then the command's run with the same
     // upload lines; every stamped line in time order, every line ended by CR LF.
     log.poll();
-    const QStringList windowUpload = uploadLines(log, 0);
+    const QStringList windowUpload = log.uploadLines(0);
     EXPECT_EQ(windowUpload.size(), 3 + 2 * customers) << log.dump().toStdString();
-    EXPECT_EQ(uploadLines(log, 1), windowUpload) << log.dump().toStdString();
+    EXPECT_EQ(log.uploadLines(1), windowUpload) << log.dump().toStdString();
     QDateTime previous;
     for (const DayLog::Line& line : log.lines()) {
         if (!line.stamp.isValid())
@@ -207,7 +161,7 @@ TEST_F(ProgramUploadCommand, TheWindowAndTheCommandRefuseEachOtherAndTheWindowLo
     EXPECT_TRUE(same(lines, 0, QString())) << log.dump().toStdString();
     EXPECT_TRUE(same(lines, after, QString())) << "the window's start follows: " << log.dump().toStdString();
     EXPECT_TRUE(same(lines, after + 1, QStringLiteral(" 定时上报：未开启"))) << log.dump().toStdString();
-    EXPECT_EQ(uploadLines(log, 0).size(), 3 + 2 * customers) << log.dump().toStdString();
+    EXPECT_EQ(log.uploadLines(0).size(), 3 + 2 * customers) << log.dump().toStdString();
 }
 
 } // namespace
