@@ -11,6 +11,12 @@
 
 namespace tevrok {
 
+QString ProgramEntry::lockFailureText(const platform::InstanceLock& lock)
+{
+    return QStringLiteral("无法取得安装目录的运行锁 %1：%2。本次运行不进行自动上传。")
+        .arg(QDir::toNativeSeparators(QString::fromStdString(lock.path())), QString::fromStdString(lock.reason()));
+}
+
 std::unique_ptr<platform::InstanceLock> ProgramEntry::claimFolder(const QString& executableFolder)
 {
     auto lock = std::make_unique<platform::InstanceLock>(executableFolder.toStdString());
@@ -18,6 +24,9 @@ std::unique_ptr<platform::InstanceLock> ProgramEntry::claimFolder(const QString&
         Dialogs::current().information(nullptr, QStringLiteral("提示"), QStringLiteral("已经有一个实例运行了!"));
         return nullptr;
     }
+    if (lock->state() == platform::InstanceLock::State::Failed)
+        Dialogs::current().message(nullptr, QStringLiteral("提示"), lockFailureText(*lock), Dialogs::Icon::Warning,
+                                   Dialogs::Buttons::Ok);
     return lock;
 }
 
@@ -38,6 +47,8 @@ int ProgramEntry::run(int argc, char** argv)
     // The shell link and the shell's "open" need COM on the window's thread.
     const platform::ComApartment com;
     TForm1 Form1;
+    if (lock->state() == platform::InstanceLock::State::Failed)
+        Form1.barAutomaticUpload();
     Form1.show();
     return QApplication::exec();
 }

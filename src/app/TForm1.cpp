@@ -405,6 +405,11 @@ QString TForm1::executableFolder() const
     return QDir::toNativeSeparators(QFileInfo(executablePath_).absolutePath() + QLatin1Char('/'));
 }
 
+void TForm1::barAutomaticUpload()
+{
+    scheduleWatch_->barUpload();
+}
+
 QString TForm1::LogFileName() const
 {
     return log_->fileName();

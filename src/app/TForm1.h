@@ -55,6 +55,8 @@ public:
     QString executableFolder() const;
 
     ActivityLog& activityLog() { return *log_; }
+    // The installation's lock could not be had: the schedule makes no automatic upload.
+    void barAutomaticUpload();
     // LogFileName: the day's log file name.
     QString LogFileName() const;
 

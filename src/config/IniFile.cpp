@@ -5,7 +5,6 @@
 #include "platform/ProfileFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -259,6 +258,27 @@ private:
     std::vector<Line> lines_;
 };
 
+// The file's bytes, nothing when there is none. It is read as the program's own file: a link,
+// a FIFO or a device in its place, or a file past the bound, throws std::runtime_error
+// "Cannot read <path>: <reason>". A folder of the name counts as no file, as for the profile
+// functions.
+std::optional<QByteArray> ownBytes(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        return std::nullopt;
+    try {
+        const std::optional<std::string> bytes =
+            platform::OwnFile::below(path.toStdString(), 1).read(IniFile::maxFileBytes);
+        if (!bytes)
+            return std::nullopt;
+        return QByteArray(bytes->data(), qsizetype(bytes->size()));
+    } catch (const platform::OwnFile::Failure& failure) {
+        throw std::runtime_error(QStringLiteral("Cannot read %1: %2")
+                                     .arg(QDir::toNativeSeparators(path), QString::fromUtf8(failure.what()))
+                                     .toStdString());
+    }
+}
+
 [[noreturn]] void failWrite(const QString& path)
 {
     throw std::runtime_error(("Unable to write to " + QDir::toNativeSeparators(path)).toStdString());
@@ -343,10 +363,10 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
             platform::ProfileFile(QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath()).toStdString())
                 .readString(section.toStdString(), key.toStdString(), defaultValue.toStdString()));
 #endif
-    QFile file(path_);
-    if (QFileInfo(path_).isDir() || !file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = ownBytes(path_);
+    if (!bytes)
         return defaultValue;
-    const Document document(file.readAll(), charset_);
+    const Document document(*bytes, charset_);
     const Document::Location location = document.find(section, key);
     if (!location.key)
         return defaultValue;
@@ -368,22 +388,18 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         return;
     }
 #endif
-    const QFileInfo info(path_);
     QByteArray bytes;
-    if (info.exists()) {
-        QFile file(path_);
+    try {
+        bytes = ownBytes(path_).value_or(QByteArray());
+    } catch (const std::runtime_error&) {
         // A file that cannot be read cannot be rewritten without losing what the billing
         // system keeps in it.
-        if (info.isDir() || !file.open(QIODevice::ReadOnly))
-            failWrite(path_);
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            failWrite(path_);
+        failWrite(path_);
     }
     const QByteArray result = Document(std::move(bytes), charset_).withValue(section, trimmedOfBlanks(key), value);
 
     try {
-        platform::FileReplacement(path_.toStdString())
+        platform::FileReplacement(platform::OwnFile::below(path_.toStdString(), 1))
             .write(std::string_view(result.constData(), size_t(result.size())));
     } catch (const platform::FileReplacement::Failure&) {
         failWrite(path_);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 #include <string>
 
 namespace tevrok {
@@ -21,13 +23,17 @@ class IniFile {
 public:
     // The program reads values through a buffer of 2048 characters, terminator included.
     static constexpr qsizetype maxValueLength = 2047;
+    // The longest file read; tumbel.ini holds a few dozen lines.
+    static constexpr std::size_t maxFileBytes = 4 * 1024 * 1024;
 
     // charset: an iconv name such as "GBK"; empty means the system code page.
     explicit IniFile(QString path, std::string charset = {});
 
     const QString& path() const { return path_; }
 
-    // The value, or defaultValue when the file, the section or the key is missing.
+    // The value, or defaultValue when the file, the section or the key is missing. The file is
+    // never followed through a link or opened unless it is a regular file: anything else in its
+    // place, and a file longer than maxFileBytes, throws std::runtime_error naming the file.
     QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
     // The value as a decimal integer with an optional sign, or hexadecimal after "$" or "0x";
     // defaultValue when it is missing or anything else.

@@ -4,8 +4,8 @@
 #include "platform/Clock.h"
 #include "reporting/AutomaticUpload.h"
 #include "reporting/DailySchedule.h"
-#include "runtime/MessageDelay.h"
 #include "reporting/ScheduleWindow.h"
+#include "runtime/MessageDelay.h"
 
 namespace tevrok {
 
@@ -67,6 +67,11 @@ void ScheduleWatch::armUpload(QDate day, QTime configured)
     const QDateTime mark(day, configured);
     if (window_.timer3Enabled() || armedFor_ == mark)
         return;
+    if (barred_) {
+        armedFor_ = mark;
+        log_.add(QString::fromUtf16(barredLine));
+        return;
+    }
     window_.startTimer3();
     armedFor_ = mark;
     log_.add(QStringLiteral(" --- 准备自动上传..."));

@@ -57,6 +57,11 @@ public:
     // Whether an upload fell due during a send sequence and waits for it to end.
     bool uploadPending() const { return pending_; }
 
+    // Without the installation's lock another program may be uploading from the same folder:
+    // the upload time then only brings a log line, once a day, and no upload.
+    void barUpload() { barred_ = true; }
+    static constexpr const char16_t* barredLine = u" --- 未取得安装目录的运行锁，不进行自动上传";
+
 private:
     void watchUploadTime(const QDateTime& now, QTime configured);
     void armUpload(QDate day, QTime configured);
@@ -73,6 +78,7 @@ private:
     // The day and configured time the upload was last armed for.
     std::optional<QDateTime> armedFor_;
     bool running_ = false;
+    bool barred_ = false;
     bool pending_ = false;
 };
 

@@ -10,9 +10,9 @@
 #include "data/ProgramTables.h"
 #include "data/SqlDialect.h"
 #include "log/AppendingLog.h"
+#include "net/PlatformTransport.h"
 #include "platform/InstanceLock.h"
 #include "reporting/AutomaticUpload.h"
-#include "net/PlatformTransport.h"
 #include "reporting/UploadPage.h"
 #include "runtime/MessageDelay.h"
 #include "runtime/ProgramClock.h"
@@ -106,7 +106,11 @@ UploadCommand::Status UploadCommand::run()
         return AlreadyRunning;
     case platform::InstanceLock::State::Failed:
         // Without the lock the window could upload the same day at the same time.
-        err_ << programName << QStringLiteral(": 无法取得安装目录的运行锁，未上传") << Qt::endl;
+        err_ << programName
+             << QStringLiteral(": 无法取得安装目录的运行锁 %1：%2，未上传")
+                    .arg(QDir::toNativeSeparators(QString::fromStdString(lock.path())),
+                         QString::fromStdString(lock.reason()))
+             << Qt::endl;
         return CouldNotRun;
     }
     try {

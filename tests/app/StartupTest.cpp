@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace tevrok {
 namespace {
@@ -233,6 +236,7 @@ TEST(SingleInstance, ASecondStartFromTheSameFolderIsToldAndStops)
 {
     ScriptedDialogs dialogs;
     const QString folder = QDir::tempPath() + QStringLiteral("/tevrok-single-instance/");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("other")));
     const auto first = ProgramEntry::claimFolder(folder);
     ASSERT_TRUE(first);
     EXPECT_FALSE(ProgramEntry::claimFolder(folder));
@@ -243,6 +247,24 @@ TEST(SingleInstance, ASecondStartFromTheSameFolderIsToldAndStops)
 
     EXPECT_TRUE(ProgramEntry::claimFolder(folder + QStringLiteral("other/")));
     EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+// No lock at all (here a FIFO in the lock file's place): the window starts, says so, and
+// makes no automatic upload.
+TEST(SingleInstance, AFolderWithoutALockIsToldAndStillStarts)
+{
+    ScriptedDialogs dialogs;
+    QTemporaryDir installation;
+    const QString lockFile = installation.filePath(QStringLiteral("tevrok.lock"));
+    ASSERT_EQ(::mkfifo(lockFile.toLocal8Bit().constData(), 0666), 0);
+    const auto lock = ProgramEntry::claimFolder(installation.path() + u'/');
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->state(), platform::InstanceLock::State::Failed);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(
+        dialogs.shown[0].text,
+        QStringLiteral("无法取得安装目录的运行锁 %1：is not a regular file。本次运行不进行自动上传。").arg(lockFile));
+    EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Warning);
 }
 
 } // namespace

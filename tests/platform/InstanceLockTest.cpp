@@ -2,31 +2,71 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 using tevrok::platform::InstanceLock;
+
+namespace {
+
+// An installation folder of the test's own, readable by everyone (other users' starts must
+// reach it), removed with what is in it.
+class InstallationFolder {
+public:
+    explicit InstallationFolder(const char* leaf)
+        : path_(std::filesystem::temp_directory_path() /
+                ("tevrok-lock-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + leaf))
+    {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+        std::filesystem::permissions(path_, std::filesystem::perms(0755));
+    }
+    ~InstallationFolder() { std::filesystem::remove_all(path_); }
+    InstallationFolder(const InstallationFolder&) = delete;
+    InstallationFolder& operator=(const InstallationFolder&) = delete;
+
+    // With its trailing separator, as the program names it.
+    std::string folder() const { return path_.string() + "/"; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace
 
 TEST(InstanceLock, SecondLockFromSameFolderIsRefusedAndAnotherFolderIsGranted)
 {
-    const std::string folder =
-        "/opt/tevrok-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "/a/";
-    InstanceLock first(folder);
+    const InstallationFolder installation("a");
+    const InstallationFolder otherInstallation("b");
+    InstanceLock first(installation.folder());
     ASSERT_EQ(first.state(), InstanceLock::State::Owned);
+    EXPECT_EQ(first.path(), installation.folder() + "tevrok.lock");
 
-    InstanceLock second(folder);
+    InstanceLock second(installation.folder());
     EXPECT_EQ(second.state(), InstanceLock::State::HeldByAnother);
 
-    InstanceLock other(folder + "b/");
+    InstanceLock other(otherInstallation.folder());
     EXPECT_EQ(other.state(), InstanceLock::State::Owned);
 }
 
 TEST(InstanceLock, LockIsFreeAgainOnceItsHolderIsGone)
 {
-    const std::string folder = "/opt/tevrok-test-released/";
+    const InstallationFolder installation("released");
     {
-        InstanceLock first(folder);
+        InstanceLock first(installation.folder());
         ASSERT_EQ(first.state(), InstanceLock::State::Owned);
     }
-    InstanceLock again(folder);
+    InstanceLock again(installation.folder());
     EXPECT_EQ(again.state(), InstanceLock::State::Owned);
+}
+
+TEST(InstanceLock, AFolderThatIsNotThereGivesNoLockAndSaysWhy)
+{
+    const InstanceLock lock("/nonexistent-tevrok-folder/");
+    EXPECT_EQ(lock.state(), InstanceLock::State::Failed);
+    EXPECT_EQ(lock.path(), "/nonexistent-tevrok-folder/tevrok.lock");
+    EXPECT_EQ(lock.reason(), "No such file or directory");
 }
 
 TEST(InstanceLock, NamesAreStablePerFolderAndFreeOfSeparators)
@@ -154,5 +194,142 @@ TEST(PrivateFolder, OnlyARealFolderOfTheUserWithoutOthersAccessIsTaken)
     }
     EXPECT_EQ(PrivateFolder::lockFolder(), "/tmp/tevrok-" + std::to_string(::geteuid()));
     std::filesystem::remove_all(scratch);
+}
+#endif
+
+#if !defined(_WIN32)
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// tests/platform/LockProbe run as another user (uid and gid 65534, no other groups): its first
+// line, and with hold the lock kept until the probe is destroyed.
+class OtherUsersProbe {
+public:
+    OtherUsersProbe(const std::string& folder, bool hold)
+    {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::close(in[1]);
+            ::close(out[0]);
+            const char* argv[] = {"setpriv",  "--reuid=65534", "--regid=65534",         "--clear-groups",
+                                  LOCK_PROBE, folder.c_str(),  hold ? "hold" : nullptr, nullptr};
+            ::execvp("setpriv", const_cast<char**>(argv));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n')
+            line_ += c;
+        ::close(out[0]);
+    }
+    ~OtherUsersProbe()
+    {
+        if (input_ >= 0)
+            ::close(input_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    OtherUsersProbe(const OtherUsersProbe&) = delete;
+    OtherUsersProbe& operator=(const OtherUsersProbe&) = delete;
+
+    const std::string& line() const { return line_; }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    std::string line_;
+};
+
+mode_t modeOf(const std::filesystem::path& path)
+{
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+} // namespace
+
+// Root and another user start from one installation folder, in either order. Whoever may write
+// the folder shares its one lock; someone who may not can neither take it nor break it, and the
+// lock file gives nobody more than the folder does.
+TEST(InstanceLock, OtherUsersShareTheFoldersLockOrCannotTouchIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting a program as another user needs root";
+    {
+        SCOPED_TRACE("a user who may not write the folder, while root holds the lock");
+        const InstallationFolder installation("stranger-second");
+        const InstanceLock root(installation.folder());
+        ASSERT_EQ(root.state(), InstanceLock::State::Owned);
+        EXPECT_EQ(modeOf(installation.path() / "tevrok.lock"), 0600u);
+        const OtherUsersProbe stranger(installation.folder(), true);
+        EXPECT_EQ(stranger.line(), "failed " + installation.folder() + "tevrok.lock: Permission denied");
+        EXPECT_EQ(InstanceLock(installation.folder()).state(), InstanceLock::State::HeldByAnother);
+    }
+    {
+        SCOPED_TRACE("a user who may not write the folder, first");
+        const InstallationFolder installation("stranger-first");
+        const OtherUsersProbe stranger(installation.folder(), true);
+        // A lock of the stranger's own, somewhere only the stranger can write.
+        EXPECT_EQ(stranger.line().rfind("owned /tmp/tevrok-65534/", 0), 0u) << stranger.line();
+        const InstanceLock root(installation.folder());
+        EXPECT_EQ(root.state(), InstanceLock::State::Owned);
+    }
+    for (const bool clerkFirst : {true, false}) {
+        SCOPED_TRACE(clerkFirst ? "a clerk of the folder's group, first" : "a clerk of the folder's group, second");
+        const InstallationFolder installation(clerkFirst ? "clerk-first" : "clerk-second");
+        ASSERT_EQ(::chown(installation.path().c_str(), 0, 65534), 0);
+        ASSERT_EQ(::chmod(installation.path().c_str(), 0775), 0);
+        std::optional<InstanceLock> root;
+        if (!clerkFirst) {
+            root.emplace(installation.folder());
+            ASSERT_EQ(root->state(), InstanceLock::State::Owned);
+        }
+        const OtherUsersProbe clerk(installation.folder(), true);
+        EXPECT_EQ(clerk.line(), (clerkFirst ? "owned " : "held ") + installation.folder() + "tevrok.lock");
+        if (clerkFirst) {
+            EXPECT_EQ(InstanceLock(installation.folder()).state(), InstanceLock::State::HeldByAnother);
+        }
+        struct stat info {};
+        ASSERT_EQ(::lstat((installation.path() / "tevrok.lock").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0660u);
+        EXPECT_EQ(info.st_gid, 65534u);
+    }
+}
+
+// What another user may put in the place of the lock file of a folder they may write (a link
+// to a file of root's, a FIFO, a folder) gives no lock, with the reason, and the file the link
+// names is left as it was.
+TEST(InstanceLock, ALinkOrFifoInThePlaceOfTheLockFileGivesNoLock)
+{
+    const struct {
+        const char* name;
+        int (*make)(const char* at);
+        const char* reason;
+    } cases[] = {
+        {"a link", [](const char* at) { return ::symlink("/etc/passwd", at); },
+         "is a symbolic link, which is not followed"},
+        {"a FIFO", [](const char* at) { return ::mkfifo(at, 0666); }, "is not a regular file"},
+        {"a folder", [](const char* at) { return ::mkdir(at, 0777); }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InstallationFolder installation("in-the-way");
+        ASSERT_EQ(c.make((installation.path() / "tevrok.lock").c_str()), 0);
+        const InstanceLock lock(installation.folder());
+        EXPECT_EQ(lock.state(), InstanceLock::State::Failed);
+        EXPECT_EQ(lock.reason(), c.reason);
+    }
 }
 #endif

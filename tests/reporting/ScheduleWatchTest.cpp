@@ -271,6 +271,20 @@ TEST_F(ScheduleWatchTest, WindowBringsTheUploadPageToTheFrontEachTickAndArmsOnce
     EXPECT_EQ(window.steps, std::vector<QString>{QStringLiteral("selection")});
 }
 
+// A window that could not take the installation's lock may share the folder with another
+// program that uploads: the upload time brings one line a day and no upload.
+TEST_F(ScheduleWatchTest, WithoutTheLockTheUploadTimeOnlySaysSo)
+{
+    watch.barUpload();
+    timeline.startAt(QDateTime(day, QTime(7, 59, 50)));
+    timeline.runUntil(QDateTime(day, QTime(8, 0, 30)));
+
+    EXPECT_TRUE(timeline.errors.empty());
+    EXPECT_EQ(logged(), std::vector<QString>{line("07:59:56", " --- 未取得安装目录的运行锁，不进行自动上传")});
+    EXPECT_FALSE(window.timer3Due);
+    EXPECT_TRUE(window.sent.empty());
+}
+
 TEST_F(ScheduleWatchTest, AutomaticUploadSendsTheLastFiveDaysOneRowPerSecond)
 {
     // A manual list is on display when the upload starts.

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -248,16 +249,30 @@ TEST(UploadCommand, ARunThatCannotBeMadeExitsTwoWithItsReason)
         const char* name;
         QByteArray ini;
         const char* reason;
+        // A FIFO put in the place of this file: the run says why it cannot go on instead of
+        // waiting for a writer for ever.
+        const char* fifo = nullptr;
     } cases[] = {
         {"missing database file", "[option]\r\nmydata=gone.db\r\n[tevrok]\r\nprovider=sqlite\r\n", "gone.db"},
         {"unknown provider", "[option]\r\nmydata=billing.db\r\n[tevrok]\r\nprovider=oracle\r\n", "oracle"},
         {"no tumbel.ini", {}, "tumbel.ini"},
+        {"no lock", "[option]\r\nmydata=gone.db\r\n[tevrok]\r\nprovider=sqlite\r\n", "无法取得安装目录的运行锁 ",
+         "tevrok.lock"},
+        {"tumbel.ini a FIFO", {}, "tumbel.ini", "tumbel.ini"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Installation installation;
         if (!c.ini.isEmpty())
             installation.write(QStringLiteral("tumbel.ini"), c.ini);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(installation.path(QString::fromUtf8(c.fifo)).toLocal8Bit().constData(), 0666), 0);
+            if (QByteArray(c.fifo) == "tevrok.lock") {
+                const QString expected = QStringLiteral("%1：is not a regular file，未上传\n")
+                                             .arg(installation.path(QStringLiteral("tevrok.lock")));
+                EXPECT_TRUE(installation.run().err.endsWith(expected)) << expected.toStdString();
+            }
+        }
         const Finished run = installation.run();
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
@@ -266,7 +281,9 @@ TEST(UploadCommand, ARunThatCannotBeMadeExitsTwoWithItsReason)
         EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(installation.path(QStringLiteral("gone.db"))));
         EXPECT_FALSE(QFile::exists(installation.logFile())) << "nothing to log";
-        EXPECT_EQ(installation.read(QStringLiteral("tumbel.ini")), c.ini) << "never written";
+        if (!c.fifo || QByteArray(c.fifo) != "tumbel.ini") {
+            EXPECT_EQ(installation.read(QStringLiteral("tumbel.ini")), c.ini) << "never written";
+        }
     }
 }
 

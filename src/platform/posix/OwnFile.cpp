@@ -92,8 +92,9 @@ std::optional<std::string> OwnFile::read(std::size_t limit) const
     int error = 0;
     std::string leaf;
     const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error));
+    // ENOTDIR: the folder given is a file, so there is no file in it.
     if (folder.get() < 0) {
-        if (error == ENOENT)
+        if (error == ENOENT || error == ENOTDIR)
             return std::nullopt;
         fail(error);
     }
@@ -141,8 +142,9 @@ std::optional<std::uint64_t> OwnFile::size() const
     int error = 0;
     std::string leaf;
     const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error));
+    // ENOTDIR: the folder given is a file, so there is no file in it.
     if (folder.get() < 0) {
-        if (error == ENOENT)
+        if (error == ENOENT || error == ENOTDIR)
             return std::nullopt;
         fail(error);
     }
