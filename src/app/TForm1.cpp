@@ -4,20 +4,16 @@
 
 #include "access/SettingsPage.h"
 #include "access/LoginDialog.h"
-#include "config/BuildSettings.h"
 #include "config/Configuration.h"
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
+#include "core/ProgramCore.h"
 #include "data/DataSetModel.h"
-#include "data/InstallationTarget.h"
-#include "data/PendingSendLog.h"
-#include "data/ProgramTables.h"
 #include "data/SqlDialect.h"
 #include "export/GridExport.h"
 #include "log/ActivityLog.h"
 #include "maintenance/DesktopShortcutCommand.h"
 #include "maintenance/OnlineUpdate.h"
-#include "net/PlatformTransport.h"
 #include "platform/ScriptStart.h"
 #include "register/FieldCopy.h"
 #include "register/RegisterPage.h"
@@ -27,8 +23,6 @@
 #include "reporting/ScheduleWindow.h"
 #include "reporting/SendOperation.h"
 #include "reporting/ReadingEditorDialog.h"
-#include "reporting/UploadPage.h"
-#include "runtime/MessageDelay.h"
 #include "runtime/ProgramClock.h"
 #include "sendlog/SendLogPage.h"
 #include "sendlog/Withdrawal.h"
@@ -143,29 +137,23 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     Timer4 = makeTimer("Timer4", 5000, true, &TForm1::Timer4Timer);
     Timer5 = makeTimer("Timer5", 1000000, false, &TForm1::Timer5Timer);
 
-    buildUploadGrid();
-
     // A day's log can grow to megabytes; an undo history of every line would double it.
     ui->Memo1->setUndoRedoEnabled(false);
     log_ = std::make_unique<ActivityLog>(ui->Memo1, Timer4, Timer5);
-    uploadPage_ = std::make_unique<UploadPage>(
-        UploadPage::Context{ADOConnection1, ADOQuery1, ADOQuery4, [this]() -> const SqlDialect& { return dialect(); },
-                            *log_, [this] { return ui->Edit1->text(); },
-                            [this](const QString& url, QString& responseText, QIODevice& body) {
-                                return IndyPost(url, responseText, body);
-                            },
-                            [](int ms) { MessageDelay::wait(ms); }, [] { QCoreApplication::processEvents(); }});
+    core_ = std::make_unique<ProgramCore>(*log_);
+    bindReportingSettings();
+
+    buildUploadGrid();
     scheduleWindow_ = std::make_unique<ScheduleAdapter>(*this);
     scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, *log_);
     connectGuarded(ui->Memo1, &QPlainTextEdit::textChanged, &TForm1::Memo1Change);
     connectGuarded(ui->CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
-    connectGuarded(&ADOConnection1, &Connection::afterConnect, &TForm1::ADOConnection1AfterConnect);
-    connectGuarded(&ADOConnection1, &Connection::afterDisconnect, &TForm1::ADOConnection1AfterDisconnect);
+    connectGuarded(&core_->connection(), &Connection::afterDisconnect, &TForm1::ADOConnection1AfterDisconnect);
 
-    const auto currentDialect = [this]() -> const SqlDialect& { return dialect(); };
-    registerPage_ = new RegisterPage(
-        ui->TabSheet2, {ADOConnection1, ADOQuery2, ADOQuery4, *log_, CurrentOperator, *ui->Edit10, currentDialect});
-    sendLogPage_ = new SendLogPage(ui->TabSheet3, {ADOConnection1, ADOQuery3, currentDialect});
+    const auto currentDialect = [this]() -> const SqlDialect& { return core_->dialect(); };
+    registerPage_ = new RegisterPage(ui->TabSheet2, {core_->connection(), core_->registerQuery(), core_->scratchQuery(),
+                                                     *log_, CurrentOperator, *ui->Edit10, currentDialect});
+    sendLogPage_ = new SendLogPage(ui->TabSheet3, {core_->connection(), core_->sendLogQuery(), currentDialect});
     connectGuarded(sendLogPage_->withdrawAction(), &QAction::triggered, &TForm1::N10Click);
 
     buildCopyMenus();
@@ -175,25 +163,37 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
 
     // The gated commands are found by name: every page that holds one is built by now.
     access_ = std::make_unique<AccessContext>(
-        AccessContext{ADOConnection1, *log_, CurrentOperator, GatedCommands::findIn(*this)});
-    settingsPage_ = new SettingsPage(
-        ui->TabSheet4, {Configuration::iniPath(executableFolder()), ADOConnection1, ADOQuery4, *log_, formats});
+        AccessContext{core_->connection(), *log_, CurrentOperator, GatedCommands::findIn(*this)});
+    settingsPage_ = new SettingsPage(ui->TabSheet4, {Configuration::iniPath(executableFolder()), core_->connection(),
+                                                     core_->scratchQuery(), *log_, formats});
 
-    ui->Edit1->setText(QString::fromUtf8(build::reportingAddress));
-    ui->Edit2->clear();
-    ui->Edit10->clear();
+    showReportingSettings();
 
     tevrok::guarded([this] { FormCreate(); });
 }
 
-const SqlDialect& TForm1::dialect() const
+// The settings page's three edits and the core's reporting settings say the same: what is typed
+// is what the next report uses.
+void TForm1::bindReportingSettings()
 {
-    return SqlDialect::forProvider(ADOConnection1.target().provider);
+    ReportingSettings& settings = core_->reportingSettings();
+    connect(ui->Edit1, &QLineEdit::textChanged, this, [&settings](const QString& text) { settings.address = text; });
+    connect(ui->Edit2, &QLineEdit::textChanged, this, [&settings](const QString& text) { settings.apiKey = text; });
+    connect(ui->Edit10, &QLineEdit::textChanged, this,
+            [&settings](const QString& text) { settings.companyCode = text; });
+}
+
+void TForm1::showReportingSettings()
+{
+    const ReportingSettings settings = core_->reportingSettings();
+    ui->Edit1->setText(settings.address);
+    ui->Edit2->setText(settings.apiKey);
+    ui->Edit10->setText(settings.companyCode);
 }
 
 void TForm1::buildUploadGrid()
 {
-    DataSource1 = new DataSetModel(ADOQuery1, this);
+    DataSource1 = new DataSetModel(core_->uploadQuery(), this);
     DBGridEh1 = new DBGridEh(ui->GroupBox2);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setAccessibleName(QStringLiteral("用水信息"));
@@ -241,13 +241,16 @@ void TForm1::buildCopyMenus()
         const char* submenu;
         std::array<Item, 4> items; // the fields tzh, stationNo, hm, dz in this order
     } menus[] = {
-        {PopupMenu3, &ADOQuery1, "", {{{"N26", "台账号"}, {"N27", "平台编号"}, {"N28", "用户名"}, {"N29", "地址"}}}},
+        {PopupMenu3,
+         &core_->uploadQuery(),
+         "",
+         {{{"N26", "台账号"}, {"N27", "平台编号"}, {"N28", "用户名"}, {"N29", "地址"}}}},
         {registerPage_->contextMenu(),
-         &ADOQuery2,
+         &core_->registerQuery(),
          "N19",
          {{{"N20", " 台账号"}, {"N21", "平台编号 "}, {"N22", "用户名"}, {"N23", "地址"}}}},
         {sendLogPage_->contextMenu(),
-         &ADOQuery3,
+         &core_->sendLogQuery(),
          "",
          {{{"N32", "台账号"}, {"N33", "平台编号"}, {"N34", "用户名"}, {"N35", "地址"}}}},
     };
@@ -295,7 +298,7 @@ void TForm1::Button15Click()
 class TForm1::SendSequence {
 public:
     explicit SendSequence(TForm1& window)
-        : window_(window), outermost_(!window.sendSequenceRunning()), mark_(*window.uploadPage_)
+        : window_(window), outermost_(!window.sendSequenceRunning()), mark_(window.core_->uploadList())
     {
         if (!outermost_)
             return;
@@ -327,7 +330,7 @@ private:
 
     TForm1& window_;
     const bool outermost_;
-    const UploadPage::Sending mark_;
+    const UploadList::Sending mark_;
     QList<bool> saved_;
     bool menuItem_ = true;
 };
@@ -370,9 +373,9 @@ public:
     }
     void runSelection() override { w_.Button3Click(); }
 
-    int uploadRowCount() const override { return w_.uploadPage_->rowCount(); }
-    bool uploadListAtEnd() const override { return w_.uploadPage_->atEnd(); }
-    void nextUploadRow() override { w_.uploadPage_->nextRow(); }
+    int uploadRowCount() const override { return w_.core_->uploadList().rowCount(); }
+    bool uploadListAtEnd() const override { return w_.core_->uploadList().atEnd(); }
+    void nextUploadRow() override { w_.core_->uploadList().nextRow(); }
     void sendCurrentRow() override { w_.Button1Click(); }
 
     void setStatusPanel(int index, const QString& text) override { w_.setStatusPanel(index, text); }
@@ -392,12 +395,7 @@ private:
 
 bool TForm1::sendSequenceRunning() const
 {
-    return uploadPage_->sending();
-}
-
-bool TForm1::IndyPost(const QString& url, QString& responseText, QIODevice& jsonToSend)
-{
-    return PlatformTransport().post(url, ui->Edit2->text(), responseText, jsonToSend);
+    return core_->uploadList().sending();
 }
 
 QString TForm1::executableFolder() const
@@ -435,19 +433,13 @@ void TForm1::FormCreate()
     log_->load();
 
     IniFile ini(Configuration::iniPath(executableFolder()));
-    connectionSettings = Configuration::read(
+    const ConnectionSettings settings = Configuration::read(
         ini, [this](bool on) { ui->CheckBox1->setChecked(on); },
         [this](QTime time) { ui->DateTimePicker3->setTime(time); });
-    setConnectionTarget();
+    core_->setConnectionTarget(ini, settings, executableFolder());
 
     Timer1->start();
     reportScheduleState();
-}
-
-void TForm1::setConnectionTarget()
-{
-    const IniFile ini(Configuration::iniPath(executableFolder()));
-    ADOConnection1.setTarget(InstallationTarget::read(ini, connectionSettings, executableFolder()));
 }
 
 void TForm1::reportScheduleState()
@@ -468,12 +460,6 @@ void TForm1::CheckBox1Click()
 {
     // The time can only be changed while the daily upload is off.
     ui->DateTimePicker3->setEnabled(!ui->CheckBox1->isChecked());
-}
-
-void TForm1::ADOConnection1AfterConnect()
-{
-    log_->add(QStringLiteral(" 成功连接到数据源：") + connectionSettings.serverName + QLatin1Char(',') +
-              connectionSettings.databaseName);
 }
 
 void TForm1::ADOConnection1AfterDisconnect()
@@ -658,7 +644,7 @@ void TForm1::N14Click()
                                   ui->Label1,
                                   [this] { ui->Button5->click(); },
                                   [](const QString& script) { platform::ScriptStart::start(script.toStdString()); },
-                                  [this] { ADOConnection1.close(); },
+                                  [this] { core_->connection().close(); },
                                   QLocale().decimalPoint().at(0)};
     OnlineUpdate(context, OnlineUpdate::programSettings(ini, executablePath_)).run();
 }
@@ -666,8 +652,10 @@ void TForm1::N14Click()
 void TForm1::N10Click()
 {
     const IniFile ini(Configuration::iniPath(executableFolder()));
-    Withdrawal({*log_, [this] { return ui->Edit1->text(); }, [this] { return ui->Edit2->text(); },
-                [this] { return ADOQuery3.isOpen() ? ADOQuery3.text(QStringLiteral("sendjson")) : QString(); },
+    const ReportingSettings& settings = core_->reportingSettings();
+    DataSet& sendLog = core_->sendLogQuery();
+    Withdrawal({*log_, [&settings] { return settings.address; }, [&settings] { return settings.apiKey; },
+                [&sendLog] { return sendLog.isOpen() ? sendLog.text(QStringLiteral("sendjson")) : QString(); },
                 [this] { ui->Button6->click(); }, this},
                ProgramKeys::withdrawUrl(ini))
         .run();
@@ -711,11 +699,11 @@ void TForm1::Button3Click()
     // automatic upload and the page change click it from code.
     if (sendSequenceRunning())
         return;
-    const UploadPage::Mode mode =
-        ui->RadioButton1->isChecked() ? UploadPage::Mode::Automatic : UploadPage::Mode::Manual;
+    const UploadList::Mode mode =
+        ui->RadioButton1->isChecked() ? UploadList::Mode::Automatic : UploadList::Mode::Manual;
     // A connection that cannot be opened leaves the list and both buttons as they were.
     if (const std::optional<bool> rows =
-            uploadPage_->select(mode, ui->DateTimePicker1->date(), ui->DateTimePicker2->date())) {
+            core_->uploadList().select(mode, ui->DateTimePicker1->date(), ui->DateTimePicker2->date())) {
         ui->Button1->setEnabled(*rows);
         ui->Button2->setEnabled(*rows);
     }
@@ -732,14 +720,14 @@ void TForm1::RadioButton1Click()
 
 void TForm1::Button1Click()
 {
-    uploadPage_->send();
+    core_->uploadList().send();
 }
 
 void TForm1::DBGridEh1DblClick()
 {
-    ReadingEditorContext context{ADOQuery1,
-                                 ADOConnection1,
-                                 [this]() -> const SqlDialect& { return dialect(); },
+    ReadingEditorContext context{core_->uploadQuery(),
+                                 core_->connection(),
+                                 [this]() -> const SqlDialect& { return core_->dialect(); },
                                  [this] { return ui->RadioButton2->isChecked(); },
                                  [this] { return sendSequenceRunning() || scheduleWatch_->running(); },
                                  [this] { Button3Click(); }};
@@ -762,7 +750,7 @@ void TForm1::Button18Click()
     {
         // An automatic upload that falls due in the retry pauses waits for this send.
         SendSequence sequence(*this);
-        uploadPage_->sendAndAdvance();
+        core_->uploadList().sendAndAdvance();
     }
     scheduleWatch_->sendSequenceEnded();
 }
@@ -771,23 +759,24 @@ void TForm1::Button2Click()
 {
     const QString idle = QStringLiteral("连续发送");
     const QString running = QStringLiteral("停止");
-    if (ui->Button2->text() == idle) {
+    UploadList& list = core_->uploadList();
+    if (list.continuous() != UploadList::Continuous::Running) {
         if (sendSequenceRunning() || scheduleWatch_->running() ||
             !Dialogs::current().ask(this, QStringLiteral("询问"), QStringLiteral("是否连续发送？")))
             return;
         ui->Button2->setText(running);
         SendSequence sequence(*this);
         DBGridEh1->setEnabled(false);
-        uploadPage_->runContinuous();
+        list.runContinuous();
     } else {
         // "停止", clicked inside the running send's waits: the run ends after its current row.
-        uploadPage_->stopContinuous();
+        list.stopContinuous();
         ui->Button2->setText(idle);
         DBGridEh1->setEnabled(false);
     }
     ui->Button2->setText(idle);
     DBGridEh1->setEnabled(true);
-    uploadPage_->continuousEnded();
+    list.continuousEnded();
     // An automatic upload that fell due during the run starts now that it is over.
     scheduleWatch_->sendSequenceEnded();
 }
@@ -810,28 +799,21 @@ void TForm1::Button7Click()
 void TForm1::Timer1Timer()
 {
     Timer1->stop();
-    ADOConnection1.ensureOpen();
-    const SqlDialect& sql = dialect();
-
-    ADOQuery4.close();
-    ADOQuery4.setSql(sql.selectOrganisation());
-    ADOQuery4.open();
-    OrganisationName = ADOQuery4.text(QStringLiteral("zls"));
-    TitleNote = ADOQuery4.text(QStringLiteral("help"));
+    const ProgramCore::Installation installation = core_->readInstallation();
+    OrganisationName = installation.organisation;
+    TitleNote = installation.note;
     setWindowTitle(OrganisationName + QStringLiteral("dezaviz 【") + TitleNote + QStringLiteral("】"));
     ErrorDisplay::setApplicationTitle(windowTitle());
     N15Click();
-    ADOQuery4.close();
 
-    const auto logCreated = [this](const QString& text) { log_->add(text); };
-    const ProgramTables::Settings settings =
-        ProgramTables::loadSettings(ADOQuery4, sql, QString::fromUtf8(build::reportingAddress), logCreated);
-    ui->Edit1->setText(settings.web);
-    ui->Edit2->setText(settings.apiKey);
-    ui->Edit10->setText(settings.companyCode);
-    ProgramTables::ensureTables(ADOQuery4, sql, logCreated);
-    // Send-log rows kept back while the database could not take them.
-    PendingSendLog(log_->folder()).writeTo(ADOQuery4, sql, logCreated);
+    // The edits show the settings row also when a later step of the preparation fails.
+    try {
+        core_->prepareTables();
+    } catch (...) {
+        showReportingSettings();
+        throw;
+    }
+    showReportingSettings();
 }
 
 void TForm1::Timer2Timer()
@@ -853,7 +835,7 @@ void TForm1::Timer5Timer()
 {
     // The idle close: nothing has been logged for a long while.
     Timer5->stop();
-    ADOConnection1.close();
+    core_->connection().close();
 }
 
 } // namespace tevrok

@@ -1,9 +1,6 @@
 #pragma once
 
 #include "access/AccessContext.h"
-#include "config/ConnectionSettings.h"
-#include "data/Connection.h"
-#include "data/DataSet.h"
 #include "platform/LocaleFormats.h"
 
 #include <QMainWindow>
@@ -13,7 +10,6 @@
 #include <memory>
 
 class QCloseEvent;
-class QIODevice;
 class QResizeEvent;
 class QMenu;
 class QLabel;
@@ -28,13 +24,13 @@ class TForm1;
 namespace tevrok {
 
 class ActivityLog;
+class ProgramCore;
 class ScheduleWatch;
 class DBGridEh;
 class DataSetModel;
 class RegisterPage;
 class SendLogPage;
 class SettingsPage;
-class UploadPage;
 
 // The main window (module Unit1). Its layout comes from resources/Unit1.ui; every widget's
 // objectName is its component name. The handlers are virtual slots whose bodies the features
@@ -76,16 +72,10 @@ public:
     QTimer* Timer4 = nullptr;
     QTimer* Timer5 = nullptr;
 
-    // ADOConnection1, the program's one database connection, and its query objects: the upload
-    // list, the account register, the send log, and the scratch query for settings, lookups,
-    // inserts and updates.
-    Connection ADOConnection1;
-    DataSet ADOQuery1{ADOConnection1};
-    DataSet ADOQuery2{ADOConnection1};
-    DataSet ADOQuery3{ADOConnection1};
-    DataSet ADOQuery4{ADOConnection1};
-    // The statements in the form the connected server understands.
-    const SqlDialect& dialect() const;
+    // The program without its window: the connection ADOConnection1 and its query objects, the
+    // reporting settings, start-up initialisation and the upload list. Its transport is the
+    // seam tests replace to keep reports in the process.
+    ProgramCore& core() { return *core_; }
 
     // The upload grid over ADOQuery1 and its context menu.
     DBGridEh* DBGridEh1 = nullptr;
@@ -96,18 +86,10 @@ public:
     // Exports a grid to a file the user chooses (xls, txt, csv, htm or rtf).
     void excel_out(const DBGridEh& grid, const QString& title);
 
-    // One POST of a report to the platform: true when an exchange took place, with the
-    // answer's body in responseText (left as it was otherwise). The API key is the settings
-    // page's, read now.
-    virtual bool IndyPost(const QString& url, QString& responseText, QIODevice& jsonToSend);
-
     // Whether a send sequence (a continuous send or the automatic upload) is running; the
     // commands that replace or move the upload list are held back meanwhile.
     bool sendSequenceRunning() const;
 
-    // Process-wide texts set at window creation: DatabaseName, ServerName, LoginName,
-    // LoginPassword.
-    ConnectionSettings connectionSettings;
     // From the billing database's installation record: the organisation heads the window title
     // and names the desktop shortcut; the note closes the title.
     QString OrganisationName;
@@ -122,7 +104,6 @@ public slots:
     virtual void FormCreate();
     virtual void Memo1Change();
     virtual void CheckBox1Click();
-    virtual void ADOConnection1AfterConnect();
     virtual void ADOConnection1AfterDisconnect();
 
     virtual void ToolButton1Click();
@@ -176,7 +157,9 @@ private:
     QTimer* makeTimer(const char* name, int intervalMs, bool active, void (TForm1::*handler)());
     void pageChanged(int index);
 
-    void setConnectionTarget();
+    void bindReportingSettings();
+    // Puts the core's reporting settings into the settings page's edits.
+    void showReportingSettings();
     void buildUploadGrid();
     void buildCopyMenus();
     // Marks a send sequence for its lifetime; the outermost one holds back the list's commands.
@@ -189,8 +172,8 @@ private:
 
     QString executablePath_;
     std::unique_ptr<ActivityLog> log_;
-    // The upload page's logic, over ADOQuery1.
-    std::unique_ptr<UploadPage> uploadPage_;
+    // Made after the log, which it writes to; gone before it.
+    std::unique_ptr<ProgramCore> core_;
     std::unique_ptr<AccessContext> access_;
     SettingsPage* settingsPage_ = nullptr; // a child of TabSheet4
     RegisterPage* registerPage_ = nullptr; // a child of TabSheet2

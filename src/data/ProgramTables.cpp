@@ -9,7 +9,7 @@ namespace tevrok {
 
 namespace {
 
-ProgramTables::Settings settingsOf(const DataSet& query)
+ReportingSettings settingsOf(const DataSet& query)
 {
     return {query.text(QStringLiteral("web")), query.text(QStringLiteral("apikey")),
             query.text(QStringLiteral("gsid"))};
@@ -17,8 +17,8 @@ ProgramTables::Settings settingsOf(const DataSet& query)
 
 } // namespace
 
-ProgramTables::Settings ProgramTables::loadSettings(DataSet& query, const SqlDialect& sql,
-                                                    const QString& defaultAddress, const Created& created)
+ReportingSettings ProgramTables::loadSettings(DataSet& query, const SqlDialect& sql, const QString& defaultAddress,
+                                              const Created& created)
 {
     const BoundStatement defaultRow = sql.insertDefaultSettings(defaultAddress);
     try {

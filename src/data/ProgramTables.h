@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ReportingSettings.h"
+
 #include <QString>
 
 #include <functional>
@@ -13,18 +15,13 @@ class SqlDialect;
 // created. Each creation is reported with its activity-log text, after the table exists.
 class ProgramTables {
 public:
-    struct Settings {
-        QString web;
-        QString apiKey;
-        QString companyCode;
-    };
     using Created = std::function<void(const QString& logText)>;
 
     // The settings row, inserting the default row first when the table is empty. When reading
     // it fails, the table is taken to be missing: it is created (" 创基础表"), the default row
     // inserted and read back. An error of that recovery is raised.
-    static Settings loadSettings(DataSet& query, const SqlDialect& sql, const QString& defaultAddress,
-                                 const Created& created);
+    static ReportingSettings loadSettings(DataSet& query, const SqlDialect& sql, const QString& defaultAddress,
+                                          const Created& created);
 
     // Probes the register and the send log and creates either when its probe fails
     // (" 创建用户表", " 创建日志表").

@@ -1,19 +1,11 @@
 #include "upload/UploadCommand.h"
 
-#include "config/BuildSettings.h"
 #include "config/Configuration.h"
 #include "config/IniFile.h"
-#include "data/Connection.h"
-#include "data/DataSet.h"
-#include "data/InstallationTarget.h"
-#include "data/PendingSendLog.h"
-#include "data/ProgramTables.h"
-#include "data/SqlDialect.h"
+#include "core/ProgramCore.h"
 #include "log/AppendingLog.h"
-#include "net/PlatformTransport.h"
 #include "platform/InstanceLock.h"
 #include "reporting/AutomaticUpload.h"
-#include "reporting/UploadPage.h"
 #include "runtime/MessageDelay.h"
 #include "runtime/ProgramClock.h"
 
@@ -31,28 +23,28 @@ namespace {
 
 const QString programName = QStringLiteral("tevrok-upload");
 
-// The automatic upload on the upload page's logic: the last days' automatic candidates up to
+// The automatic upload on the upload list: the last days' automatic candidates up to
 // today, every send's outcome printed as it comes.
 class CommandFront : public AutomaticUpload::Front {
 public:
-    CommandFront(UploadPage& page, AppendingLog& log, QTextStream& out, QTextStream& err)
-        : page_(page), log_(log), out_(out), err_(err)
+    CommandFront(UploadList& list, AppendingLog& log, QTextStream& out, QTextStream& err)
+        : list_(list), log_(log), out_(out), err_(err)
     {
     }
 
     void selectCandidates(QDate start) override
     {
         const QDate today = ProgramClock::today();
-        page_.select(UploadPage::Mode::Automatic, start, today);
+        list_.select(UploadList::Mode::Automatic, start, today);
     }
-    int rowCount() const override { return page_.rowCount(); }
-    bool atEnd() const override { return page_.atEnd(); }
-    void nextRow() override { page_.nextRow(); }
+    int rowCount() const override { return list_.rowCount(); }
+    bool atEnd() const override { return list_.atEnd(); }
+    void nextRow() override { list_.nextRow(); }
     void holdListCommands(bool) override {}
 
     void sendCurrentRow() override
     {
-        const SendOperation::Outcome outcome = page_.send();
+        const SendOperation::Outcome outcome = list_.send();
         if (outcome.delivered()) {
             ++delivered;
             out_ << outcome.stationNo << QStringLiteral(" 已送达") << Qt::endl;
@@ -82,7 +74,7 @@ public:
     int failed = 0;
 
 private:
-    UploadPage& page_;
+    UploadList& list_;
     AppendingLog& log_;
     QTextStream& out_;
     QTextStream& err_;
@@ -136,35 +128,13 @@ UploadCommand::Status UploadCommand::upload()
         throw std::runtime_error(
             QStringLiteral("找不到配置文件 %1").arg(QDir::toNativeSeparators(iniPath)).toStdString());
     const IniFile ini(iniPath);
-    const ConnectionSettings settings = Configuration::readConnection(ini);
-
-    Connection connection;
-    connection.setTarget(InstallationTarget::read(ini, settings, folder_));
-    QObject::connect(&connection, &Connection::afterConnect, [&] {
-        log.add(QStringLiteral(" 成功连接到数据源：") + settings.serverName + QLatin1Char(',') + settings.databaseName);
-    });
-    DataSet list(connection);
-    DataSet scratch(connection);
-    const SqlDialect& sql = SqlDialect::forProvider(connection.target().provider);
+    ProgramCore core(log);
+    core.setConnectionTarget(ini, Configuration::readConnection(ini), folder_);
 
     try {
-        connection.open();
-        const auto created = [&](const QString& text) { log.add(text); };
-        const ProgramTables::Settings row =
-            ProgramTables::loadSettings(scratch, sql, QString::fromUtf8(build::reportingAddress), created);
-        ProgramTables::ensureTables(scratch, sql, created);
-        // Send-log rows kept back while the database could not take them, as the window's
-        // start-up initialisation writes them.
-        PendingSendLog(log.folder()).writeTo(scratch, sql, created);
-
-        const PlatformTransport transport;
-        UploadPage page({connection, list, scratch, [&sql]() -> const SqlDialect& { return sql; }, log,
-                         [&row] { return row.web; },
-                         [&transport, &row](const QString& url, QString& responseText, QIODevice& body) {
-                             return transport.post(url, row.apiKey, responseText, body);
-                         },
-                         &MessageDelay::wait, [] { QCoreApplication::processEvents(); }});
-        CommandFront commandFront(page, log, out_, err_);
+        core.connection().open();
+        core.prepareTables();
+        CommandFront commandFront(core.uploadList(), log, out_, err_);
         AutomaticUpload(commandFront, log, &MessageDelay::wait).run();
         commandFront.saveLog();
         out_ << QStringLiteral("可上传记录：%1，已送达：%2，未送达：%3")
@@ -178,7 +148,7 @@ UploadCommand::Status UploadCommand::upload()
         // never connected has logged nothing but its opening empty line); the run's own error
         // is the one reported.
         try {
-            if (connection.isOpen() && log.unsaved())
+            if (core.connection().isOpen() && log.unsaved())
                 log.save();
         } catch (const std::exception&) {
         }

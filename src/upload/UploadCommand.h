@@ -8,9 +8,10 @@ namespace tevrok {
 
 // tevrok-upload: the day's automatic upload without a window, for the system's scheduler. It
 // reads the installation's tumbel.ini as the window does (and never writes it), takes the
-// installation's lock, runs the table checks of start-up initialisation, reads the settings
-// row and then the automatic upload's own sequence with the window's send operation. Its
-// lines go to the day's activity-log file after the lines already there.
+// installation's lock, and on the program core the window runs too it reads the settings row,
+// runs the table checks of start-up initialisation and then the automatic upload's own
+// sequence with the window's send operation. Its lines go to the day's activity-log file after
+// the lines already there.
 class UploadCommand {
 public:
     enum Status {

@@ -3,6 +3,7 @@
 #include "TestInstallation.h"
 #include "app/ProgramEntry.h"
 #include "app/TForm1.h"
+#include "core/ProgramCore.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
@@ -91,11 +92,11 @@ TEST_F(Startup, BillingSystemKeysCommentsAndSectionsSurviveTheWriteBack)
                                                           "\r\n"
                                                           "[report]\r\n"
                                                           "title=水费收据\r\n"));
-    EXPECT_EQ(window.connectionSettings.databaseName, QStringLiteral("sfdata"));
-    EXPECT_EQ(window.connectionSettings.serverName, QStringLiteral("SRV01\\SQLEXPRESS"));
-    EXPECT_EQ(window.connectionSettings.loginName, QStringLiteral("sa"));
-    EXPECT_EQ(window.connectionSettings.loginPassword, QStringLiteral("123"));
-    const QString connection = window.ADOConnection1.target().connectionString;
+    EXPECT_EQ(window.core().connectionSettings().databaseName, QStringLiteral("sfdata"));
+    EXPECT_EQ(window.core().connectionSettings().serverName, QStringLiteral("SRV01\\SQLEXPRESS"));
+    EXPECT_EQ(window.core().connectionSettings().loginName, QStringLiteral("sa"));
+    EXPECT_EQ(window.core().connectionSettings().loginPassword, QStringLiteral("123"));
+    const QString connection = window.core().connection().target().connectionString;
     EXPECT_TRUE(connection.startsWith(QStringLiteral("DRIVER={FreeTDS};SERVER={SRV01\\SQLEXPRESS};")))
         << connection.toStdString();
 }
@@ -158,7 +159,7 @@ TEST_F(Startup, AFailingStepStopsWindowCreationWithTheErrorShown)
         EXPECT_FALSE(window.Timer1->isActive()) << c.name;
         EXPECT_TRUE(window.statusPanel(0).isEmpty()) << c.name;
         EXPECT_FALSE(window.activityLog().lines().join('\n').contains(QStringLiteral("定时上报"))) << c.name;
-        EXPECT_TRUE(window.ADOConnection1.target().connectionString.isEmpty()) << c.name;
+        EXPECT_TRUE(window.core().connection().target().connectionString.isEmpty()) << c.name;
     }
 }
 
@@ -194,14 +195,14 @@ TEST_F(Startup, ConnectionOpeningAndIdleCloseAreLogged)
     installation.execute({"create table sf_sb_ (zls varchar(50), help varchar(50))"});
     installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\n[tevrok]\r\nprovider=sqlite\r\n");
     TForm1 window(installation.executable());
-    window.ADOConnection1.ensureOpen();
-    window.ADOConnection1.ensureOpen();
+    window.core().connection().ensureOpen();
+    window.core().connection().ensureOpen();
     window.Button5Click();
     EXPECT_TRUE(window.Timer5->isActive());
     window.Timer5Timer();
     EXPECT_FALSE(window.Timer5->isActive());
     window.Timer5Timer(); // already closed: nothing more
-    window.ADOConnection1.ensureOpen();
+    window.core().connection().ensureOpen();
     EXPECT_EQ(window.activityLog().lines().mid(2),
               QStringList({QStringLiteral("2023-12-19 08:05:03.042 成功连接到数据源：srv,billing.db"),
                            QStringLiteral("2023-12-19 08:05:03.042 数据源已断开!"),

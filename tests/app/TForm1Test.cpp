@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "core/ProgramCore.h"
 
 #include "TestInstallation.h"
 #include "data/DataSetModel.h"
@@ -748,11 +749,11 @@ TEST(MainWindowClosing, NothingOfTheWindowOutlivesTheDataSetsItReads)
         return std::count_if(tree.cbegin(), tree.cend(), [](const QPointer<QObject>& p) { return !p.isNull(); });
     };
     std::map<QString, long> survivorsAtEnd;
-    const std::pair<const char*, QObject*> members[] = {{"ADOQuery1", &window->ADOQuery1},
-                                                        {"ADOQuery2", &window->ADOQuery2},
-                                                        {"ADOQuery3", &window->ADOQuery3},
-                                                        {"ADOQuery4", &window->ADOQuery4},
-                                                        {"ADOConnection1", &window->ADOConnection1}};
+    const std::pair<const char*, QObject*> members[] = {{"ADOQuery1", &window->core().uploadQuery()},
+                                                        {"ADOQuery2", &window->core().registerQuery()},
+                                                        {"ADOQuery3", &window->core().sendLogQuery()},
+                                                        {"ADOQuery4", &window->core().scratchQuery()},
+                                                        {"ADOConnection1", &window->core().connection()}};
     for (const auto& [name, member] : members)
         QObject::connect(member, &QObject::destroyed,
                          [&, name = QString::fromLatin1(name)] { survivorsAtEnd[name] = survivors(); });

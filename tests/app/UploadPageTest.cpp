@@ -1,6 +1,7 @@
 // The upload page on a SQLite billing database: the selection in both modes and the sends.
 #include "TestInstallation.h"
 #include "app/TForm1.h"
+#include "core/ProgramCore.h"
 #include "data/SqlDialect.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
@@ -37,9 +38,12 @@ public:
         // Start-up initialisation would otherwise run inside a send's waits; it is not what
         // these tests are about.
         Timer1->stop();
+        core().setTransport([this](const QString&, const QString&, QString& responseText, QIODevice& jsonToSend) {
+            return post(responseText, jsonToSend);
+        });
     }
 
-    bool IndyPost(const QString&, QString& responseText, QIODevice& jsonToSend) override
+    bool post(QString& responseText, QIODevice& jsonToSend)
     {
         const QJsonObject report = QJsonDocument::fromJson(jsonToSend.readAll()).object();
         posted << report.value(QStringLiteral("stationNo")).toString();
@@ -76,7 +80,7 @@ protected:
     static QStringList listed(TForm1& window, const QString& field)
     {
         QStringList values;
-        DataSet& list = window.ADOQuery1;
+        DataSet& list = window.core().uploadQuery();
         if (!list.isOpen())
             return values;
         const int at = list.recNo();
@@ -170,7 +174,7 @@ TEST_F(UploadPage, AFailingStatementIsSwallowedWithTheListClosed)
     const int lines = window.activityLog().lines().size();
     run({"drop table qarvo_yhinfo"});
     window.Button3Click();
-    EXPECT_FALSE(window.ADOQuery1.isOpen());
+    EXPECT_FALSE(window.core().uploadQuery().isOpen());
     EXPECT_FALSE(window.ui->Button2->isEnabled());
     EXPECT_EQ(window.DBGridEh1->rowCount(), 0);
     EXPECT_EQ(window.activityLog().lines().size(), lines);
@@ -182,7 +186,7 @@ TEST_F(UploadPage, ContinuousSendFromTheFifthRowReportsToTheEndOnce)
     tenManualRows();
     UploadWindow window(installation.executable());
     window.ui->RadioButton2->click();
-    window.ADOQuery1.moveTo(5);
+    window.core().uploadQuery().moveTo(5);
     dialogs.answer(Dialogs::Answer::Ok);
     window.ui->Button2->click();
 
@@ -203,7 +207,7 @@ TEST_F(UploadPage, StopDuringTheWaitAfterTheSeventhRowEndsTheRunThere)
     tenManualRows();
     UploadWindow window(installation.executable());
     window.ui->RadioButton2->click();
-    window.ADOQuery1.moveTo(5);
+    window.core().uploadQuery().moveTo(5);
     window.duringPost = [&](int posts) {
         if (posts == 3) // the seventh row: "停止" is handled in the wait that follows
             QTimer::singleShot(0, window.ui->Button2, &QPushButton::click);
@@ -212,7 +216,7 @@ TEST_F(UploadPage, StopDuringTheWaitAfterTheSeventhRowEndsTheRunThere)
     window.ui->Button2->click();
 
     EXPECT_EQ(window.posted, QStringList({"M05", "M06", "M07"}));
-    EXPECT_EQ(window.ADOQuery1.recNo(), 8);
+    EXPECT_EQ(window.core().uploadQuery().recNo(), 8);
     EXPECT_EQ(completionLines(window).size(), 2);
     EXPECT_EQ(window.ui->Button2->text(), QStringLiteral("连续发送"));
 }
@@ -233,11 +237,11 @@ TEST_F(UploadPage, SendAndAdvanceOnTheLastRowReportsItAgain)
     tenManualRows();
     UploadWindow window(installation.executable());
     window.ui->RadioButton2->click();
-    window.ADOQuery1.moveTo(9);
+    window.core().uploadQuery().moveTo(9);
     for (int i = 0; i < 3; ++i)
         window.ui->Button18->click();
     EXPECT_EQ(window.posted, QStringList({"M09", "M10", "M10"}));
-    EXPECT_EQ(window.ADOQuery1.recNo(), 10);
+    EXPECT_EQ(window.core().uploadQuery().recNo(), 10);
     EXPECT_EQ(window.DBGridEh1->currentRow(), 9);
 }
 
@@ -246,7 +250,7 @@ TEST_F(UploadPage, EveryGridsCopyMenuCopiesTheCurrentRowsFields)
     tenManualRows();
     UploadWindow window(installation.executable());
     window.ui->RadioButton2->click();
-    window.ADOQuery1.moveTo(3);
+    window.core().uploadQuery().moveTo(3);
     const struct {
         const char* name;
         const char* caption;
@@ -305,7 +309,7 @@ TEST_F(UploadPage, AnAutomaticUploadWaitsForASingleSendWithItsRetries)
          "insert into sf_yhsf values ('001', 7, 1, '2023-12-18 10:00:00', 5)"});
     UploadWindow window(installation.executable());
     window.ui->RadioButton2->click();
-    window.ADOQuery1.moveTo(2);
+    window.core().uploadQuery().moveTo(2);
     window.failures = 1;
     window.duringPost = [&](int posts) {
         if (posts == 1) // handled in the pause before the retry

@@ -4,6 +4,7 @@
 // With --sends, N sample sends of the upload list are first recorded in the send log, so that
 // its page has rows to show.
 #include "app/TForm1.h"
+#include "core/ProgramCore.h"
 #include "data/DataSet.h"
 #include "data/SqlDialect.h"
 
@@ -31,9 +32,9 @@ void processEventsFor(int milliseconds)
 // Rows of the send log made from the upload list's rows, as a send records them.
 void recordSends(tevrok::TForm1& window, int count)
 {
-    const tevrok::SqlDialect& sql = window.dialect();
-    tevrok::DataSet& list = window.ADOQuery1;
-    tevrok::DataSet& scratch = window.ADOQuery4;
+    const tevrok::SqlDialect& sql = window.core().dialect();
+    tevrok::DataSet& list = window.core().uploadQuery();
+    tevrok::DataSet& scratch = window.core().scratchQuery();
     int sent = 0;
     for (list.first(); !list.eof() && sent < count; list.next(), ++sent) {
         tevrok::SqlDialect::SendLogRow row;

@@ -1,0 +1,77 @@
+#include "core/ProgramCore.h"
+
+#include "config/BuildSettings.h"
+#include "data/InstallationTarget.h"
+#include "data/PendingSendLog.h"
+#include "data/ProgramTables.h"
+#include "data/SqlDialect.h"
+#include "log/LogSink.h"
+#include "net/PlatformTransport.h"
+#include "runtime/MessageDelay.h"
+
+#include <QCoreApplication>
+
+namespace tevrok {
+
+ProgramCore::ProgramCore(LogSink& log, std::function<void(int ms)> wait)
+    : log_(log), reportingSettings_{QString::fromUtf8(build::reportingAddress), {}, {}},
+      transport_([](const QString& url, const QString& apiKey, QString& responseText, QIODevice& body) {
+          return PlatformTransport().post(url, apiKey, responseText, body);
+      }),
+      uploadList_(connection_, {uploadQuery_, scratchQuery_, [this]() -> const SqlDialect& { return dialect(); }, log_,
+                                [this] { return reportingSettings_.address; },
+                                [this](const QString& url, QString& responseText, QIODevice& body) {
+                                    return post(url, responseText, body);
+                                },
+                                wait ? std::move(wait) : std::function<void(int)>(&MessageDelay::wait),
+                                [] { QCoreApplication::processEvents(); }})
+{
+    QObject::connect(&connection_, &Connection::afterConnect, [this] {
+        log_.add(QStringLiteral(" 成功连接到数据源：") + connectionSettings_.serverName + QLatin1Char(',') +
+                 connectionSettings_.databaseName);
+    });
+}
+
+void ProgramCore::setConnectionTarget(const IniFile& ini, const ConnectionSettings& settings,
+                                      const QString& executableFolder)
+{
+    connectionSettings_ = settings;
+    connection_.setTarget(InstallationTarget::read(ini, settings, executableFolder));
+}
+
+const SqlDialect& ProgramCore::dialect() const
+{
+    return SqlDialect::forProvider(connection_.target().provider);
+}
+
+bool ProgramCore::post(const QString& url, QString& responseText, QIODevice& body) const
+{
+    // The key as it stands now: an edit made since the last report counts.
+    return transport_(url, reportingSettings_.apiKey, responseText, body);
+}
+
+ProgramCore::Installation ProgramCore::readInstallation()
+{
+    connection_.ensureOpen();
+    const SqlDialect& sql = dialect();
+    scratchQuery_.close();
+    scratchQuery_.setSql(sql.selectOrganisation());
+    scratchQuery_.open();
+    Installation installation{scratchQuery_.text(QStringLiteral("zls")), scratchQuery_.text(QStringLiteral("help"))};
+    scratchQuery_.close();
+    return installation;
+}
+
+void ProgramCore::prepareTables()
+{
+    connection_.ensureOpen();
+    const SqlDialect& sql = dialect();
+    const auto logCreated = [this](const QString& text) { log_.add(text); };
+    reportingSettings_ =
+        ProgramTables::loadSettings(scratchQuery_, sql, QString::fromUtf8(build::reportingAddress), logCreated);
+    ProgramTables::ensureTables(scratchQuery_, sql, logCreated);
+    // Send-log rows kept back while the database could not take them.
+    PendingSendLog(log_.folder()).writeTo(scratchQuery_, sql, logCreated);
+}
+
+} // namespace tevrok

@@ -1,0 +1,97 @@
+#include "core/UploadList.h"
+
+#include "data/Connection.h"
+#include "data/DataSet.h"
+#include "data/SqlDialect.h"
+#include "log/LogSink.h"
+
+#include <stdexcept>
+
+namespace tevrok {
+
+UploadList::UploadList(Connection& connection, SendOperation::Context send)
+    : connection_(connection), send_(std::move(send))
+{
+}
+
+std::optional<bool> UploadList::select(Mode mode, QDate start, QDate end)
+{
+    try {
+        connection_.ensureOpen();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    DataSet& list = send_.uploadList;
+    try {
+        list.close();
+        const SqlDialect& sql = send_.dialect();
+        list.setSql(mode == Mode::Automatic ? sql.selectAutomaticCandidates(start, end) : sql.selectManualCandidates());
+        list.open();
+        return !list.isEmpty();
+    } catch (const std::exception&) {
+        // The selection reports nothing: an unreachable server or a failing statement leaves
+        // what was done so far, an empty list after a failed statement.
+        return false;
+    }
+}
+
+int UploadList::rowCount() const
+{
+    if (!send_.uploadList.isOpen())
+        throw std::runtime_error("ADOQuery1: Cannot perform this operation on a closed dataset");
+    return send_.uploadList.recordCount();
+}
+
+bool UploadList::atEnd() const
+{
+    return !send_.uploadList.isOpen() || send_.uploadList.eof();
+}
+
+void UploadList::nextRow()
+{
+    send_.uploadList.next();
+}
+
+SendOperation::Outcome UploadList::send()
+{
+    return SendOperation(send_).run();
+}
+
+void UploadList::sendAndAdvance()
+{
+    const Sending mark(*this);
+    send();
+    if (send_.uploadList.isOpen() && !send_.uploadList.isEmpty())
+        send_.uploadList.next();
+}
+
+void UploadList::runContinuous()
+{
+    const Sending mark(*this);
+    continuous_ = Continuous::Running;
+    try {
+        while (!atEnd() && continuous_ == Continuous::Running) {
+            send();
+            send_.wait(continuousPauseMs);
+            send_.uploadList.next();
+        }
+    } catch (...) {
+        continuous_ = Continuous::Idle;
+        throw;
+    }
+    continuous_ = Continuous::Idle;
+}
+
+void UploadList::stopContinuous()
+{
+    if (continuous_ == Continuous::Running)
+        continuous_ = Continuous::Stopping;
+}
+
+void UploadList::continuousEnded()
+{
+    // The one line without a blank after the timestamp.
+    send_.log.add(QStringLiteral("--- 连续发送完成"));
+}
+
+} // namespace tevrok

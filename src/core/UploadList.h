@@ -1,0 +1,82 @@
+#pragma once
+
+#include "reporting/SendOperation.h"
+
+#include <QDate>
+
+#include <optional>
+
+namespace tevrok {
+
+class Connection;
+
+// The upload list of the page "信息上报" without its widgets: the selection in either mode, the
+// send operation on the list's current row, send-and-advance, the continuous send and its stop,
+// and the mark that tells the other commands a send is running. The window reads its controls
+// and calls these; tevrok-upload uses the same selection and send operation for its upload.
+class UploadList {
+public:
+    enum class Mode {
+        Automatic, // "自动": charged billing readings of automatic customers within the dates
+        Manual     // "手动": the manual customers' register rows
+    };
+
+    // Where the continuous send stands: a stop clicked during a run leaves it Stopping until the
+    // run has finished its current row.
+    enum class Continuous { Idle, Running, Stopping };
+
+    static constexpr int continuousPauseMs = 500;
+
+    // send: the send operation's context; its upload list (ADOQuery1) is the list selected here.
+    UploadList(Connection& connection, SendOperation::Context send);
+    UploadList(const UploadList&) = delete;
+    UploadList& operator=(const UploadList&) = delete;
+
+    // The selection (Button3 "查询"): opens the connection if needed, then the list in the
+    // mode's statement; the current row is the first. Whether the list has rows, or nothing
+    // when the connection could not be opened (the list is then as it was). Every error is
+    // swallowed: what was done stays done, a failed statement leaves the list closed.
+    std::optional<bool> select(Mode mode, QDate start, QDate end);
+
+    // The number of rows; throws the data set's error when the list is not open.
+    int rowCount() const;
+    // Whether the list has run past its last row (or is not open).
+    bool atEnd() const;
+    void nextRow();
+
+    // The send operation (Button1 "发送") on the current row; does not move it.
+    SendOperation::Outcome send();
+    // Send-and-advance (Button18 "单次发送"): sends, then moves to the next row unless the list
+    // is empty; on the last row it stays there.
+    void sendAndAdvance();
+
+    // The continuous send (Button2 "连续发送"): from the current row to the end of the list,
+    // 500 ms between rows, until stopContinuous() is called from an event handled in its waits.
+    void runContinuous();
+    void stopContinuous();
+    Continuous continuous() const { return continuous_; }
+    // Its completion line, written when a run ends and when a stop is clicked.
+    void continuousEnded();
+
+    // A send of any kind (single, continuous, the automatic upload) is running: the commands
+    // that replace or move the list wait. Marks nest.
+    class Sending {
+    public:
+        explicit Sending(UploadList& list) : list_(list) { ++list_.sending_; }
+        ~Sending() { --list_.sending_; }
+        Sending(const Sending&) = delete;
+        Sending& operator=(const Sending&) = delete;
+
+    private:
+        UploadList& list_;
+    };
+    bool sending() const { return sending_ > 0; }
+
+private:
+    Connection& connection_;
+    SendOperation::Context send_;
+    int sending_ = 0;
+    Continuous continuous_ = Continuous::Idle;
+};
+
+} // namespace tevrok
