@@ -175,14 +175,13 @@ void DataSet::open()
 
     const QSqlRecord record = query.record();
     const int columns = record.count();
-    std::vector<QVariantList> rows;
+    RowStore rows;
     while (query.next()) {
-        QVariantList row;
-        row.reserve(columns);
+        rows.startRow();
         for (int i = 0; i < columns; ++i)
-            row.append(query.value(i));
-        rows.push_back(std::move(row));
+            rows.appendCell(query.value(i));
     }
+    rows.squeeze();
     if (query.lastError().isValid())
         fail(messageOf(query.lastError()));
     query.finish();
@@ -197,9 +196,9 @@ void DataSet::open()
     }
     rows_ = std::move(rows);
     state_ = State::Browse;
-    current_ = rows_.empty() ? -1 : 0;
+    current_ = rows_.isEmpty() ? -1 : 0;
     bof_ = true;
-    eof_ = rows_.empty();
+    eof_ = rows_.isEmpty();
     tableColumnsKnown_ = false;
     emit reset();
     emit currentRowChanged(current_);
@@ -257,7 +256,7 @@ void DataSet::first()
 {
     requireOpen();
     checkBrowseMode();
-    moveCurrent(rows_.empty() ? -1 : 0, true, rows_.empty());
+    moveCurrent(rows_.isEmpty() ? -1 : 0, true, rows_.isEmpty());
 }
 
 void DataSet::next()
@@ -290,7 +289,7 @@ void DataSet::last()
 {
     requireOpen();
     checkBrowseMode();
-    moveCurrent(recordCount() - 1, rows_.empty(), true);
+    moveCurrent(recordCount() - 1, rows_.isEmpty(), true);
 }
 
 void DataSet::moveTo(int recNo)
@@ -321,7 +320,7 @@ QVariant DataSet::valueAt(int rowIndex, int fieldIndex) const
         return {};
     if (state_ == State::Edit && rowIndex == current_)
         return editBuffer_[fieldIndex];
-    return rows_[static_cast<std::size_t>(rowIndex)][fieldIndex];
+    return rows_.value(rowIndex, fieldIndex);
 }
 
 QVariant DataSet::value(const QString& name) const
@@ -438,11 +437,11 @@ const QStringList& DataSet::tableColumns()
 void DataSet::edit()
 {
     requireOpen();
-    if (rows_.empty())
+    if (rows_.isEmpty())
         fail(label() + QStringLiteral(": Cannot perform this operation on an empty dataset"));
     if (state_ == State::Edit)
         return;
-    editBuffer_ = rows_[static_cast<std::size_t>(current_)];
+    editBuffer_ = rows_.row(current_);
     modified_ = QList<bool>(fieldCount(), false);
     state_ = State::Edit;
 }
@@ -507,11 +506,11 @@ void DataSet::post()
         setColumns.append(columns[i]);
         values.append(editBuffer_[i]);
     }
-    const RowLocation location = locate(columns, rows_[static_cast<std::size_t>(current_)]);
+    const RowLocation location = locate(columns, rows_.row(current_));
     values.append(location.values);
     if (run(dialect().updateOneRow(updateTable_, setColumns, location.conditions), values) < 1)
         fail(rowNotFound);
-    rows_[static_cast<std::size_t>(current_)] = editBuffer_;
+    rows_.replaceRow(current_, editBuffer_);
     editBuffer_.clear();
     modified_.clear();
     state_ = State::Browse;
@@ -531,19 +530,19 @@ void DataSet::cancel()
 void DataSet::remove()
 {
     requireOpen();
-    if (rows_.empty())
+    if (rows_.isEmpty())
         fail(label() + QStringLiteral(": Cannot perform this operation on an empty dataset"));
     cancel();
     const QStringList& columns = tableColumns();
-    const RowLocation location = locate(columns, rows_[static_cast<std::size_t>(current_)]);
+    const RowLocation location = locate(columns, rows_.row(current_));
     if (run(dialect().deleteOneRow(updateTable_, location.conditions), location.values) < 1)
         fail(rowNotFound);
     const int removed = current_;
     emit aboutToRemoveRow(removed);
-    rows_.erase(rows_.begin() + removed);
-    current_ = rows_.empty() ? -1 : std::min(removed, recordCount() - 1);
-    bof_ = rows_.empty();
-    eof_ = rows_.empty();
+    rows_.removeRow(removed);
+    current_ = rows_.isEmpty() ? -1 : std::min(removed, recordCount() - 1);
+    bof_ = rows_.isEmpty();
+    eof_ = rows_.isEmpty();
     emit rowRemoved(removed);
     emit currentRowChanged(current_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/BoundStatement.h"
+#include "data/RowStore.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -63,8 +64,8 @@ public:
     State state() const { return state_; }
 
     // 0 while closed.
-    int recordCount() const { return static_cast<int>(rows_.size()); }
-    bool isEmpty() const { return rows_.empty(); }
+    int recordCount() const { return rows_.size(); }
+    bool isEmpty() const { return rows_.isEmpty(); }
     // 1-based number of the current row; 0 when there is none.
     int recNo() const { return current_ + 1; }
     // 0-based index of the current row; -1 when there is none.
@@ -105,6 +106,8 @@ public:
 
     // A cell by 0-based row and field, as the model shows it (the edit buffer for an edited row).
     QVariant valueAt(int rowIndex, int fieldIndex) const;
+    // The stored rows, without an edit in progress; a copy shares them until either changes.
+    const RowStore& rows() const { return rows_; }
 
     // The table that edits and removals change.
     void setUpdateTable(const QString& table);
@@ -163,7 +166,7 @@ private:
     QStringList fieldNames_;
     QList<QMetaType> fieldTypes_;
     QHash<QString, int> fieldByName_;
-    std::vector<QVariantList> rows_;
+    RowStore rows_;
     int current_ = -1;
     bool bof_ = true;
     bool eof_ = true;

@@ -1,0 +1,286 @@
+#include "data/RowStore.h"
+
+#include <QString>
+
+#include <cstring>
+
+namespace tevrok {
+
+namespace {
+
+enum Tag : std::uint8_t {
+    Invalid,
+    Null,     // the type's id follows
+    NullText, // a QString that is itself null, in a variant that is not
+    Latin1,   // length, then one byte a character
+    Utf16,    // length in code units, then two bytes each
+    Integer,  // int, zigzag
+    LongLong, // qlonglong, zigzag
+    Real,     // double, eight bytes
+    False,
+    True,
+    Other, // index into the kept variants
+};
+
+void putNumber(QByteArray& bytes, std::uint64_t number)
+{
+    while (number >= 0x80) {
+        bytes.append(char(number | 0x80));
+        number >>= 7;
+    }
+    bytes.append(char(number));
+}
+
+std::uint64_t zigzag(qint64 n)
+{
+    return (std::uint64_t(n) << 1) ^ std::uint64_t(n >> 63);
+}
+
+qint64 unzigzag(std::uint64_t n)
+{
+    return qint64(n >> 1) ^ -qint64(n & 1);
+}
+
+std::uint64_t takeNumber(const char*& p)
+{
+    std::uint64_t number = 0;
+    int shift = 0;
+    std::uint8_t byte = 0;
+    do {
+        byte = std::uint8_t(*p++);
+        number |= std::uint64_t(byte & 0x7F) << shift;
+        shift += 7;
+    } while (byte & 0x80);
+    return number;
+}
+
+bool fitsLatin1(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+// Moves past one cell.
+void skipCell(const char*& p)
+{
+    switch (std::uint8_t(*p++)) {
+    case Null:
+    case Integer:
+    case LongLong:
+    case Other:
+        takeNumber(p);
+        return;
+    case Latin1:
+        p += takeNumber(p);
+        return;
+    case Utf16:
+        p += 2 * takeNumber(p);
+        return;
+    case Real:
+        p += sizeof(double);
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace
+
+RowStore::RowStore() : d(new Data) {}
+
+void RowStore::clear()
+{
+    d = new Data;
+}
+
+void RowStore::startRow()
+{
+    d->starts.append(d->bytes.size());
+    d->bytes.append(char(0));
+    openCells_ = 0;
+}
+
+void RowStore::appendCell(const QVariant& value)
+{
+    Data& data = *d;
+    QByteArray& bytes = data.bytes;
+    // The count of cells before them is one byte up to 127 cells; a longer row is moved up to
+    // make room for a longer count.
+    const qsizetype start = data.starts.constLast();
+    ++openCells_;
+    if (openCells_ < 0x80) {
+        bytes[start] = char(openCells_);
+    } else {
+        const char* p = bytes.constData() + start;
+        takeNumber(p);
+        QByteArray count;
+        putNumber(count, std::uint64_t(openCells_));
+        bytes.replace(start, p - (bytes.constData() + start), count);
+    }
+
+    if (!value.isValid()) {
+        bytes.append(char(Invalid));
+        return;
+    }
+    if (value.isNull() && value.typeId() != QMetaType::QString) {
+        bytes.append(char(Null));
+        putNumber(bytes, std::uint64_t(value.typeId()));
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (text.isNull()) {
+            bytes.append(char(value.isNull() ? Null : NullText));
+            if (value.isNull())
+                putNumber(bytes, std::uint64_t(QMetaType::QString));
+            return;
+        }
+        if (fitsLatin1(text)) {
+            bytes.append(char(Latin1));
+            putNumber(bytes, std::uint64_t(text.size()));
+            const qsizetype at = bytes.size();
+            bytes.resize(at + text.size());
+            char* out = bytes.data() + at;
+            for (const QChar c : text)
+                *out++ = char(c.unicode());
+        } else {
+            bytes.append(char(Utf16));
+            putNumber(bytes, std::uint64_t(text.size()));
+            bytes.append(reinterpret_cast<const char*>(text.utf16()), 2 * text.size());
+        }
+        return;
+    }
+    case QMetaType::Int:
+        bytes.append(char(Integer));
+        putNumber(bytes, zigzag(value.toInt()));
+        return;
+    case QMetaType::LongLong:
+        bytes.append(char(LongLong));
+        putNumber(bytes, zigzag(value.toLongLong()));
+        return;
+    case QMetaType::Double: {
+        bytes.append(char(Real));
+        const double number = value.toDouble();
+        bytes.append(reinterpret_cast<const char*>(&number), sizeof number);
+        return;
+    }
+    case QMetaType::Bool:
+        bytes.append(char(value.toBool() ? True : False));
+        return;
+    default:
+        bytes.append(char(Other));
+        putNumber(bytes, std::uint64_t(data.others.size()));
+        data.others.append(value);
+        return;
+    }
+}
+
+void RowStore::appendRow(const QVariantList& values)
+{
+    startRow();
+    for (const QVariant& value : values)
+        appendCell(value);
+}
+
+void RowStore::squeeze()
+{
+    d->bytes.squeeze();
+    d->starts.squeeze();
+    d->others.squeeze();
+}
+
+const char* RowStore::cell(int row, int column) const
+{
+    if (row < 0 || row >= size() || column < 0)
+        return nullptr;
+    const char* p = d->bytes.constData() + d->starts[row];
+    const std::uint64_t cells = takeNumber(p);
+    if (std::uint64_t(column) >= cells)
+        return nullptr;
+    for (int i = 0; i < column; ++i)
+        skipCell(p);
+    return p;
+}
+
+QVariant RowStore::value(int row, int column) const
+{
+    const char* p = cell(row, column);
+    if (!p)
+        return {};
+    switch (std::uint8_t(*p++)) {
+    case Null:
+        return QVariant(QMetaType(int(takeNumber(p))));
+    case NullText:
+        return QVariant(QString());
+    case Latin1: {
+        const auto length = qsizetype(takeNumber(p));
+        // fromLatin1 gives a null string for no characters; a stored text is never null.
+        return length == 0 ? QVariant(QStringLiteral("")) : QVariant(QString::fromLatin1(p, length));
+    }
+    case Utf16: {
+        const auto length = qsizetype(takeNumber(p));
+        QString text(length, Qt::Uninitialized);
+        std::memcpy(text.data(), p, size_t(2 * length));
+        return text;
+    }
+    case Integer:
+        return QVariant(int(unzigzag(takeNumber(p))));
+    case LongLong:
+        return QVariant(qlonglong(unzigzag(takeNumber(p))));
+    case Real: {
+        double number = 0;
+        std::memcpy(&number, p, sizeof number);
+        return number;
+    }
+    case False:
+        return false;
+    case True:
+        return true;
+    case Other:
+        return d->others.value(qsizetype(takeNumber(p)));
+    default:
+        return {};
+    }
+}
+
+QVariantList RowStore::row(int row) const
+{
+    QVariantList values;
+    if (row < 0 || row >= size())
+        return values;
+    const char* p = d->bytes.constData() + d->starts[row];
+    const auto cells = int(takeNumber(p));
+    values.reserve(cells);
+    for (int column = 0; column < cells; ++column)
+        values.append(value(row, column));
+    return values;
+}
+
+void RowStore::replaceRow(int row, const QVariantList& values)
+{
+    if (row < 0 || row >= size())
+        return;
+    // The new record goes at the end and the row points to it; the old bytes stay unused until
+    // the store is filled anew. Edits are few, one row at a time.
+    const qsizetype start = d->bytes.size();
+    appendRow(values);
+    d->starts.removeLast();
+    d->starts[row] = start;
+}
+
+void RowStore::removeRow(int row)
+{
+    if (row >= 0 && row < size())
+        d->starts.removeAt(row);
+}
+
+qsizetype RowStore::byteSize() const
+{
+    return d->bytes.size() + d->starts.size() * qsizetype(sizeof(qsizetype)) +
+           d->others.size() * qsizetype(sizeof(QVariant));
+}
+
+} // namespace tevrok

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSharedData>
+#include <QSharedDataPointer>
+#include <QVariant>
+#include <QVariantList>
+
+#include <cstdint>
+
+namespace tevrok {
+
+// The rows of a result held compactly: each row is one record of bytes in a single buffer, each
+// cell a one-byte tag and its value. A text takes one byte a character when every character is
+// below U+0100 and two otherwise, a number takes the bytes its size needs, a NULL keeps its
+// type. Values come back as the QVariant they were stored as (type, nullness and, for texts,
+// null against empty); types without a compact form are kept as QVariant beside the bytes.
+//
+// Copies share the rows until one of them changes (implicit sharing): a copy handed to another
+// thread costs nothing and keeps the rows as they were when it was taken, whatever happens to
+// the original afterwards.
+class RowStore {
+public:
+    RowStore();
+
+    int size() const { return static_cast<int>(d->starts.size()); }
+    bool isEmpty() const { return d->starts.isEmpty(); }
+    void clear();
+
+    // Appends a row cell by cell: startRow(), then appendCell() for each field; nothing else
+    // may change the store in between.
+    void startRow();
+    void appendCell(const QVariant& value);
+    void appendRow(const QVariantList& values);
+    // Gives back the room that growing left unused; call once the rows are all in.
+    void squeeze();
+
+    // A cell; an index outside the rows or the row's cells gives an invalid QVariant.
+    QVariant value(int row, int column) const;
+    QVariantList row(int row) const;
+    void replaceRow(int row, const QVariantList& values);
+    void removeRow(int row);
+
+    // The bytes the rows take, without the fixed overhead of the containers.
+    qsizetype byteSize() const;
+
+private:
+    struct Data : QSharedData {
+        QByteArray bytes;
+        QList<qsizetype> starts;
+        QList<QVariant> others;
+    };
+
+    const char* cell(int row, int column) const;
+
+    QSharedDataPointer<Data> d;
+    // Cells so far in the row being appended.
+    int openCells_ = 0;
+};
+
+} // namespace tevrok

@@ -1,0 +1,153 @@
+#include "data/RowStore.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using tevrok::RowStore;
+
+namespace {
+
+// Type, nullness and value as a driver hands them over; a null QString inside a variant is
+// another value than an empty one, since binding it gives SQL NULL.
+void expectSame(const QVariant& got, const QVariant& stored, const char* what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_EQ(got.isValid(), stored.isValid());
+    EXPECT_EQ(got.typeId(), stored.typeId());
+    EXPECT_EQ(got.isNull(), stored.isNull());
+    if (stored.typeId() == QMetaType::QString) {
+        EXPECT_EQ(got.toString().isNull(), stored.toString().isNull());
+    }
+    EXPECT_EQ(got, stored);
+}
+
+TEST(RowStore, EveryKindOfCellComesBackAsStored)
+{
+    struct Case {
+        const char* what;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"invalid", QVariant()},
+        {"NULL text", QVariant(QMetaType::fromType<QString>())},
+        {"NULL integer", QVariant(QMetaType::fromType<int>())},
+        {"NULL bit", QVariant(QMetaType::fromType<bool>())},
+        {"NULL date-time", QVariant(QMetaType::fromType<QDateTime>())},
+        {"null string", QVariant(QString())},
+        {"empty text", QVariant(QStringLiteral(""))},
+        {"ascii", QVariant(QStringLiteral("2024-03-01 08:00:00"))},
+        {"latin-1", QVariant(QStringLiteral("caf\u00e9 \u00ff"))},
+        {"chinese", QVariant(QStringLiteral("幸福路12号"))},
+        {"surrogate pair and a lone half", QVariant(QString::fromUtf16(u"\U0001F600 \xD800x"))},
+        {"long text", QVariant(QString(70000, u'水'))},
+        {"zero", QVariant(0)},
+        {"negative int", QVariant(-123456)},
+        {"int extremes", QVariant(std::numeric_limits<int>::min())},
+        {"int max", QVariant(std::numeric_limits<int>::max())},
+        {"longlong extremes", QVariant(std::numeric_limits<qlonglong>::min())},
+        {"longlong max", QVariant(std::numeric_limits<qlonglong>::max())},
+        {"double", QVariant(-12.375)},
+        {"true", QVariant(true)},
+        {"false", QVariant(false)},
+        {"date-time", QVariant(QDateTime(QDate(2024, 3, 1), QTime(8, 0, 1)))},
+        {"date", QVariant(QDate(2024, 2, 29))},
+        {"bytes", QVariant(QByteArray("\0\1x", 3))},
+    };
+    RowStore store;
+    QVariantList all;
+    for (const Case& c : cases)
+        all.append(c.value);
+    store.appendRow(all);
+    for (const Case& c : cases)
+        store.appendRow({c.value, c.value});
+    store.squeeze();
+
+    ASSERT_EQ(store.size(), int(std::size(cases)) + 1);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        expectSame(store.value(0, i), cases[i].value, cases[i].what);
+        expectSame(store.value(i + 1, 1), cases[i].value, cases[i].what);
+    }
+    const QVariantList row = store.row(0);
+    ASSERT_EQ(row.size(), all.size());
+    for (int i = 0; i < row.size(); ++i)
+        expectSame(row[i], all[i], cases[i].what);
+}
+
+TEST(RowStore, OutsideTheRowsAndCellsIsInvalid)
+{
+    RowStore store;
+    store.appendRow({1, QStringLiteral("a")});
+    store.appendRow({});
+    for (const auto& [row, column] : {std::pair{-1, 0}, {2, 0}, {0, 2}, {0, -1}, {1, 0}})
+        EXPECT_FALSE(store.value(row, column).isValid()) << row << "," << column;
+    EXPECT_TRUE(store.row(1).isEmpty());
+    EXPECT_TRUE(store.row(5).isEmpty());
+}
+
+TEST(RowStore, RowsOfMoreThan127CellsKeepEveryCell)
+{
+    QVariantList wide;
+    for (int i = 0; i < 300; ++i)
+        wide.append(i % 2 ? QVariant(QStringLiteral("c%1").arg(i)) : QVariant(i));
+    RowStore store;
+    store.appendRow(wide);
+    store.appendRow({QStringLiteral("after")});
+    EXPECT_EQ(store.row(0), wide);
+    EXPECT_EQ(store.value(1, 0), QStringLiteral("after"));
+}
+
+TEST(RowStore, ReplacedAndRemovedRowsLeaveTheOthers)
+{
+    RowStore store;
+    for (int i = 0; i < 4; ++i)
+        store.appendRow({i, QStringLiteral("行%1").arg(i)});
+    store.replaceRow(1, {QStringLiteral("新的一行，比原来长"), 2.5, QVariant()});
+    store.removeRow(2);
+    ASSERT_EQ(store.size(), 3);
+    EXPECT_EQ(store.row(0), (QVariantList{0, QStringLiteral("行0")}));
+    EXPECT_EQ(store.row(1), (QVariantList{QStringLiteral("新的一行，比原来长"), 2.5, QVariant()}));
+    EXPECT_EQ(store.row(2), (QVariantList{3, QStringLiteral("行3")}));
+}
+
+TEST(RowStore, ACopyKeepsTheRowsItWasTakenWith)
+{
+    RowStore store;
+    store.appendRow({1, QStringLiteral("一")});
+    store.appendRow({2, QStringLiteral("二")});
+    const RowStore copy = store;
+    store.replaceRow(0, {10, QStringLiteral("十")});
+    store.removeRow(1);
+    store.appendRow({3, QStringLiteral("三")});
+
+    ASSERT_EQ(copy.size(), 2);
+    EXPECT_EQ(copy.row(0), (QVariantList{1, QStringLiteral("一")}));
+    EXPECT_EQ(copy.row(1), (QVariantList{2, QStringLiteral("二")}));
+    EXPECT_EQ(store.row(0), (QVariantList{10, QStringLiteral("十")}));
+    EXPECT_EQ(store.row(1), (QVariantList{3, QStringLiteral("三")}));
+
+    store.clear();
+    EXPECT_TRUE(store.isEmpty());
+    EXPECT_EQ(copy.size(), 2);
+}
+
+TEST(RowStore, TextTakesOneByteACharacterWhenItCanAndTwoOtherwise)
+{
+    RowStore ascii;
+    RowStore chinese;
+    for (int i = 0; i < 1000; ++i) {
+        ascii.appendRow({QString(100, u'a')});
+        chinese.appendRow({QString(100, u'水')});
+    }
+    ascii.squeeze();
+    chinese.squeeze();
+    // 100 or 200 bytes of text a row, a few of bookkeeping and the row's position.
+    EXPECT_LE(ascii.byteSize(), 1000 * (100 + 4 + qsizetype(sizeof(qsizetype))));
+    EXPECT_LE(chinese.byteSize(), 1000 * (200 + 4 + qsizetype(sizeof(qsizetype))));
+}
+
+} // namespace
