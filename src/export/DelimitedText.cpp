@@ -40,7 +40,7 @@ void DelimitedText::write(const ExportTable& table, QIODevice& device, QChar del
     writeLine([&](int column) { return table.columnTitle(column); });
     const int rows = table.rowCount();
     for (int row = 0; row < rows; ++row)
-        writeLine([&](int column) { return ExportTable::text(table.value(row, column)); });
+        writeLine([&](int column) { return table.cellText(row, column); });
     writeLine([&](int column) { return ExportTable::text(table.footerValue(column)); });
     out.flush();
 }

@@ -22,7 +22,11 @@ int ExportColumnWidths::of(const QString& text)
 {
     int widest = 0;
     int line = 0;
-    for (const char32_t c : text.toUcs4()) {
+    const qsizetype length = text.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < length && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
         if (c == U'\n') {
             widest = std::max(widest, line);
             line = 0;
@@ -44,7 +48,7 @@ QList<int> ExportColumnWidths::measure(const ExportTable& table)
         int& width = widths[column];
         width = std::max(width, of(table.columnTitle(column)));
         for (int row = 0; row < rows && width < maximum; ++row)
-            width = std::max(width, of(ExportTable::text(table.value(row, column))));
+            width = std::max(width, of(table.cellText(row, column)));
         width = std::min(width, maximum);
     }
     return widths;

@@ -3,7 +3,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 namespace tevrok {
+
+class ExportSnapshot;
 
 // What an export writer reads: the columns to write with their titles, the rows of typed
 // values, and the footer row. Values are QString, a number (int, qlonglong, double), QDateTime
@@ -18,8 +22,13 @@ public:
     virtual QString columnTitle(int column) const = 0;
     virtual int rowCount() const = 0;
     virtual QVariant value(int row, int column) const = 0;
+    // A cell as the grid shows it: text(value(row, column)), or the same text found more cheaply.
+    virtual QString cellText(int row, int column) const { return text(value(row, column)); }
     // The footer row under the data rows, such as the row count under one column.
     virtual QVariant footerValue(int column) const = 0;
+
+    // The table as it is now, for another thread to write from; by default a copy of every value.
+    virtual std::unique_ptr<ExportSnapshot> snapshot() const;
 
     // A value as the grid shows it: NULL empty, date-times "yyyy-MM-dd HH:mm:ss", bits
     // "True"/"False", numbers in plain decimal.

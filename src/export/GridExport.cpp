@@ -1,20 +1,24 @@
 #include "export/GridExport.h"
 
 #include "export/ExportFormat.h"
+#include "export/ExportJob.h"
+#include "export/ExportSnapshot.h"
 #include "export/GridExportTable.h"
 #include "log/ActivityLog.h"
-#include "platform/FileReplacement.h"
 #include "platform/ShellOpen.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 
-#include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 
+#include <memory>
 #include <stdexcept>
-#include <string_view>
 #include <utility>
 
 namespace tevrok {
@@ -31,33 +35,31 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-std::runtime_error fileError(const QString& what, const QString& path, const QString& reason)
+// Writes the file on a thread of its own while the window goes on, behind a progress dialog
+// whose cancel button stops the job before it replaces the file. The rows were taken from the
+// table on this thread; the worker reads nothing else.
+ExportJob::Outcome writeFile(QWidget* parent, ExportJob& job, const QString& title)
 {
-    return std::runtime_error(what.arg(QDir::toNativeSeparators(path), reason).toStdString());
-}
+    QProgressDialog progress(QStringLiteral("正在导出%1……").arg(title), QStringLiteral("取消"), 0,
+                             ExportJob::progressRange, parent);
+    progress.setWindowTitle(QStringLiteral("导出"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(400);
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&job] { job.cancel(); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &progress, [&] { progress.setValue(job.progress()); });
+    poll.start(50);
+    progress.setValue(0);
 
-void writeFile(const QString& path, ExportFormat::Type type, const ExportTable& table)
-{
-    // The whole file is made in memory first and then replaces an existing one only once it is
-    // on the disk complete: a failed export leaves an existing file as it was.
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        try {
-            ExportFormat::write(type, table, buffer);
-        } catch (const std::exception& error) {
-            throw fileError(QStringLiteral("无法写入文件“%1”：%2"), path, QString::fromUtf8(error.what()));
-        }
-    }
-    try {
-        platform::FileReplacement(QFileInfo(path).absoluteFilePath().toStdString())
-            .write(std::string_view(bytes.constData(), size_t(bytes.size())));
-    } catch (const platform::FileReplacement::Failure& failure) {
-        const bool writing = failure.step() == platform::FileReplacement::Step::Write;
-        throw fileError(writing ? QStringLiteral("无法写入文件“%1”：%2") : QStringLiteral("无法创建文件“%1”：%2"), path,
-                        QString::fromUtf8(failure.what()));
-    }
+    QEventLoop waiting;
+    std::unique_ptr<QThread> worker(QThread::create([&job] { job.run(); }));
+    QObject::connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    worker->start();
+    waiting.exec();
+    worker->wait();
+    return job.outcome();
 }
 
 } // namespace
@@ -108,7 +110,15 @@ void GridExport::run(QWidget* parent, const ExportTable& table, const QString& t
             return;
         {
             const BusyCursor busy;
-            writeFile(path, type, table);
+            ExportJob job(table.snapshot(), type, path);
+            switch (writeFile(parent, job, title)) {
+            case ExportJob::Outcome::Written:
+                break;
+            case ExportJob::Outcome::Cancelled:
+                return;
+            default:
+                throw std::runtime_error(job.error().toStdString());
+            }
         }
         dialogs.information(parent, QStringLiteral("提示"), QStringLiteral("导出成功  "));
         if (openFile_)

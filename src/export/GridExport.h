@@ -16,7 +16,9 @@ class ExportTable;
 // file name and type, writes every row of the grid's data set with the grid's visible columns
 // and footer, reports success, opens the file with the desktop's default application and logs
 // " --- <operator> 导出：<title><count>条". Errors are shown in a box captioned "错误"; then
-// there is no success message and no log line.
+// there is no success message and no log line. The rows are taken from the grid when the
+// writing starts; the file is written on a thread of its own behind a progress dialog, whose
+// cancel leaves an existing file as it was and ends the command without a message or a log line.
 class GridExport {
 public:
     // Opens a written file; the outcome is not examined.

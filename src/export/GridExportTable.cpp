@@ -1,5 +1,9 @@
 #include "export/GridExportTable.h"
 
+#include "data/DataSet.h"
+#include "data/DataSetModel.h"
+#include "export/ExportSnapshot.h"
+#include "export/StoredDateTime.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/DBGridFooter.h"
 
@@ -15,13 +19,9 @@ namespace {
 // Either way the export writes a date.
 QVariant storedValue(const QVariant& value)
 {
-    if (value.typeId() != QMetaType::QString)
+    if (value.typeId() != QMetaType::QString || value.isNull())
         return value;
-    const QString text = value.toString();
-    constexpr qsizetype storedLength = 19; // "YYYY-MM-DD HH:MM:SS"
-    if (text.size() != storedLength || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ')
-        return value;
-    const QDateTime at = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime at = StoredDateTime::parse(value.toString());
     return at.isValid() ? QVariant(at) : value;
 }
 
@@ -55,6 +55,30 @@ QVariant GridExportTable::value(int row, int column) const
     if (model->isRowNumberColumn(gridColumn))
         return row + 1;
     return storedValue(model->data(model->index(row, gridColumn), Qt::EditRole));
+}
+
+std::unique_ptr<ExportSnapshot> GridExportTable::snapshot() const
+{
+    // The rows of an edited record differ from the stored ones while the edit lasts: then the
+    // values are copied as the grid shows them.
+    const auto* model = qobject_cast<const DataSetModel*>(grid_.dataModel());
+    if (!model || model->dataSet().state() == DataSet::State::Edit)
+        return ExportTable::snapshot();
+    const GridColumnModel* columnModel = grid_.columnModel();
+    QStringList titles;
+    QList<int> sources;
+    QVariantList footer;
+    for (int column = 0; column < columnCount(); ++column) {
+        const int gridColumn = columns_[column];
+        titles.append(columnTitle(column));
+        footer.append(footerValue(column));
+        if (columnModel->isRowNumberColumn(gridColumn))
+            sources.append(ExportSnapshot::rowNumberColumn);
+        else
+            sources.append(columnModel->sourceColumn(gridColumn) < 0 ? ExportSnapshot::noColumn
+                                                                     : columnModel->sourceColumn(gridColumn));
+    }
+    return std::make_unique<ExportSnapshot>(caption_, titles, model->dataSet().rows(), sources, footer, true);
 }
 
 QVariant GridExportTable::footerValue(int column) const

@@ -11,7 +11,7 @@ class DBGridEh;
 // A data grid as an export table: its visible columns in their order with their titles, every
 // row of the grid's data set with the stored (typed) values, and the footer's row count. The
 // grid's hidden columns are left out. Values are read from the grid's model as they are asked
-// for; nothing is copied.
+// for; nothing is copied. Its snapshot shares the data set's stored rows.
 class GridExportTable : public ExportTable {
 public:
     GridExportTable(const DBGridEh& grid, QString caption);
@@ -22,6 +22,7 @@ public:
     int rowCount() const override;
     QVariant value(int row, int column) const override;
     QVariant footerValue(int column) const override;
+    std::unique_ptr<ExportSnapshot> snapshot() const override;
 
 private:
     const DBGridEh& grid_;

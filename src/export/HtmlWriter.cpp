@@ -55,8 +55,7 @@ void HtmlWriter::write(const ExportTable& table, QIODevice& device)
     for (int row = 0; row < rows; ++row) {
         line = QStringLiteral("<tr>");
         for (int column = 0; column < columns; ++column)
-            line +=
-                QStringLiteral("<td>") + escaped(ExportTable::text(table.value(row, column))) + QStringLiteral("</td>");
+            line += QStringLiteral("<td>") + escaped(table.cellText(row, column)) + QStringLiteral("</td>");
         line += QStringLiteral("</tr>\r\n");
         out << line;
     }

@@ -103,7 +103,7 @@ void RtfWriter::write(const ExportTable& table, QIODevice& device)
     writeRow(header, true, [&](int column) { return table.columnTitle(column); });
     const int rows = table.rowCount();
     for (int row = 0; row < rows; ++row)
-        writeRow(body, false, [&](int column) { return ExportTable::text(table.value(row, column)); });
+        writeRow(body, false, [&](int column) { return table.cellText(row, column); });
     writeRow(body, true, [&](int column) { return ExportTable::text(table.footerValue(column)); });
     out << "\\pard\\par\r\n}\r\n";
     out.flush();

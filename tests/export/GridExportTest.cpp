@@ -6,17 +6,22 @@
 #include "export/GridExport.h"
 #include "export/GridExportTable.h"
 #include "export/ListExportTable.h"
+#include "export/StoredDateTime.h"
 #include "fixtures/FileSizeLimit.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
 #include "widgets/DBGridEh.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -312,6 +317,61 @@ TEST_F(GridExportTest, ACancelledDialogOrABlankNameDoesNothing)
     expectNothingDone();
 }
 
+TEST_F(GridExportTest, CancelWhileWritingLeavesTheOldFileAndEndsWithoutAWord)
+{
+    const QString path = out(QStringLiteral("用户信息表.xls"));
+    QFile existing(path);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("old contents");
+    existing.close();
+    // Long enough that the writing thread is still at it when the window first waits.
+    const CursorWatchingTable table = registerTable(200000);
+
+    dialogs.chooseFile(path, excelEntry);
+    dialogs.answer(Dialogs::Answer::Ok);
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<QProgressDialog*>(widget)) {
+                progress->findChild<QPushButton*>()->click();
+                pressed = true;
+            }
+        }
+    });
+    exporter.run(nullptr, table, QStringLiteral("用户信息表"), QStringLiteral("张三"));
+
+    EXPECT_TRUE(pressed) << "a progress dialog with a cancel button was up";
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), "old contents");
+    EXPECT_EQ(QDir(outDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"用户信息表.xls"})
+        << "no partial copy is left beside it";
+    ASSERT_EQ(dialogs.shown.size(), 1) << "only the overwrite question";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    expectNothingDone();
+}
+
+TEST(StoredDateTime, ReadsWhatQtReadsInTheStoredFormWithoutTheTimeZone)
+{
+    const QString texts[] = {
+        "2024-03-01 09:20:00", "2024-02-29 23:59:59",   "1899-12-31 00:00:00",
+        "9999-12-31 23:59:59", "2023-02-29 00:00:00",   "2024-13-01 00:00:00",
+        "2024-00-10 00:00:00", "2024-03-01 24:00:00",   "2024-03-01 09:60:00",
+        "2024-03-01 09:20:60", "2024-03-01T09:20:00",   "2024/03/01 09:20:00",
+        "2024-03-01 09:20",    "2024-03-01 09:20:00.5", "２０２４-03-01 09:20:00",
+        "2024-03-01 9:20:000", "+024-03-01 09:20:00",   "",
+    };
+    for (const QString& text : texts) {
+        const QDateTime qt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QDateTime read = StoredDateTime::parse(text);
+        EXPECT_EQ(read.isValid(), qt.isValid()) << text.toStdString();
+        if (qt.isValid()) {
+            EXPECT_EQ(read.date(), qt.date()) << text.toStdString();
+            EXPECT_EQ(read.time(), qt.time()) << text.toStdString();
+            EXPECT_EQ(read.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), text);
+        }
+    }
+}
+
 // The send log grid over a real data set.
 class SendLogExportTest : public GridExportTest {
 protected:
@@ -365,6 +425,49 @@ TEST_F(SendLogExportTest, WorkbookHasNumbersAndDatesOfTheStoredValues)
     EXPECT_EQ(row[7], (QJsonObject{{"number", 101}}));
     EXPECT_EQ(row[6], (QJsonObject{{"date", "2024-02-29 00:00:00"}}));
     EXPECT_EQ(read["sheets"][0]["rows"][4][2], (QJsonObject{{"number", 3}}));
+}
+
+TEST_F(SendLogExportTest, EveryFileHoldsTheBytesOfTheGridAsItShows)
+{
+    // The export writes from rows taken when it starts; the grid read cell by cell through its
+    // model gives the same file, in each layout and format, also while a row is being edited.
+    const QList<GridColumn> numbered = {{"序号", "", 40, true},
+                                        {"台账号", "tzh", 70, false},
+                                        {"平台编号", "stationNo", 90, true},
+                                        {"没有的字段", "nosuchfield", 90, true},
+                                        {"查表日期", "readTime", 186, true}};
+    const QList<QList<GridColumn>> layouts = {sendLogColumns(), numbered};
+    int exported = 0;
+    for (const bool editing : {false, true}) {
+        if (editing) {
+            database.dataSet().edit();
+            database.dataSet().setValue(QStringLiteral("stationNo"), QStringLiteral("改过的"));
+            database.dataSet().setValue(QStringLiteral("readTime"), QStringLiteral("2024-04-01 08:00:00"));
+        }
+        for (const QList<GridColumn>& layout : layouts) {
+            grid.setColumns(layout);
+            for (int type = 0; type < ExportFormat::count; ++type) {
+                const auto format = static_cast<ExportFormat::Type>(type);
+                const QString name = QStringLiteral("表%1.").arg(++exported) + ExportFormat::extension(format);
+                dialogs.chooseFile(out(name), ExportFormat::filterEntries().at(type));
+                exporter.run(grid, QStringLiteral("发送记录表"), QStringLiteral("张三"));
+
+                QByteArray expected;
+                QBuffer buffer(&expected);
+                buffer.open(QIODevice::WriteOnly);
+                ExportFormat::write(format, GridExportTable(grid, QStringLiteral("发送记录表")), buffer);
+                QFile written(out(name));
+                ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << name.toStdString();
+                const QByteArray bytes = written.readAll();
+                EXPECT_EQ(bytes, expected) << name.toStdString() << (editing ? " while editing" : "");
+                if (editing && format == ExportFormat::Csv) {
+                    EXPECT_TRUE(bytes.contains(QStringLiteral("改过的").toUtf8()));
+                    EXPECT_TRUE(bytes.contains("2024-04-01 08:00:00"));
+                }
+            }
+        }
+    }
+    database.dataSet().cancel();
 }
 
 TEST(GridExportTable, RowNumberColumnCountsRowsAndHiddenColumnsAreLeftOut)

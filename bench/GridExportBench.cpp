@@ -1,0 +1,230 @@
+// Exporting a grid over SQLite data as the window does: the register grid's eight columns over
+// a data set of 65,000 rows read from a SQLite file (date-times stored as text), taken from the
+// grid and written to a file by the export job, with TZ removed from the environment as users
+// run the program. Each format's figure stands beside its anchor, measured in the same run and
+// alternating with it: for txt, csv, htm and rtf a `cp` of a file of the written file's size;
+// for xls LibreOffice's headless conversion of the same rows from csv to xls (when `soffice`
+// is installed; bench/export-anchor checks that and runs this program). Memory: the peak
+// resident size the export adds, beside the file's size.
+//
+// Usage: bench_grid_export [RUNS] [ROWS]
+#include "data/Connection.h"
+#include "data/DataSet.h"
+#include "data/DataSetModel.h"
+#include "export/ExportFormat.h"
+#include "export/ExportJob.h"
+#include "export/ExportSnapshot.h"
+#include "export/GridExportTable.h"
+#include "widgets/DBGridEh.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tevrok;
+
+void check(bool ok, const QSqlQuery& query)
+{
+    if (!ok)
+        throw std::runtime_error(query.lastError().text().toStdString());
+}
+
+void fill(const QString& path, int rows)
+{
+    const QString name = QStringLiteral("bench-fill");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            throw std::runtime_error(db.lastError().text().toStdString());
+        QSqlQuery query(db);
+        check(
+            query.exec(QStringLiteral("create table qarvo_yhinfo (stationNo varchar(50), tzh varchar(20), "
+                                      "hm varchar(300), dz varchar(300), autobit bit, zs int, sl int, cbrq datetime)")),
+            query);
+        db.transaction();
+        check(query.prepare(QStringLiteral("insert into qarvo_yhinfo values (?,?,?,?,?,?,?,?)")), query);
+        const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+        for (int row = 0; row < rows; ++row) {
+            query.addBindValue(QStringLiteral("0012%1").arg(row, 6, 10, QLatin1Char('0')));
+            query.addBindValue(QString::number(100000 + row));
+            query.addBindValue(QStringLiteral("用户%1").arg(row));
+            query.addBindValue(QStringLiteral("幸福路%1号 \"东\"区, 单元%2").arg(row % 900).arg(row % 7));
+            query.addBindValue(row % 3 != 0);
+            query.addBindValue(1000 + row % 9000);
+            query.addBindValue(row % 100);
+            query.addBindValue(start.addSecs(qint64(row) * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            check(query.exec(), query);
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+long statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
+    return -1;
+}
+
+// Runs a program with its output thrown away; returns the seconds it took.
+double timed(const std::vector<std::string>& arguments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int sink = open("/dev/null", O_WRONLY);
+        dup2(sink, 1);
+        dup2(sink, 2);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("failed: " + arguments.front());
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Export {
+    double seconds;
+    double addedMiB;
+};
+
+// What the export command does once the file is chosen: the rows taken from the grid on this
+// thread, then the job writing and replacing the file (on its own thread in the window).
+Export exportGrid(const DBGridEh& grid, ExportFormat::Type type, const QString& path)
+{
+    malloc_trim(0);
+    const long before = statusKiB("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    QElapsedTimer timer;
+    timer.start();
+    ExportJob job(GridExportTable(grid, QStringLiteral("用户信息表")).snapshot(), type, path);
+    job.run();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (job.outcome() != ExportJob::Outcome::Written)
+        throw std::runtime_error(job.error().toStdString());
+    return {seconds, double(statusKiB("VmHWM") - before) / 1024.0};
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    unsetenv("TZ");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rows = argc > 2 ? std::max(1, std::atoi(argv[2])) : 65000;
+
+    QTemporaryDir dir;
+    const QString databasePath = dir.filePath(QStringLiteral("billing.db"));
+    fill(databasePath, rows);
+    Connection connection;
+    connection.setTarget({Connection::Provider::Sqlite, databasePath, {}});
+    DataSet register_(connection);
+    register_.setSql(QStringLiteral("select * from qarvo_yhinfo"));
+    register_.open();
+    DataSetModel model(register_);
+    DBGridEh grid;
+    grid.setModel(&model);
+    grid.setColumns({{"序号", "", 46, true},
+                     {"平台编号", "stationNo", 93, true},
+                     {"台账号", "tzh", 70, true},
+                     {"用户名", "hm", 158, true},
+                     {"地址", "dz", 88, true},
+                     {"读数", "zs", 80, true},
+                     {"水量", "sl", 82, true},
+                     {"抄表日期", "cbrq", 162, true}});
+    grid.setFooterCountField(QStringLiteral("stationNo"));
+
+    const bool haveOffice = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
+    // LibreOffice's conversion reads the same rows from the export's own csv.
+    const QString csvPath = dir.filePath(QStringLiteral("rows.csv"));
+    exportGrid(grid, ExportFormat::Csv, csvPath);
+    const QString officeProfile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("office-profile"))).toString();
+    if (haveOffice) // the first start of a new profile sets it up; not counted
+        timed({"soffice", "-env:UserInstallation=" + officeProfile.toStdString(), "--headless", "--convert-to", "xls",
+               "--outdir", dir.filePath(QStringLiteral("office")).toStdString(), csvPath.toStdString()});
+
+    std::printf("export of %d rows x 8 columns from a grid over SQLite, TZ unset; medians of %d interleaved runs\n",
+                rows, runs);
+    for (int type = 0; type < ExportFormat::count; ++type) {
+        const auto format = static_cast<ExportFormat::Type>(type);
+        const QString path = dir.filePath(QStringLiteral("export.") + ExportFormat::extension(format));
+        const QString copy = dir.filePath(QStringLiteral("copy"));
+        std::vector<double> seconds;
+        std::vector<double> added;
+        std::vector<double> anchor;
+        for (int run = 0; run < runs; ++run) {
+            const Export done = exportGrid(grid, format, path);
+            seconds.push_back(done.seconds);
+            added.push_back(done.addedMiB);
+            if (format == ExportFormat::Xls) {
+                if (haveOffice)
+                    anchor.push_back(
+                        timed({"soffice", "-env:UserInstallation=" + officeProfile.toStdString(), "--headless",
+                               "--convert-to", "xls", "--outdir", dir.filePath(QStringLiteral("office")).toStdString(),
+                               csvPath.toStdString()}));
+            } else {
+                QFile::remove(copy);
+                anchor.push_back(timed({"cp", path.toStdString(), copy.toStdString()}));
+            }
+        }
+        const double fileMiB = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+        const double figure = median(seconds);
+        std::printf("  %s  %8.1f ms  ", ExportFormat::extension(format).toLatin1().constData(), figure * 1000);
+        if (anchor.empty())
+            std::printf("anchor LibreOffice csv->xls: soffice not installed        ");
+        else
+            std::printf("anchor %-22s %8.1f ms  ratio %6.2f  ",
+                        format == ExportFormat::Xls ? "LibreOffice csv->xls" : "cp of the file", median(anchor) * 1000,
+                        format == ExportFormat::Xls ? median(anchor) / figure : figure / median(anchor));
+        std::printf("| file %6.1f MiB, export adds %6.1f MiB (%.2f x the file)\n", fileMiB, median(added),
+                    median(added) / fileMiB);
+    }
+    std::printf("  (xls ratio is the anchor's time over the export's, the others the export's over the anchor's)\n");
+    return 0;
+}

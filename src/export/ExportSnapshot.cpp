@@ -1,0 +1,62 @@
+#include "export/ExportSnapshot.h"
+
+#include "export/StoredDateTime.h"
+
+#include <utility>
+
+namespace tevrok {
+
+ExportSnapshot::ExportSnapshot(const ExportTable& table) : caption_(table.caption()), rowCount_(table.rowCount())
+{
+    const int columns = table.columnCount();
+    for (int column = 0; column < columns; ++column) {
+        titles_.append(table.columnTitle(column));
+        columns_.append(column);
+        footer_.append(table.footerValue(column));
+    }
+    for (int row = 0; row < rowCount_; ++row) {
+        rows_.startRow();
+        for (int column = 0; column < columns; ++column)
+            rows_.appendCell(table.value(row, column));
+    }
+    rows_.squeeze();
+}
+
+ExportSnapshot::ExportSnapshot(QString caption, QStringList titles, RowStore rows, QList<int> columns,
+                               QVariantList footer, bool storedDates)
+    : caption_(std::move(caption)), titles_(std::move(titles)), rows_(std::move(rows)), rowCount_(rows_.size()),
+      columns_(std::move(columns)), footer_(std::move(footer)), storedDates_(storedDates)
+{
+}
+
+QVariant ExportSnapshot::stored(int row, int column) const
+{
+    if (row < 0 || row >= rowCount_ || column < 0 || column >= columns_.size())
+        return {};
+    const int source = columns_[column];
+    if (source == rowNumberColumn)
+        return row + 1;
+    return rows_.value(row, source);
+}
+
+QVariant ExportSnapshot::value(int row, int column) const
+{
+    QVariant cell = stored(row, column);
+    if (storedDates_ && cell.typeId() == QMetaType::QString && !cell.isNull()) {
+        const QDateTime at = StoredDateTime::parse(cell.toString());
+        if (at.isValid())
+            return at;
+    }
+    return cell;
+}
+
+QString ExportSnapshot::cellText(int row, int column) const
+{
+    // A stored date-time text is already the text a date-time is shown as.
+    const QVariant cell = stored(row, column);
+    if (cell.typeId() == QMetaType::QString && !cell.isNull())
+        return cell.toString();
+    return text(cell);
+}
+
+} // namespace tevrok

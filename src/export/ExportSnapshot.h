@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/RowStore.h"
+#include "export/ExportTable.h"
+
+#include <QList>
+#include <QStringList>
+#include <QVariantList>
+
+namespace tevrok {
+
+// An export table as it was when the export started: its caption, titles, rows and footer,
+// taken on the thread that owns the table's data, so that another thread can write the file
+// from it while the window goes on. The rows are a RowStore: either a compact copy of every
+// value, or the data set's own stored rows, shared and unchanged by later edits and reloads.
+class ExportSnapshot : public ExportTable {
+public:
+    // Marks the column that shows the 1-based row number instead of a stored field.
+    static constexpr int rowNumberColumn = -1;
+    // Marks a column whose field the rows lack: its cells are empty.
+    static constexpr int noColumn = -2;
+
+    // A copy of every value of the table.
+    explicit ExportSnapshot(const ExportTable& table);
+    // Shares rows: exported column i is column columns[i] of the rows (or the row number).
+    // With storedDates, texts in SQLite's date-time form are written as date-times.
+    ExportSnapshot(QString caption, QStringList titles, RowStore rows, QList<int> columns, QVariantList footer,
+                   bool storedDates);
+
+    QString caption() const override { return caption_; }
+    int columnCount() const override { return static_cast<int>(titles_.size()); }
+    QString columnTitle(int column) const override { return titles_.value(column); }
+    int rowCount() const override { return rowCount_; }
+    QVariant value(int row, int column) const override;
+    QString cellText(int row, int column) const override;
+    QVariant footerValue(int column) const override { return footer_.value(column); }
+
+private:
+    QVariant stored(int row, int column) const;
+
+    QString caption_;
+    QStringList titles_;
+    RowStore rows_;
+    int rowCount_ = 0;
+    QList<int> columns_;
+    QVariantList footer_;
+    bool storedDates_ = false;
+};
+
+} // namespace tevrok
