@@ -2,6 +2,7 @@
 
 #include "app/TForm1.h"
 #include "platform/ComApartment.h"
+#include "platform/CoreDumps.h"
 #include "sendlog/WebEngineStartup.h"
 #include "widgets/Dialogs.h"
 #include "widgets/QtTranslation.h"
@@ -37,6 +38,7 @@ QString ProgramEntry::executableFolder()
 
 int ProgramEntry::run(int argc, char** argv)
 {
+    platform::CoreDumps::disable();
     WebEngineStartup::prepare();
     QApplication app(argc, argv);
     // Before any dialog, the lock's message box included.

@@ -1,3 +1,4 @@
+#include "platform/CoreDumps.h"
 #include "upload/UploadCommand.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    tevrok::platform::CoreDumps::disable();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
