@@ -19,6 +19,12 @@ ActivityLog::ActivityLog(QPlainTextEdit* memo, QTimer* timer4, QTimer* timer5, Q
     : memo_(memo), timer4_(timer4), timer5_(timer5), file_(std::move(folder), std::move(charset)),
       fileName_(fileNameFor(today()))
 {
+    // A change above the saved part (an edit, a clear, lines taken in at the top) means the
+    // file can no longer be brought up to the memo by appending.
+    QObject::connect(memo_->document(), &QTextDocument::contentsChange, memo_, [this](int position, int, int) {
+        if (position < savedLength_)
+            editedAbove_ = true;
+    });
 }
 
 QString ActivityLog::timestamp(const QDateTime& at)
@@ -91,6 +97,7 @@ void ActivityLog::load()
     file_.makeFolder();
     fileName_ = fileNameFor(today());
     fileUnread_ = false;
+    fileSize_.reset();
     std::optional<QStringList> fileLines;
     try {
         fileLines = file_.read(fileName_);
@@ -144,7 +151,52 @@ void ActivityLog::write(bool restartTimer5)
     if (unreadable)
         throw *unreadable;
 
-    file_.write(fileName_, memo_->toPlainText());
+    if (fileSize_ && !editedAbove_) {
+        const QString added = textFrom(savedLength_);
+        if (const auto size = file_.append(fileName_, added, *fileSize_)) {
+            saved(savedLength_ + added.size(), added.isEmpty() || added.endsWith(u'\n'), *size);
+            return;
+        }
+    }
+    const QString text = memo_->toPlainText();
+    saved(text.size(), text.isEmpty() || text.endsWith(u'\n'), file_.write(fileName_, text));
+}
+
+QString ActivityLog::textFrom(qsizetype position) const
+{
+    QTextCursor cursor(memo_->document());
+    cursor.setPosition(int(position));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    // The replacements the document's plain text makes of the same characters.
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case 0xfdd0: // beginning and end of a frame
+        case 0xfdd1:
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            c = u'\n';
+            break;
+        case QChar::Nbsp:
+            c = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+void ActivityLog::saved(qsizetype length, bool endsAtLineEnd, std::uint64_t size)
+{
+    editedAbove_ = false;
+    savedLength_ = length;
+    // A last line without its line end got one in the file; a line added later would follow it
+    // in the memo without one, so the next save writes the whole file.
+    if (endsAtLineEnd)
+        fileSize_ = size;
+    else
+        fileSize_.reset();
 }
 
 bool ActivityLog::attemptSave(bool restartTimer5, bool quietRepeat)
@@ -211,6 +263,8 @@ bool ActivityLog::rollover()
     fileName_ = name;
     rolloverDue_ = false;
     memo_->clear();
+    fileSize_.reset();
+    savedLength_ = 0;
     return true;
 }
 

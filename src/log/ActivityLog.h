@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
+
 class QDate;
 class QDateTime;
 class QPlainTextEdit;
@@ -59,7 +62,10 @@ public:
     // moment) throws; every later save then reads it first and puts its lines ahead of the
     // memo's, so that no save drops the earlier runs' lines.
     void load();
-    // Button5Click: restarts Timer5, then replaces the day's file with the lines. A failure
+    // Button5Click: restarts Timer5, then brings the day's file up to the lines: when the view
+    // has only grown at its end since the last save, the new lines are appended with one
+    // flushed write; otherwise (text above was edited, the first save of a run, a file changed
+    // by someone else) the file is replaced whole. Either way its bytes are the same. A failure
     // always throws.
     void save();
     // Memo1Change: starts Timer4 unless it is already running, stops Timer5.
@@ -87,6 +93,10 @@ private:
     // One save. With quietRepeat, a failure for the reason of the previous one returns false
     // instead of throwing. Returns whether the save succeeded.
     bool attemptSave(bool restartTimer5, bool quietRepeat);
+    // The memo's text from position on, as the whole text would give it.
+    QString textFrom(qsizetype position) const;
+    // Notes what the file now holds: the memo's first length characters, in size bytes.
+    void saved(qsizetype length, bool endsAtLineEnd, std::uint64_t size);
 
     // The reason the last save (or the load) failed; empty after a save that succeeded.
     QString failure_;
@@ -94,6 +104,12 @@ private:
     bool fileUnread_ = false;
     // Timer4 runs only to retry a failed save: nothing changed since, so Timer5 keeps its count.
     bool retrying_ = false;
+    // The day's file's length after the last save, while it holds exactly the first
+    // savedLength_ characters of the memo, which end at a line end; nothing when the next save
+    // must write the whole file.
+    std::optional<std::uint64_t> fileSize_;
+    qsizetype savedLength_ = 0;
+    bool editedAbove_ = false;
     bool rolloverDue_ = false;
 
     QPlainTextEdit* memo_;

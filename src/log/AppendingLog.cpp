@@ -28,8 +28,22 @@ void AppendingLog::addLine(const QString& line)
 void AppendingLog::save()
 {
     file_.makeFolder();
+    // The file is looked at once: after that this run knows its length, and each save is one
+    // flushed write at its end, however long the day's file has grown.
+    if (!appendAt_)
+        appendAt_ = file_.appendableSize(fileName_);
+    if (appendAt_) {
+        if (const auto size = file_.append(fileName_, pending_, *appendAt_)) {
+            appendAt_ = size;
+            pending_.clear();
+            return;
+        }
+    }
+    // A file in another form (a line without its CR LF), or changed by someone else since this
+    // run wrote it, is written whole in the window's format.
+    appendAt_.reset();
     const QStringList saved = file_.read(fileName_).value_or(QStringList());
-    file_.write(fileName_, (saved.isEmpty() ? QString() : saved.join(u'\n') + u'\n') + pending_);
+    appendAt_ = file_.write(fileName_, (saved.isEmpty() ? QString() : saved.join(u'\n') + u'\n') + pending_);
     pending_.clear();
 }
 

@@ -5,12 +5,16 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 namespace tevrok {
 
 // The activity log of a run without a window: its lines go to the day's file after what the
-// file already holds. Each save reads the file again, appends the lines added since the last
-// save and replaces the file in the window's format, so the lines of the window's earlier runs
-// stay and both programs' lines stand in the order they were written. The installation's lock
+// file already holds. Each save appends the lines added since the last save with one flushed
+// write, the bytes the window's whole save of the file would give, so the lines of the window's
+// earlier runs stay and both programs' lines stand in the order they were written. A file not
+// in the window's format is read and replaced whole once. The installation's lock
 // keeps the window from running meanwhile; it loads the file with these lines at its start.
 class AppendingLog : public LogSink {
 public:
@@ -36,6 +40,8 @@ private:
     LogFile file_;
     QString fileName_;
     QString pending_;
+    // The file's length after this run's last save; nothing before the first.
+    std::optional<std::uint64_t> appendAt_;
 };
 
 } // namespace tevrok

@@ -1,14 +1,15 @@
 #include "log/LogFile.h"
 
+#include "log/LogEncoder.h"
 #include "platform/CodePage.h"
 #include "platform/FileReplacement.h"
+#include "platform/OwnFile.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -24,7 +25,10 @@ std::runtime_error fileError(const QString& what, const QString& path, const QSt
 
 } // namespace
 
-LogFile::LogFile(QString folder, QByteArray charset) : folder_(std::move(folder)), charset_(std::move(charset)) {}
+LogFile::LogFile(QString folder, QByteArray charset)
+    : folder_(std::move(folder)), charset_(std::move(charset)), encoder_(std::make_shared<LogEncoder>(charset_))
+{
+}
 
 QString LogFile::timestamp(const QDateTime& at)
 {
@@ -51,18 +55,23 @@ QString LogFile::pathOf(const QString& fileName) const
     return folder_ + u'/' + fileName;
 }
 
-void LogFile::makeFolder() const
+namespace {
+
+platform::OwnFile ownFile(const QString& path)
 {
-    QDir().mkpath(folder_);
+    // The day's file and the log folder are both the program's own.
+    return platform::OwnFile::below(path.toStdString(), 2);
 }
 
-QByteArray LogFile::encode(const QString& utf16) const
+} // namespace
+
+void LogFile::makeFolder() const
 {
-    const QByteArray utf8 = utf16.toUtf8();
-    const std::string_view view(utf8.constData(), static_cast<size_t>(utf8.size()));
-    const std::string bytes = charset_.isEmpty() ? platform::CodePage::fromUtf8(view)
-                                                 : platform::CodePage::fromUtf8(view, charset_.constData());
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    try {
+        ownFile(pathOf(QStringLiteral("x"))).makeFolders();
+    } catch (const platform::OwnFile::Failure&) {
+        // Reported by the write, which names the file.
+    }
 }
 
 QString LogFile::decode(const QByteArray& bytes) const
@@ -76,15 +85,15 @@ QString LogFile::decode(const QByteArray& bytes) const
 std::optional<QStringList> LogFile::read(const QString& fileName) const
 {
     const QString path = pathOf(fileName);
-    if (!QFileInfo::exists(path))
+    std::optional<std::string> content;
+    try {
+        content = ownFile(path).read(maxFileBytes);
+    } catch (const platform::OwnFile::Failure& failure) {
+        throw fileError(QStringLiteral("Cannot read %1: %2"), path, QString::fromUtf8(failure.what()));
+    }
+    if (!content)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fileError(QStringLiteral("Cannot open %1 for reading: %2"), path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw fileError(QStringLiteral("Cannot read %1: %2"), path, file.errorString());
-    QStringList lines = decode(bytes).split(u'\n');
+    QStringList lines = decode(QByteArray::fromRawData(content->data(), qsizetype(content->size()))).split(u'\n');
     if (lines.last().isEmpty())
         lines.removeLast();
     for (QString& line : lines)
@@ -93,23 +102,82 @@ std::optional<QStringList> LogFile::read(const QString& fileName) const
     return lines;
 }
 
-void LogFile::write(const QString& fileName, const QString& lines) const
+std::uint64_t LogFile::write(const QString& fileName, QStringView text) const
 {
     // Every line ends in CR LF, the last one too.
-    QString text = lines;
-    if (!text.isEmpty() && !text.endsWith(u'\n'))
-        text += u'\n';
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    const QByteArray bytes = encode(text);
+    const bool lineEndMissing = !text.isEmpty() && !text.endsWith(u'\n');
+    LogEncoder& encoder = *encoder_;
+    std::string piece;
+    qsizetype at = 0;
+    std::uint64_t length = 0;
+    bool ended = false;
+    constexpr qsizetype pieceUnits = 256 * 1024;
+    const auto next = [&]() -> std::string_view {
+        piece.clear();
+        if (at < text.size()) {
+            qsizetype units = std::min(pieceUnits, text.size() - at);
+            // A character of two units stays in one piece.
+            if (at + units < text.size() && QChar::isHighSurrogate(text.at(at + units - 1).unicode()))
+                ++units;
+            const QStringView part = text.mid(at, units);
+            at += part.size();
+            encoder.encode(part, piece);
+        } else if (lineEndMissing && !ended) {
+            ended = true;
+            encoder.encode(u"\n", piece);
+        }
+        length += piece.size();
+        return piece;
+    };
 
     const QString path = pathOf(fileName);
     // Written beside the day's file and renamed over it, so a crash or a full disk leaves the
     // previous version whole.
     try {
-        platform::FileReplacement(path.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
+        platform::FileReplacement(ownFile(path)).write(next);
     } catch (const platform::FileReplacement::Failure& failure) {
         throw std::runtime_error(failure.describe(QDir::toNativeSeparators(path).toStdString()));
     }
+    return length;
+}
+
+std::optional<std::uint64_t> LogFile::append(const QString& fileName, QStringView text,
+                                             std::uint64_t expectedSize) const
+{
+    std::string bytes;
+    encoder_->encode(text, bytes);
+    if (!text.isEmpty() && !text.endsWith(u'\n'))
+        encoder_->encode(u"\n", bytes);
+    const QString path = pathOf(fileName);
+    try {
+        if (!ownFile(path).append(bytes, expectedSize))
+            return std::nullopt;
+    } catch (const platform::OwnFile::Failure& failure) {
+        throw fileError(QStringLiteral("Cannot write %1: %2"), path, QString::fromUtf8(failure.what()));
+    }
+    return expectedSize + bytes.size();
+}
+
+std::optional<std::uint64_t> LogFile::appendableSize(const QString& fileName) const
+{
+    const QString path = pathOf(fileName);
+    std::optional<std::string> content;
+    try {
+        content = ownFile(path).read(maxFileBytes);
+    } catch (const platform::OwnFile::Failure& failure) {
+        throw fileError(QStringLiteral("Cannot read %1: %2"), path, QString::fromUtf8(failure.what()));
+    }
+    if (!content)
+        return 0;
+    if (content->empty())
+        return 0;
+    if (content->size() < 2 || content->compare(content->size() - 2, 2, "\r\n") != 0)
+        return std::nullopt;
+    // A line feed without its carriage return would become CR LF in a whole write.
+    for (auto lf = content->find('\n'); lf != std::string::npos; lf = content->find('\n', lf + 1))
+        if (lf == 0 || (*content)[lf - 1] != '\r')
+            return std::nullopt;
+    return content->size();
 }
 
 } // namespace tevrok

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 class QDate;
@@ -11,9 +14,12 @@ class QDateTime;
 
 namespace tevrok {
 
+class LogEncoder;
+
 // A day's activity-log file: its name, its line format and its bytes. In the file every line
 // ends in CR LF, the last one too, in the system code page (or the character set given) without
-// a byte-order mark.
+// a byte-order mark. The folder and the file are the program's own: neither is followed through
+// a link, and only a regular file is read or written.
 class LogFile {
 public:
     // folder: the log folder, relative to the working directory or absolute. charset names the
@@ -32,22 +38,37 @@ public:
     // The folder and the file name, as the file is opened and as error messages name it.
     QString pathOf(const QString& fileName) const;
 
+    // The longest day's file read (about two million lines).
+    static constexpr std::size_t maxFileBytes = 256 * 1024 * 1024;
+
     // Makes the folder unless it exists; a failure shows up when the file is written.
     void makeFolder() const;
     // The file's lines without their line ends; nothing when the file does not exist. An
-    // existing file that cannot be read throws, naming the file.
+    // existing file that cannot be read (a link, not a regular file, longer than
+    // maxFileBytes) throws, naming the file.
     std::optional<QStringList> read(const QString& fileName) const;
     // Replaces the file with the lines of text, which are each followed by "\n" (the last
-    // one's may be missing). Written beside it and renamed over it, so a
-    // crash or a full disk leaves the previous version whole. A failure throws, naming the file.
-    void write(const QString& fileName, const QString& text) const;
+    // one's may be missing), converted and written in one pass. Written beside it and renamed
+    // over it, so a crash or a full disk leaves the previous version whole. Returns the file's
+    // new length. A failure throws, naming the file.
+    std::uint64_t write(const QString& fileName, QStringView text) const;
+    // Adds the lines of text at the end of the file with one flushed write, the bytes a whole
+    // write of the file's text followed by text would give. Only when the file is exactly
+    // expectedSize long (what the caller last wrote); returns the new length, or nothing when
+    // the length differs and nothing was written. A failure throws, naming the file.
+    std::optional<std::uint64_t> append(const QString& fileName, QStringView text, std::uint64_t expectedSize) const;
+    // The file's length when its bytes are in the form write() gives them (every line ending in
+    // CR LF, the last one too), so that append() may add to it; 0 for no file; nothing for a
+    // file in another form, which only a whole write makes right.
+    std::optional<std::uint64_t> appendableSize(const QString& fileName) const;
 
 private:
-    QByteArray encode(const QString& utf16) const;
     QString decode(const QByteArray& bytes) const;
 
     QString folder_;
     QByteArray charset_;
+    // Shared by the copies of the file: it learns each character's bytes once per run.
+    std::shared_ptr<LogEncoder> encoder_;
 };
 
 } // namespace tevrok

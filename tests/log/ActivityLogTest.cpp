@@ -2,6 +2,7 @@
 
 #include "fixtures/FileSizeLimit.h"
 #include "fixtures/SettableClock.h"
+#include "log/LogFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 
 using tevrok::ActivityLog;
 using tevrok::testing::SettableClock;
@@ -656,3 +658,73 @@ TEST_F(ActivityLogTest, ARolloverHeldBackByAFailingFolderSwitchesOnceItWorks)
 }
 
 } // namespace
+
+namespace {
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info {};
+    ::stat(path.toLocal8Bit().constData(), &info);
+    return info.st_ino;
+}
+
+} // namespace
+
+// The auto-save appends what is new when the memo only grew at its end, and writes the whole
+// file when text above was edited, when the last line had no line end, or when someone else
+// changed the file; either way the file holds exactly the bytes of a whole save of the memo.
+TEST_F(ActivityLogTest, SavesAppendWhatIsNewAndWriteExactlyTheBytesOfAWholeSave)
+{
+    const auto atEnd = [](QPlainTextEdit& memo, const QString& text) {
+        QTextCursor cursor(memo.document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    };
+    const struct {
+        const char* name;
+        std::function<void(LogWindow&)> change;
+        bool appended;
+    } steps[] = {
+        {"lines added", [](LogWindow& w) { w.log.add(QStringLiteral(" 成功连接到数据源：SRV01,sfdata")); }, true},
+        {"nothing new", [](LogWindow&) {}, true},
+        {"characters the view maps (no-break space, line separator, an emoji, a lone surrogate)",
+         [&](LogWindow& w) {
+             atEnd(w.memo, QStringLiteral("a\u00a0b\u2028c ") + QString::fromUtf8("\xF0\x9F\x98\x80") + QChar(0xD800) +
+                               QStringLiteral(" 水\n"));
+         },
+         true},
+        {"a line edited above", [](LogWindow& w) { QTextCursor(w.memo.document()).insertText(QStringLiteral("改")); },
+         false},
+        {"more lines after that", [](LogWindow& w) { w.log.add(QStringLiteral(" --- 结果：ok")); }, true},
+        {"typed at the end without a line end", [&](LogWindow& w) { atEnd(w.memo, QStringLiteral("typed")); }, true},
+        {"a line after the typed text", [](LogWindow& w) { w.log.add(QStringLiteral(" 下一行")); }, false},
+        {"the file changed by someone else",
+         [](LogWindow& w) {
+             QFile file(dayFile);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write("foreign\r\n");
+             file.close();
+             w.log.add(QStringLiteral(" 再一行"));
+         },
+         false},
+    };
+    for (const QByteArray& charset : {QByteArray("GBK"), QByteArray("UTF-8")}) {
+        SCOPED_TRACE(charset.toStdString());
+        QFile::remove(dayFile);
+        LogWindow window(charset);
+        window.log.load();
+        window.log.add(QStringLiteral(" 程序启动"));
+        window.log.save();
+        const tevrok::LogFile whole(folder.filePath(QStringLiteral("whole")), charset);
+        QDir().mkpath(folder.filePath(QStringLiteral("whole")));
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            const ino_t before = inodeOf(dayFile);
+            step.change(window);
+            window.log.autoSave();
+            whole.write(QStringLiteral("day.log"), window.memo.toPlainText());
+            EXPECT_EQ(contentOf(dayFile), contentOf(folder.filePath(QStringLiteral("whole/day.log"))));
+            EXPECT_EQ(inodeOf(dayFile) == before, step.appended);
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <sys/stat.h>
 
 using tevrok::AppendingLog;
 using tevrok::LogFile;
@@ -75,3 +76,55 @@ TEST_F(AppendingLogTest, AFailedSaveKeepsItsLinesForTheNextAndMakesTheFolder)
 }
 
 } // namespace
+
+namespace {
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info {};
+    ::stat(path.toLocal8Bit().constData(), &info);
+    return info.st_ino;
+}
+
+} // namespace
+
+// The command's saves append to a day's file in the window's form, the same file growing; a
+// file in another form (a last line without CR LF, a bare LF) is written whole once in the
+// window's form, and appended to after that.
+TEST_F(AppendingLogTest, SavesAppendToAFileInTheWindowsFormAndMendAnyOtherOnce)
+{
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray firstSave;
+        bool firstAppended;
+    } cases[] = {
+        {"the window's form", "a\r\nb\r\n", "a\r\nb\r\n2023-12-19 08:00:06.005 one\r\n", true},
+        {"no file", {}, "2023-12-19 08:00:06.005 one\r\n", true},
+        {"last line without its end", "a\r\nb", "a\r\nb\r\n2023-12-19 08:00:06.005 one\r\n", false},
+        {"a bare line feed", "a\nb\r\n", "a\r\nb\r\n2023-12-19 08:00:06.005 one\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        if (!c.before.isNull()) {
+            QFile file(dayFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.before);
+        }
+        const ino_t before = inodeOf(dayFile());
+        AppendingLog log{LogFile(folder())};
+        log.add(QStringLiteral(" one"));
+        log.save();
+        EXPECT_EQ(contentOf(dayFile()), c.firstSave);
+        if (!c.before.isNull()) {
+            EXPECT_EQ(inodeOf(dayFile()) == before, c.firstAppended);
+        }
+        const ino_t afterFirst = inodeOf(dayFile());
+        log.add(QStringLiteral(" two"));
+        log.save();
+        EXPECT_EQ(contentOf(dayFile()), c.firstSave + "2023-12-19 08:00:06.005 two\r\n");
+        EXPECT_EQ(inodeOf(dayFile()), afterFirst) << "appended";
+    }
+}

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace tevrok {
@@ -382,6 +383,60 @@ TEST(UploadCommand, TheDaysLogKeepsTheWindowsAndTheCommandsLinesInOrder)
     const QByteArray bytes = installation.read(QDir(installation.folder()).relativeFilePath(installation.logFile()));
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+}
+
+// A clerk who may write the installation folder puts links and FIFOs where root's run of the
+// command writes (the day's log, log/ itself): root's files outside keep their bytes, and the
+// run ends instead of hanging.
+TEST(UploadCommand, AnotherUsersLinksAndFifosInTheInstallationLeadNoWriteAnywhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root to make";
+    const struct {
+        const char* name;
+        bool folderLink;
+        bool fifo;
+    } cases[] = {
+        {"the day's log a link to root's file", false, false},
+        {"log/ a link to root's folder", true, false},
+        {"the day's log a FIFO", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform platform;
+        Installation installation;
+        installation.billing(platform.url());
+        installation.configure();
+        QTemporaryDir outside;
+        const QString rootsFile = outside.filePath(QFileInfo(installation.logFile()).fileName());
+        {
+            QFile file(rootsFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("root's own\n");
+        }
+        ASSERT_EQ(::chmod(rootsFile.toLocal8Bit().constData(), 0600), 0);
+        const QByteArray log = installation.logFile().toLocal8Bit();
+        const QByteArray logFolder = installation.path(QStringLiteral("log")).toLocal8Bit();
+        if (c.folderLink) {
+            ASSERT_EQ(::symlink(outside.path().toLocal8Bit().constData(), logFolder.constData()), 0);
+            ASSERT_EQ(::lchown(logFolder.constData(), 65534, 65534), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(installation.path(QStringLiteral("log"))));
+            if (c.fifo)
+                ASSERT_EQ(::mkfifo(log.constData(), 0666), 0);
+            else
+                ASSERT_EQ(::symlink(rootsFile.toLocal8Bit().constData(), log.constData()), 0);
+            ASSERT_EQ(::lchown(log.constData(), 65534, 65534), 0);
+        }
+        const Finished run = installation.run();
+        EXPECT_EQ(platform.arrivals.size(), 2u) << "the reports still go out";
+        EXPECT_TRUE(run.err.contains(c.fifo ? QStringLiteral("is not a regular file")
+                                            : QStringLiteral("is a symbolic link, which is not followed")))
+            << run.err.toStdString();
+        QFile file(rootsFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("root's own\n"));
+    }
 }
 
 } // namespace
