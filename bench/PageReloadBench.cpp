@@ -9,20 +9,14 @@
 #include "sendlog/SendLogPage.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QDateEdit>
 #include <QDateTime>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -110,13 +104,6 @@ Database& database()
     return shared;
 }
 
-template <class T> T* make(QWidget* parent, const char* name)
-{
-    auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 struct Window {
     Window()
     {
@@ -142,40 +129,23 @@ struct Window {
 void RegisterReload(benchmark::State& state)
 {
     Window window;
-    QWidget page;
-    new QVBoxLayout(make<QGroupBox>(&page, "GroupBox4"));
-    for (const char* name : {"Edit3", "Edit4", "Edit5", "Edit6"})
-        make<QLineEdit>(&page, name);
-    make<QCheckBox>(&page, "CheckBox3")->setChecked(true);
-    make<QCheckBox>(&page, "CheckBox2");
-    for (const char* name : {"Button4", "Button8", "Button9", "Button10"})
-        make<QPushButton>(&page, name);
-    RegisterPage registerPage(&page, {window.connection, window.ADOQuery2, window.ADOQuery4, window.log,
-                                      window.currentOperator, window.companyCode,
-                                      []() -> const SqlDialect& { return sqlite(); }});
+    RegisterPage registerPage({window.connection, window.ADOQuery2, window.ADOQuery4, window.log,
+                               window.currentOperator, window.companyCode,
+                               []() -> const SqlDialect& { return sqlite(); }});
     for (auto _ : state)
-        registerPage.Button7Click();
+        registerPage.refresh();
     state.counters["rows"] = window.ADOQuery2.recordCount();
 }
 
 void SendLogReload(benchmark::State& state)
 {
     Window window;
-    QWidget page;
-    new QVBoxLayout(make<QGroupBox>(&page, "GroupBox6"));
-    make<QRadioButton>(&page, "RadioButton3")->setChecked(true);
-    make<QRadioButton>(&page, "RadioButton4");
-    make<QDateEdit>(&page, "DateTimePicker4");
-    make<QDateEdit>(&page, "DateTimePicker5");
-    auto* filter = make<QLineEdit>(&page, "Edit7");
-    make<QPushButton>(&page, "Button12");
-    SendLogPage sendLogPage(&page,
-                            {window.connection, window.ADOQuery3, []() -> const SqlDialect& { return sqlite(); }});
+    SendLogPage sendLogPage({window.connection, window.ADOQuery3, []() -> const SqlDialect& { return sqlite(); }});
     // 0: the newest 1000; 1: one platform number's 100 sends out of 200,000.
     if (state.range(0) == 1)
-        filter->setText(QStringLiteral("0012000123"));
+        sendLogPage.findChild<QLineEdit*>(QStringLiteral("Edit7"))->setText(QStringLiteral("0012000123"));
     for (auto _ : state)
-        sendLogPage.Button6Click();
+        sendLogPage.refresh();
     state.counters["rows"] = window.ADOQuery3.recordCount();
 }
 

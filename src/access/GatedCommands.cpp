@@ -1,53 +1,50 @@
 #include "access/GatedCommands.h"
 
-#include <QAction>
-#include <QWidget>
+#include <stdexcept>
+#include <string>
 
 namespace tevrok {
 
 namespace {
-// Button4, Button8 and Button11 lead the list.
-constexpr std::size_t editingCommands = 3;
-} // namespace
 
-GatedCommands::GatedCommands(const std::array<QObject*, count>& commands)
+template <class Command> Command* required(Command* command, const char* name)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        commands_[i] = commands[i];
+    if (!command)
+        throw std::logic_error(std::string("The gated command ") + name + " is missing");
+    return command;
 }
 
-GatedCommands GatedCommands::findIn(const QObject& window)
+template <class Command> void setEnabled(const QPointer<Command>& command, bool enabled)
 {
-    std::array<QObject*, count> found{};
-    for (std::size_t i = 0; i < count; ++i) {
-        const QString name = QString::fromLatin1(names[i]);
-        // The toolbar's buttons carry their actions' names, so a widget is looked for first.
-        if (auto* widget = window.findChild<QWidget*>(name))
-            found[i] = widget;
-        else
-            found[i] = window.findChild<QAction*>(name);
-    }
-    return GatedCommands(found);
+    if (command)
+        command->setEnabled(enabled);
+}
+
+} // namespace
+
+GatedCommands::GatedCommands(const Commands& commands)
+    : saveRegisterRow_(required(commands.saveRegisterRow, "Button4")),
+      deleteRegisterRow_(required(commands.deleteRegisterRow, "Button8")),
+      saveSettings_(required(commands.saveSettings, "Button11")),
+      exportSendLog_(required(commands.exportSendLog, "Button13")),
+      exportRegister_(required(commands.exportRegister, "Button14")),
+      exportUploadList_(required(commands.exportUploadList, "Button15")), withdraw_(required(commands.withdraw, "N10"))
+{
 }
 
 void GatedCommands::setAllEnabled(bool enabled)
 {
-    for (const QPointer<QObject>& command : commands_)
-        setEnabled(command, enabled);
+    for (const QPointer<QWidget>* command : {&saveRegisterRow_, &deleteRegisterRow_, &saveSettings_, &exportSendLog_,
+                                             &exportRegister_, &exportUploadList_})
+        setEnabled(*command, enabled);
+    setEnabled(withdraw_, enabled);
 }
 
 void GatedCommands::withdrawEditing()
 {
-    for (std::size_t i = 0; i < editingCommands; ++i)
-        setEnabled(commands_[i], false);
-}
-
-void GatedCommands::setEnabled(QObject* command, bool enabled)
-{
-    if (auto* widget = qobject_cast<QWidget*>(command))
-        widget->setEnabled(enabled);
-    else if (auto* action = qobject_cast<QAction*>(command))
-        action->setEnabled(enabled);
+    setEnabled(saveRegisterRow_, false);
+    setEnabled(deleteRegisterRow_, false);
+    setEnabled(saveSettings_, false);
 }
 
 } // namespace tevrok

@@ -1,28 +1,29 @@
 #pragma once
 
-#include <QObject>
+#include <QAction>
 #include <QPointer>
-
-#include <array>
+#include <QWidget>
 
 namespace tevrok {
 
 // The seven commands of the main window that only a super-account login enables: the
 // register's "添加/修改" and "删除用户", "保存设置", the three exports and the send log's "撤回".
-// Each is a widget or a menu action. A command the window does not have (yet) is skipped.
+// Each page hands over its own as typed pointers; every one must be there.
 class GatedCommands {
 public:
-    static constexpr std::size_t count = 7;
-    // The commands' component names, in the order a login enables and disables them.
-    static constexpr std::array<const char*, count> names{"Button4",  "Button8",  "Button11", "Button13",
-                                                          "Button14", "Button15", "N10"};
+    struct Commands {
+        QWidget* saveRegisterRow = nullptr;   // Button4 "添加/修改"
+        QWidget* deleteRegisterRow = nullptr; // Button8 "删除用户"
+        QWidget* saveSettings = nullptr;      // Button11 "保存设置"
+        QWidget* exportSendLog = nullptr;     // Button13 "导出表格"
+        QWidget* exportRegister = nullptr;    // Button14 "导出数据"
+        QWidget* exportUploadList = nullptr;  // Button15 "导出信息"
+        QAction* withdraw = nullptr;          // N10 "撤回"
+    };
 
-    GatedCommands() = default;
-    // The commands in the order of names(); nullptr entries are skipped.
-    explicit GatedCommands(const std::array<QObject*, count>& commands);
-
-    // The window's children with those names; a widget wins over an action of the same name.
-    static GatedCommands findIn(const QObject& window);
+    // A command missing from commands throws std::logic_error: a command that nobody gates
+    // would stay enabled without a login.
+    explicit GatedCommands(const Commands& commands);
 
     // All seven, in order: the result of a login attempt.
     void setAllEnabled(bool enabled);
@@ -31,9 +32,14 @@ public:
     void withdrawEditing();
 
 private:
-    static void setEnabled(QObject* command, bool enabled);
-
-    std::array<QPointer<QObject>, count> commands_{};
+    // Guarded: a command deleted with its page is left out.
+    QPointer<QWidget> saveRegisterRow_;
+    QPointer<QWidget> deleteRegisterRow_;
+    QPointer<QWidget> saveSettings_;
+    QPointer<QWidget> exportSendLog_;
+    QPointer<QWidget> exportRegister_;
+    QPointer<QWidget> exportUploadList_;
+    QPointer<QAction> withdraw_;
 };
 
 } // namespace tevrok

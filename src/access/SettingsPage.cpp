@@ -1,5 +1,7 @@
 #include "access/SettingsPage.h"
 
+#include "ui_SettingsPage.h"
+
 #include "config/Base64.h"
 #include "config/Configuration.h"
 #include "config/IniFile.h"
@@ -20,7 +22,6 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-#include <stdexcept>
 #include <utility>
 
 namespace tevrok {
@@ -39,33 +40,58 @@ bool leaves(const QEvent* event)
 
 } // namespace
 
-SettingsPage::SettingsPage(QWidget* page, Context context)
-    : QObject(page), page_(page), context_(std::move(context)), Edit1(widget<QLineEdit>("Edit1")),
-      Edit2(widget<QLineEdit>("Edit2")), Edit10(widget<QLineEdit>("Edit10")), CheckBox1(widget<QCheckBox>("CheckBox1")),
-      DateTimePicker3(widget<QTimeEdit>("DateTimePicker3")), Button11(widget<QPushButton>("Button11")),
-      Edit8(widget<QLineEdit>("Edit8")), Edit9(widget<QLineEdit>("Edit9")), Button16(widget<QPushButton>("Button16")),
-      Button17(widget<QPushButton>("Button17"))
+SettingsPage::SettingsPage(Context context, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::SettingsPage>()), context_(std::move(context))
 {
-    Edit1->setReadOnly(true);
-    Edit2->setReadOnly(true);
+    ui->setupUi(this);
+    ui->Edit1->setReadOnly(true);
+    ui->Edit2->setReadOnly(true);
     // Qt neither copies nor drags the text of a masked edit, so the key does not leave it
     // while it is locked.
-    Edit2->setEchoMode(QLineEdit::Password);
-    Edit1->installEventFilter(this);
-    Edit2->installEventFilter(this);
+    ui->Edit2->setEchoMode(QLineEdit::Password);
+    ui->Edit1->installEventFilter(this);
+    ui->Edit2->installEventFilter(this);
 
-    connectClick(Button11, &SettingsPage::Button11Click);
-    connectClick(Button16, &SettingsPage::Button16Click);
-    connectClick(Button17, &SettingsPage::Button17Click);
+    connectClick(ui->Button11, &SettingsPage::saveSettings);
+    connectClick(ui->Button16, &SettingsPage::encode);
+    connectClick(ui->Button17, &SettingsPage::decode);
 }
 
-template <class Widget> Widget* SettingsPage::widget(const char* name) const
+SettingsPage::~SettingsPage() = default;
+
+QLabel* SettingsPage::addressLabel() const
 {
-    auto* found = page_->findChild<Widget*>(QString::fromLatin1(name));
-    if (!found)
-        throw std::logic_error(std::string("The settings page has no ") + Widget::staticMetaObject.className() + " " +
-                               name);
-    return found;
+    return ui->Label1;
+}
+
+QLineEdit* SettingsPage::addressEdit() const
+{
+    return ui->Edit1;
+}
+
+QLineEdit* SettingsPage::apiKeyEdit() const
+{
+    return ui->Edit2;
+}
+
+QLineEdit* SettingsPage::companyCodeEdit() const
+{
+    return ui->Edit10;
+}
+
+QCheckBox* SettingsPage::dailyUploadSwitch() const
+{
+    return ui->CheckBox1;
+}
+
+QTimeEdit* SettingsPage::dailyUploadTime() const
+{
+    return ui->DateTimePicker3;
+}
+
+QPushButton* SettingsPage::saveButton() const
+{
+    return ui->Button11;
 }
 
 void SettingsPage::connectClick(QPushButton* button, void (SettingsPage::*handler)())
@@ -75,44 +101,44 @@ void SettingsPage::connectClick(QPushButton* button, void (SettingsPage::*handle
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Edit1 || watched == Edit2) {
-        const bool address = watched == Edit1;
+    if (watched == ui->Edit1 || watched == ui->Edit2) {
+        const bool address = watched == ui->Edit1;
         if (event->type() == QEvent::MouseButtonDblClick)
-            guarded([&] { address ? Edit1DblClick() : Edit2DblClick(); });
+            guarded([&] { address ? unlockAddress() : unlockApiKey(); });
         else if (leaves(event))
-            guarded([&] { address ? Edit1Exit() : Edit2Exit(); });
+            guarded([&] { address ? lockAddress() : lockApiKey(); });
     }
     // The edits still get the event: the double-click selects a word, the focus moves on.
     return QObject::eventFilter(watched, event);
 }
 
-void SettingsPage::Edit1DblClick()
+void SettingsPage::unlockAddress()
 {
-    Edit1->setReadOnly(false);
+    ui->Edit1->setReadOnly(false);
 }
 
-void SettingsPage::Edit2DblClick()
+void SettingsPage::unlockApiKey()
 {
-    Edit2->setReadOnly(false);
-    Edit2->setEchoMode(QLineEdit::Normal);
+    ui->Edit2->setReadOnly(false);
+    ui->Edit2->setEchoMode(QLineEdit::Normal);
 }
 
-void SettingsPage::Edit1Exit()
+void SettingsPage::lockAddress()
 {
-    Edit1->setReadOnly(true);
+    ui->Edit1->setReadOnly(true);
 }
 
-void SettingsPage::Edit2Exit()
+void SettingsPage::lockApiKey()
 {
-    Edit2->setReadOnly(true);
-    Edit2->setEchoMode(QLineEdit::Password);
+    ui->Edit2->setReadOnly(true);
+    ui->Edit2->setEchoMode(QLineEdit::Password);
 }
 
-void SettingsPage::Button11Click()
+void SettingsPage::saveSettings()
 {
     const QString longTime = QString::fromStdString(context_.formats.longTime);
-    const QTime uploadTime = DateTimePicker3->time();
-    const bool uploadOn = CheckBox1->isChecked();
+    const QTime uploadTime = ui->DateTimePicker3->time();
+    const bool uploadOn = ui->CheckBox1->isChecked();
 
     // Each write replaces the file at once, so nothing stays open when a later step fails.
     IniFile ini(context_.iniPath);
@@ -123,7 +149,7 @@ void SettingsPage::Button11Click()
     // The texts as they stand: no trimming, and the company code is not checked for its four digits.
     const SqlDialect& dialect = SqlDialect::forProvider(context_.connection.target().provider);
     context_.query.close();
-    context_.query.setStatement(dialect.updateSettings(Edit1->text(), Edit2->text(), Edit10->text()));
+    context_.query.setStatement(dialect.updateSettings(ui->Edit1->text(), ui->Edit2->text(), ui->Edit10->text()));
     context_.query.execute();
 
     // The save line has a prefix of its own: the run's date and time formats, no milliseconds.
@@ -132,26 +158,26 @@ void SettingsPage::Button11Click()
         now.toString(QString::fromStdString(context_.formats.shortDate)) + QLatin1Char(' ') + now.toString(longTime);
     context_.log.addLine(prefix + ScheduleTexts::state(uploadOn, uploadTime, context_.formats.longTime));
 
-    Dialogs::current().information(page_, QStringLiteral("提示信息"), QStringLiteral("保存成功"));
+    Dialogs::current().information(this, QStringLiteral("提示信息"), QStringLiteral("保存成功"));
 }
 
-void SettingsPage::Button16Click()
+void SettingsPage::encode()
 {
-    Edit9->setText(Base64::encode(Edit8->text()));
+    ui->Edit9->setText(Base64::encode(ui->Edit8->text()));
 }
 
-void SettingsPage::Button17Click()
+void SettingsPage::decode()
 {
     QString decoded;
     try {
-        decoded = Base64::decodeStrict(Edit9->text());
+        decoded = Base64::decodeStrict(ui->Edit9->text());
     } catch (const std::exception& error) {
-        Dialogs::current().message(page_, QStringLiteral("错误信息"),
+        Dialogs::current().message(this, QStringLiteral("错误信息"),
                                    QStringLiteral("解密失败！") + ErrorDisplay::messageOf(error), Dialogs::Icon::Error,
                                    Dialogs::Buttons::Ok);
         return;
     }
-    Edit8->setText(decoded);
+    ui->Edit8->setText(decoded);
 }
 
 } // namespace tevrok

@@ -2,15 +2,21 @@
 
 #include "platform/LocaleFormats.h"
 
-#include <QObject>
 #include <QString>
+#include <QWidget>
+
+#include <memory>
 
 class QCheckBox;
 class QEvent;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
-class QWidget;
+
+namespace Ui {
+class SettingsPage;
+}
 
 namespace tevrok {
 
@@ -18,17 +24,20 @@ class ActivityLog;
 class Connection;
 class DataSet;
 
-// The rules of the settings page "基础信息" (TabSheet4 of the main window): the lock of the
-// reporting address Edit1 and the API key Edit2, "保存设置" (Button11), the Base64 encoder
-// "加密" (Button16) and the hidden decoder "解密" (Button17). The check box's hold on the time
-// picker stays with the window.
+// The settings page "基础信息" (TabSheet4 of the main window): the reporting address Edit1, the
+// API key Edit2 and the company code Edit10, the daily upload's switch CheckBox1 and time
+// DateTimePicker3, "保存设置" (Button11), the Base64 encoder "加密" (Button16) and the hidden
+// decoder "解密" (Button17). The layout comes from SettingsPage.ui beside it, and every widget's
+// objectName is its component name. The check box's hold on the time picker stays with the
+// window.
 //
-// The API key is a secret: Edit2 shows it masked while it is locked and in the clear only
-// while it is being edited after a double-click.
+// The address and the key are locked; a double-click unlocks one for editing until the focus
+// leaves it. The API key is a secret: Edit2 shows it masked while it is locked and in the clear
+// only while it is being edited.
 //
-// The page object lives as a child of the page. Its clicks and edit events run the handlers
-// through tevrok::guarded; called directly (as tests do) a handler lets its error through.
-class SettingsPage : public QObject {
+// Its clicks and edit events run the handlers through tevrok::guarded; called directly (as
+// tests do) a handler lets its error through.
+class SettingsPage : public QWidget {
     Q_OBJECT
 
 public:
@@ -44,44 +53,41 @@ public:
         const platform::LocaleFormats& formats;
     };
 
-    // Finds the page's widgets by their component names under page (Edit1, Edit2, Edit10,
-    // CheckBox1, DateTimePicker3, Button11, Edit8, Edit9, Button16, Button17) and connects to
-    // them; a missing one throws std::logic_error.
-    SettingsPage(QWidget* page, Context context);
+    explicit SettingsPage(Context context, QWidget* parent = nullptr);
+    ~SettingsPage() override;
+
+    // Online update shows its progress in place of the address's caption.
+    QLabel* addressLabel() const;         // Label1 "报送地址："
+    QLineEdit* addressEdit() const;       // Edit1 "报送地址："
+    QLineEdit* apiKeyEdit() const;        // Edit2 "APIkey："
+    QLineEdit* companyCodeEdit() const;   // Edit10 "企业编码："
+    QCheckBox* dailyUploadSwitch() const; // CheckBox1 "启用定时发送"
+    QTimeEdit* dailyUploadTime() const;   // DateTimePicker3
+    // A gated command.
+    QPushButton* saveButton() const; // Button11 "保存设置"
 
     // A double-click on the address or the key makes that edit editable.
-    void Edit1DblClick();
-    void Edit2DblClick();
+    void unlockAddress(); // Edit1 double-click
+    void unlockApiKey();  // Edit2 double-click
     // Leaving the edit locks it again, with what was typed kept.
-    void Edit1Exit();
-    void Edit2Exit();
-    // "保存设置": the schedule to tumbel.ini, the three texts to the settings row, a log line
-    // and "保存成功". A failing step ends the save; what was written before it stays written.
-    void Button11Click();
-    // "加密": Edit9 receives the Base64 form of Edit8's UTF-8 bytes in MIME lines.
-    void Button16Click();
-    // "解密": Edit8 receives the text decoded from Edit9, or a box tells why it cannot.
-    void Button17Click();
+    void lockAddress(); // Edit1 exit
+    void lockApiKey();  // Edit2 exit
+    // The schedule to tumbel.ini, the three texts to the settings row, a log line and
+    // "保存成功". A failing step ends the save; what was written before it stays written.
+    void saveSettings(); // Button11 "保存设置"
+    // Edit9 receives the Base64 form of Edit8's UTF-8 bytes in MIME lines.
+    void encode(); // Button16 "加密"
+    // Edit8 receives the text decoded from Edit9, or a box tells why it cannot.
+    void decode(); // Button17 "解密"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    template <class Widget> Widget* widget(const char* name) const;
     void connectClick(QPushButton* button, void (SettingsPage::*handler)());
 
-    QWidget* page_;
+    std::unique_ptr<Ui::SettingsPage> ui;
     Context context_;
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QLineEdit* Edit10;
-    QCheckBox* CheckBox1;
-    QTimeEdit* DateTimePicker3;
-    QPushButton* Button11;
-    QLineEdit* Edit8;
-    QLineEdit* Edit9;
-    QPushButton* Button16;
-    QPushButton* Button17;
 };
 
 } // namespace tevrok

@@ -2,8 +2,8 @@
 
 #include "ui_Unit1.h"
 
-#include "access/SettingsPage.h"
 #include "access/LoginDialog.h"
+#include "access/SettingsPage.h"
 #include "config/Configuration.h"
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
@@ -18,11 +18,11 @@
 #include "register/FieldCopy.h"
 #include "register/RegisterPage.h"
 #include "reporting/ReadingEditorContext.h"
+#include "reporting/ReadingEditorDialog.h"
 #include "reporting/ScheduleTexts.h"
 #include "reporting/ScheduleWatch.h"
 #include "reporting/ScheduleWindow.h"
 #include "reporting/SendOperation.h"
-#include "reporting/ReadingEditorDialog.h"
 #include "runtime/ProgramClock.h"
 #include "sendlog/SendLogPage.h"
 #include "sendlog/Withdrawal.h"
@@ -31,6 +31,7 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/FormStyle.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -38,6 +39,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
@@ -45,6 +47,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -124,8 +127,6 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     connectGuarded(ui->RadioButton1, &QRadioButton::clicked, &TForm1::RadioButton1Click);
     connectGuarded(ui->RadioButton2, &QRadioButton::clicked, &TForm1::RadioButton1Click);
     connectGuarded(ui->Button5, &QPushButton::clicked, &TForm1::Button5Click);
-    connectGuarded(ui->Button6, &QPushButton::clicked, &TForm1::Button6Click);
-    connectGuarded(ui->Button7, &QPushButton::clicked, &TForm1::Button7Click);
 
     // setupUi has already made page 0 current, so this reports only later changes.
     connect(ui->PageControl1, &QTabWidget::currentChanged, this,
@@ -141,31 +142,30 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     ui->Memo1->setUndoRedoEnabled(false);
     log_ = std::make_unique<ActivityLog>(ui->Memo1, Timer4, Timer5);
     core_ = std::make_unique<ProgramCore>(*log_);
+    buildPages();
     bindReportingSettings();
 
     buildUploadGrid();
     scheduleWindow_ = std::make_unique<ScheduleAdapter>(*this);
     scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, *log_);
     connectGuarded(ui->Memo1, &QPlainTextEdit::textChanged, &TForm1::Memo1Change);
-    connectGuarded(ui->CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
+    connectGuarded(settingsPage_->dailyUploadSwitch(), &QCheckBox::toggled, &TForm1::CheckBox1Click);
     connectGuarded(&core_->connection(), &Connection::afterDisconnect, &TForm1::ADOConnection1AfterDisconnect);
 
-    const auto currentDialect = [this]() -> const SqlDialect& { return core_->dialect(); };
-    registerPage_ = new RegisterPage(ui->TabSheet2, {core_->connection(), core_->registerQuery(), core_->scratchQuery(),
-                                                     *log_, CurrentOperator, *ui->Edit10, currentDialect});
-    sendLogPage_ = new SendLogPage(ui->TabSheet3, {core_->connection(), core_->sendLogQuery(), currentDialect});
     connectGuarded(sendLogPage_->withdrawAction(), &QAction::triggered, &TForm1::N10Click);
+    connectGuarded(sendLogPage_->refreshButton(), &QPushButton::clicked, &TForm1::Button6Click);
+    connectGuarded(registerPage_->refreshButton(), &QPushButton::clicked, &TForm1::Button7Click);
 
     buildCopyMenus();
-    connectGuarded(ui->Button13, &QPushButton::clicked, &TForm1::Button13Click);
-    connectGuarded(ui->Button14, &QPushButton::clicked, &TForm1::Button14Click);
+    connectGuarded(sendLogPage_->exportButton(), &QPushButton::clicked, &TForm1::Button13Click);
+    connectGuarded(registerPage_->exportButton(), &QPushButton::clicked, &TForm1::Button14Click);
     connectGuarded(ui->Button15, &QPushButton::clicked, &TForm1::Button15Click);
 
-    // The gated commands are found by name: every page that holds one is built by now.
     access_ = std::make_unique<AccessContext>(
-        AccessContext{core_->connection(), *log_, CurrentOperator, GatedCommands::findIn(*this)});
-    settingsPage_ = new SettingsPage(ui->TabSheet4, {Configuration::iniPath(executableFolder()), core_->connection(),
-                                                     core_->scratchQuery(), *log_, formats});
+        AccessContext{core_->connection(), *log_, CurrentOperator,
+                      GatedCommands({registerPage_->saveButton(), registerPage_->deleteButton(),
+                                     settingsPage_->saveButton(), sendLogPage_->exportButton(),
+                                     registerPage_->exportButton(), ui->Button15, sendLogPage_->withdrawAction()})});
 
     showReportingSettings();
 
@@ -177,18 +177,35 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
 void TForm1::bindReportingSettings()
 {
     ReportingSettings& settings = core_->reportingSettings();
-    connect(ui->Edit1, &QLineEdit::textChanged, this, [&settings](const QString& text) { settings.address = text; });
-    connect(ui->Edit2, &QLineEdit::textChanged, this, [&settings](const QString& text) { settings.apiKey = text; });
-    connect(ui->Edit10, &QLineEdit::textChanged, this,
+    connect(settingsPage_->addressEdit(), &QLineEdit::textChanged, this,
+            [&settings](const QString& text) { settings.address = text; });
+    connect(settingsPage_->apiKeyEdit(), &QLineEdit::textChanged, this,
+            [&settings](const QString& text) { settings.apiKey = text; });
+    connect(settingsPage_->companyCodeEdit(), &QLineEdit::textChanged, this,
             [&settings](const QString& text) { settings.companyCode = text; });
 }
 
 void TForm1::showReportingSettings()
 {
     const ReportingSettings settings = core_->reportingSettings();
-    ui->Edit1->setText(settings.address);
-    ui->Edit2->setText(settings.apiKey);
-    ui->Edit10->setText(settings.companyCode);
+    settingsPage_->addressEdit()->setText(settings.address);
+    settingsPage_->apiKeyEdit()->setText(settings.apiKey);
+    settingsPage_->companyCodeEdit()->setText(settings.companyCode);
+}
+
+// Pages 1 to 3 are widgets of their own, each with its layout and its caption. They are made
+// in the window, so that their grids size their columns in the window's font.
+void TForm1::buildPages()
+{
+    const auto currentDialect = [this]() -> const SqlDialect& { return core_->dialect(); };
+    settingsPage_ = new SettingsPage(
+        {Configuration::iniPath(executableFolder()), core_->connection(), core_->scratchQuery(), *log_, formats}, this);
+    registerPage_ = new RegisterPage({core_->connection(), core_->registerQuery(), core_->scratchQuery(), *log_,
+                                      CurrentOperator, *settingsPage_->companyCodeEdit(), currentDialect},
+                                     this);
+    sendLogPage_ = new SendLogPage({core_->connection(), core_->sendLogQuery(), currentDialect}, this);
+    for (QWidget* page : std::initializer_list<QWidget*>{registerPage_, sendLogPage_, settingsPage_})
+        ui->PageControl1->addTab(page, page->windowTitle());
 }
 
 void TForm1::buildUploadGrid()
@@ -342,8 +359,8 @@ class TForm1::ScheduleAdapter : public ScheduleWindow {
 public:
     explicit ScheduleAdapter(TForm1& window) : w_(window) {}
 
-    bool scheduleOn() const override { return w_.ui->CheckBox1->isChecked(); }
-    QTime configuredTime() const override { return w_.ui->DateTimePicker3->time(); }
+    bool scheduleOn() const override { return w_.settingsPage_->dailyUploadSwitch()->isChecked(); }
+    QTime configuredTime() const override { return w_.settingsPage_->dailyUploadTime()->time(); }
     std::string longTimeFormat() const override { return w_.formats.longTime; }
 
     bool timer1Enabled() const override { return w_.Timer1->isActive(); }
@@ -358,8 +375,7 @@ public:
             picker->setDateRange(dates.earliest, dates.latest);
         w_.ui->DateTimePicker1->setDate(dates.start);
         w_.ui->DateTimePicker2->setDate(dates.end);
-        w_.ui->DateTimePicker4->setDate(dates.sendLogDay);
-        w_.ui->DateTimePicker5->setDate(dates.sendLogDay);
+        w_.sendLogPage_->setDateRange(dates.sendLogDay, dates.sendLogDay);
     }
     // Showing page 0 when another page was showing runs its selection through pageChanged.
     void showUploadPage() override { w_.ui->PageControl1->setCurrentIndex(0); }
@@ -424,8 +440,7 @@ void TForm1::FormCreate()
     }
     ui->DateTimePicker1->setDate(today.addDays(-1));
     ui->DateTimePicker2->setDate(today);
-    ui->DateTimePicker4->setDate(today);
-    ui->DateTimePicker5->setDate(today);
+    sendLogPage_->setDateRange(today, today);
 
     access_->gated.setAllEnabled(false);
     CurrentOperator.clear();
@@ -434,8 +449,8 @@ void TForm1::FormCreate()
 
     IniFile ini(Configuration::iniPath(executableFolder()));
     const ConnectionSettings settings = Configuration::read(
-        ini, [this](bool on) { ui->CheckBox1->setChecked(on); },
-        [this](QTime time) { ui->DateTimePicker3->setTime(time); });
+        ini, [this](bool on) { settingsPage_->dailyUploadSwitch()->setChecked(on); },
+        [this](QTime time) { settingsPage_->dailyUploadTime()->setTime(time); });
     core_->setConnectionTarget(ini, settings, executableFolder());
 
     Timer1->start();
@@ -444,8 +459,8 @@ void TForm1::FormCreate()
 
 void TForm1::reportScheduleState()
 {
-    const bool on = ui->CheckBox1->isChecked();
-    const QString text = ScheduleTexts::state(on, ui->DateTimePicker3->time(), formats.longTime);
+    const bool on = settingsPage_->dailyUploadSwitch()->isChecked();
+    const QString text = ScheduleTexts::state(on, settingsPage_->dailyUploadTime()->time(), formats.longTime);
     log_->add(text);
     // The status panel shows the "off" text without the log's leading blank.
     setStatusPanel(0, on ? text : text.mid(1));
@@ -459,7 +474,7 @@ void TForm1::Memo1Change()
 void TForm1::CheckBox1Click()
 {
     // The time can only be changed while the daily upload is off.
-    ui->DateTimePicker3->setEnabled(!ui->CheckBox1->isChecked());
+    settingsPage_->dailyUploadTime()->setEnabled(!settingsPage_->dailyUploadSwitch()->isChecked());
 }
 
 void TForm1::ADOConnection1AfterDisconnect()
@@ -641,7 +656,7 @@ void TForm1::N14Click()
     const IniFile ini(Configuration::iniPath(executableFolder()));
     OnlineUpdate::Context context{*log_,
                                   ProgressBar1,
-                                  ui->Label1,
+                                  settingsPage_->addressLabel(),
                                   [this] { ui->Button5->click(); },
                                   [](const QString& script) { platform::ScriptStart::start(script.toStdString()); },
                                   [this] { core_->connection().close(); },
@@ -656,7 +671,7 @@ void TForm1::N10Click()
     DataSet& sendLog = core_->sendLogQuery();
     Withdrawal({*log_, [&settings] { return settings.address; }, [&settings] { return settings.apiKey; },
                 [&sendLog] { return sendLog.isOpen() ? sendLog.text(QStringLiteral("sendjson")) : QString(); },
-                [this] { ui->Button6->click(); }, this},
+                [this] { sendLogPage_->refreshButton()->click(); }, this},
                ProgramKeys::withdrawUrl(ini))
         .run();
 }
@@ -685,12 +700,12 @@ void TForm1::TabSheet1Show()
 
 void TForm1::TabSheet2Show()
 {
-    ui->Button7->click();
+    registerPage_->refreshButton()->click();
 }
 
 void TForm1::TabSheet3Show()
 {
-    ui->Button6->click();
+    sendLogPage_->refreshButton()->click();
 }
 
 void TForm1::Button3Click()
@@ -788,12 +803,12 @@ void TForm1::Button5Click()
 
 void TForm1::Button6Click()
 {
-    sendLogPage_->Button6Click();
+    sendLogPage_->refresh();
 }
 
 void TForm1::Button7Click()
 {
-    registerPage_->Button7Click();
+    registerPage_->refresh();
 }
 
 void TForm1::Timer1Timer()

@@ -160,6 +160,7 @@ private:
     void bindReportingSettings();
     // Puts the core's reporting settings into the settings page's edits.
     void showReportingSettings();
+    void buildPages();
     void buildUploadGrid();
     void buildCopyMenus();
     // Marks a send sequence for its lifetime; the outermost one holds back the list's commands.
@@ -175,9 +176,10 @@ private:
     // Made after the log, which it writes to; gone before it.
     std::unique_ptr<ProgramCore> core_;
     std::unique_ptr<AccessContext> access_;
-    SettingsPage* settingsPage_ = nullptr; // a child of TabSheet4
-    RegisterPage* registerPage_ = nullptr; // a child of TabSheet2
-    SendLogPage* sendLogPage_ = nullptr;   // a child of TabSheet3
+    // Pages 1 to 3 of PageControl1.
+    RegisterPage* registerPage_ = nullptr; // TabSheet2 "用户信息"
+    SendLogPage* sendLogPage_ = nullptr;   // TabSheet3 "报送记录"
+    SettingsPage* settingsPage_ = nullptr; // TabSheet4 "基础信息"
     bool shownBefore_ = false;
     // The reading editor works on the upload list: an automatic upload waits until it closes.
     bool readingEditorOpen_ = false;

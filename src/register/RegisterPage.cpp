@@ -1,5 +1,7 @@
 #include "register/RegisterPage.h"
 
+#include "ui_RegisterPage.h"
+
 #include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
@@ -12,13 +14,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QColor>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QVBoxLayout>
 
-#include <stdexcept>
 #include <utility>
 
 namespace tevrok {
@@ -33,37 +34,45 @@ const QColor manualColour(0, 128, 0);
 
 } // namespace
 
-RegisterPage::RegisterPage(QWidget* page, Context context)
-    : QObject(page), page_(page), context_(std::move(context)), Edit3(widget<QLineEdit>("Edit3")),
-      CheckBox3(widget<QCheckBox>("CheckBox3")), Edit4(widget<QLineEdit>("Edit4")),
-      Button10(widget<QPushButton>("Button10")), Edit5(widget<QLineEdit>("Edit5")), Edit6(widget<QLineEdit>("Edit6")),
-      CheckBox2(widget<QCheckBox>("CheckBox2")), Button4(widget<QPushButton>("Button4")),
-      Button8(widget<QPushButton>("Button8")), Button9(widget<QPushButton>("Button9"))
+RegisterPage::RegisterPage(Context context, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::RegisterPage>()), context_(std::move(context))
 {
+    ui->setupUi(this);
     // Only the program sets the mode: the lookup ticks it, the cascade unticks it.
-    CheckBox2->setEnabled(false);
-    context_.ADOQuery2.setUpdateTable(registerTable);
+    ui->CheckBox2->setEnabled(false);
+    context_.registerList.setUpdateTable(registerTable);
 
-    buildGrid(widget<QWidget>("GroupBox4"));
+    buildGrid();
     buildContextMenu();
 
-    connectTextChange(Edit3, &RegisterPage::Edit3Change);
-    connectTextChange(Edit4, &RegisterPage::Edit4Change);
-    connectClick(Button9, &RegisterPage::Button9Click);
-    connectClick(Button10, &RegisterPage::Button10Click);
-    connectClick(Button4, &RegisterPage::Button4Click);
-    connectClick(Button8, &RegisterPage::Button8Click);
+    connectTextChange(ui->Edit3, &RegisterPage::stationNoChanged);
+    connectTextChange(ui->Edit4, &RegisterPage::ledgerNumberChanged);
+    connectClick(ui->Button9, &RegisterPage::fillPanel);
+    connectClick(ui->Button10, &RegisterPage::lookUpCustomer);
+    connectClick(ui->Button4, &RegisterPage::saveRow);
+    connectClick(ui->Button8, &RegisterPage::deleteRow);
 }
 
 RegisterPage::~RegisterPage() = default;
 
-template <class Widget> Widget* RegisterPage::widget(const char* name) const
+QPushButton* RegisterPage::saveButton() const
 {
-    auto* found = page_->findChild<Widget*>(QString::fromLatin1(name));
-    if (!found)
-        throw std::logic_error(std::string("The register page has no ") + Widget::staticMetaObject.className() + " " +
-                               name);
-    return found;
+    return ui->Button4;
+}
+
+QPushButton* RegisterPage::deleteButton() const
+{
+    return ui->Button8;
+}
+
+QPushButton* RegisterPage::exportButton() const
+{
+    return ui->Button14;
+}
+
+QPushButton* RegisterPage::refreshButton() const
+{
+    return ui->Button7;
 }
 
 void RegisterPage::connectClick(QPushButton* button, void (RegisterPage::*handler)())
@@ -83,17 +92,14 @@ void RegisterPage::connectTextChange(QLineEdit* edit, void (RegisterPage::*handl
     connect(edit, &QLineEdit::textChanged, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
 }
 
-void RegisterPage::buildGrid(QWidget* groupBox)
+void RegisterPage::buildGrid()
 {
-    DataSet& list = context_.ADOQuery2;
+    DataSet& list = context_.registerList;
     model_ = new DataSetModel(list, this);
-    DBGridEh2 = new DBGridEh(groupBox);
+    DBGridEh2 = new DBGridEh(ui->GroupBox4);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     DBGridEh2->setAccessibleName(QStringLiteral("用户信息"));
-    auto* layout = groupBox->layout();
-    if (!layout)
-        layout = new QVBoxLayout(groupBox);
-    layout->addWidget(DBGridEh2);
+    ui->GroupBox4->layout()->addWidget(DBGridEh2);
 
     DBGridEh2->setModel(model_);
     DBGridEh2->setColumns({
@@ -121,13 +127,13 @@ void RegisterPage::buildGrid(QWidget* groupBox)
     // A mouse click on a data cell fills the panel, and so does moving the current row with
     // the keyboard: the panel shows the row the grid marks. Other moves (a reload, a delete)
     // fill it themselves.
-    connect(DBGridEh2, &DBGridEh::clicked, this, [this] { guarded([&] { DBGridEh2CellClick(); }); });
-    connect(DBGridEh2, &DBGridEh::rowMovedByKey, this, [this] { guarded([&] { DBGridEh2KeyMove(); }); });
+    connect(DBGridEh2, &DBGridEh::clicked, this, [this] { guarded([&] { cellClicked(); }); });
+    connect(DBGridEh2, &DBGridEh::rowMovedByKey, this, [this] { guarded([&] { rowMovedByKey(); }); });
 }
 
 void RegisterPage::buildContextMenu()
 {
-    PopupMenu1 = new QMenu(page_);
+    PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     N9 = PopupMenu1->addAction(QStringLiteral("删除"));
     N9->setObjectName(QStringLiteral("N9"));
@@ -137,14 +143,14 @@ void RegisterPage::buildContextMenu()
     PopupMenu1->addSeparator();
     DBGridEh2->setContextMenu(PopupMenu1);
 
-    connectTrigger(N9, &RegisterPage::Button8Click);
-    connectTrigger(N17, &RegisterPage::N17Click);
-    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { guarded([&] { PopupMenu1Popup(); }); });
+    connectTrigger(N9, &RegisterPage::deleteRow);
+    connectTrigger(N17, &RegisterPage::setManual);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { guarded([&] { contextMenuOpening(); }); });
 }
 
-void RegisterPage::Button7Click()
+void RegisterPage::refresh()
 {
-    DataSet& list = context_.ADOQuery2;
+    DataSet& list = context_.registerList;
     // The idle close may have closed the connection.
     context_.connection.ensureOpen();
     const int remembered = list.isOpen() && !list.isEmpty() ? list.recNo() : 0;
@@ -153,75 +159,75 @@ void RegisterPage::Button7Click()
     list.open();
     if (remembered > 0 && list.recordCount() >= remembered)
         list.moveTo(remembered);
-    Button9Click();
+    fillPanel();
 }
 
-void RegisterPage::Button9Click()
+void RegisterPage::fillPanel()
 {
-    const DataSet& list = context_.ADOQuery2;
+    const DataSet& list = context_.registerList;
     if (list.isEmpty())
         return;
     // The panel shows the row as stored. The cascade is for typing: run here, it would put
     // company code + ledger number over the stored platform number, and a save would then add
     // a second row for the same customer.
     const QScopedValueRollback filling(filling_, true);
-    Edit3->setText(list.text(stationNoField));
-    Edit4->setText(list.text(QStringLiteral("tzh")));
-    Edit5->setText(list.text(QStringLiteral("hm")));
-    Edit6->setText(list.text(QStringLiteral("dz")));
-    CheckBox2->setChecked(list.boolean(autobitField));
+    ui->Edit3->setText(list.text(stationNoField));
+    ui->Edit4->setText(list.text(QStringLiteral("tzh")));
+    ui->Edit5->setText(list.text(QStringLiteral("hm")));
+    ui->Edit6->setText(list.text(QStringLiteral("dz")));
+    ui->CheckBox2->setChecked(list.boolean(autobitField));
 }
 
-void RegisterPage::DBGridEh2CellClick()
+void RegisterPage::cellClicked()
 {
-    Button9Click();
+    fillPanel();
 }
 
-void RegisterPage::DBGridEh2KeyMove()
+void RegisterPage::rowMovedByKey()
 {
-    Button9Click();
+    fillPanel();
 }
 
-void RegisterPage::Edit3Change()
+void RegisterPage::stationNoChanged()
 {
     if (filling_)
         return;
     // Only the user typing a platform number drops the ledger number; the program setting it
-    // (the generated number of Edit4Change, the clearing after a save) does not.
-    if (Edit3->hasFocus())
-        Edit4->clear();
-    Edit5->clear();
-    Edit6->clear();
-    CheckBox2->setChecked(false);
+    // (the generated number of ledgerNumberChanged, the clearing after a save) does not.
+    if (ui->Edit3->hasFocus())
+        ui->Edit4->clear();
+    ui->Edit5->clear();
+    ui->Edit6->clear();
+    ui->CheckBox2->setChecked(false);
 }
 
-void RegisterPage::Edit4Change()
+void RegisterPage::ledgerNumberChanged()
 {
     if (filling_)
         return;
-    Edit5->clear();
-    Edit6->clear();
-    CheckBox2->setChecked(false);
-    if (CheckBox3->isChecked())
-        Edit3->setText(context_.companyCode.text() + Edit4->text());
+    ui->Edit5->clear();
+    ui->Edit6->clear();
+    ui->CheckBox2->setChecked(false);
+    if (ui->CheckBox3->isChecked())
+        ui->Edit3->setText(context_.companyCode.text() + ui->Edit4->text());
 }
 
-void RegisterPage::Button10Click()
+void RegisterPage::lookUpCustomer()
 {
-    if (Edit4->text().isEmpty())
+    if (ui->Edit4->text().isEmpty())
         return;
-    CheckBox2->setChecked(false);
-    DataSet& query = context_.ADOQuery4;
+    ui->CheckBox2->setChecked(false);
+    DataSet& query = context_.scratchQuery;
     query.close();
-    query.setStatement(context_.dialect().selectBillingCustomer(Edit4->text()));
+    query.setStatement(context_.dialect().selectBillingCustomer(ui->Edit4->text()));
     query.open();
     if (!query.isEmpty()) {
-        Edit5->setText(query.text(QStringLiteral("hm")));
-        Edit6->setText(query.text(QStringLiteral("dz")));
-        CheckBox2->setChecked(true);
+        ui->Edit5->setText(query.text(QStringLiteral("hm")));
+        ui->Edit6->setText(query.text(QStringLiteral("dz")));
+        ui->CheckBox2->setChecked(true);
     } else {
-        Edit5->clear();
-        Edit6->clear();
+        ui->Edit5->clear();
+        ui->Edit6->clear();
     }
 }
 
@@ -230,18 +236,18 @@ QString RegisterPage::registerLine(const QString& action) const
     // The values as they stand in the panel, between "','" like the statement's literals would
     // read; the flag as the billing system writes a true bit, -1.
     const QString separator = QStringLiteral("','");
-    return QLatin1Char(' ') + context_.currentOperator + action + Edit3->text() + separator + Edit4->text() +
-           separator + Edit5->text() + separator + Edit6->text() + QStringLiteral("',") +
-           (CheckBox2->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
+    return QLatin1Char(' ') + context_.currentOperator + action + ui->Edit3->text() + separator + ui->Edit4->text() +
+           separator + ui->Edit5->text() + separator + ui->Edit6->text() + QStringLiteral("',") +
+           (ui->CheckBox2->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
-void RegisterPage::Button4Click()
+void RegisterPage::saveRow()
 {
     // Nothing is trimmed or checked; the server refuses what does not fit.
     const SqlDialect& dialect = context_.dialect();
-    const SqlDialect::RegisterRow row{Edit3->text(), Edit4->text(), Edit5->text(), Edit6->text(),
-                                      CheckBox2->isChecked()};
-    DataSet& query = context_.ADOQuery4;
+    const SqlDialect::RegisterRow row{ui->Edit3->text(), ui->Edit4->text(), ui->Edit5->text(), ui->Edit6->text(),
+                                      ui->CheckBox2->isChecked()};
+    DataSet& query = context_.scratchQuery;
     query.close();
     query.setStatement(dialect.selectRegisterRows(row.stationNo));
     query.open();
@@ -253,45 +259,45 @@ void RegisterPage::Button4Click()
         query.setStatement(dialect.updateRegisterRows(row));
         context_.log.add(registerLine(QStringLiteral(" 更新：")));
         if (query.execute() > 0)
-            Dialogs::current().information(page_, QStringLiteral("提示"), QStringLiteral("更新成功！"));
+            Dialogs::current().information(this, QStringLiteral("提示"), QStringLiteral("更新成功！"));
     } else {
         query.setStatement(dialect.insertRegisterRow(row));
         context_.log.add(registerLine(QStringLiteral(" 添加：")));
         if (query.execute() >= 0) {
-            Dialogs::current().information(page_, QStringLiteral("提示"), QStringLiteral("添加成功！"));
+            Dialogs::current().information(this, QStringLiteral("提示"), QStringLiteral("添加成功！"));
             // Through the cascade this also empties the address and the mode, and with
             // "自动生成" leaves the bare company code as the platform number.
-            Edit3->clear();
-            Edit4->clear();
-            Edit5->clear();
+            ui->Edit3->clear();
+            ui->Edit4->clear();
+            ui->Edit5->clear();
         }
     }
-    Button7Click();
+    refresh();
 }
 
-void RegisterPage::Button8Click()
+void RegisterPage::deleteRow()
 {
-    DataSet& list = context_.ADOQuery2;
+    DataSet& list = context_.registerList;
     if (list.isEmpty())
         return;
     const QString stationNo = list.text(stationNoField);
     const QString name = list.text(QStringLiteral("hm"));
-    if (!Dialogs::current().ask(page_, QStringLiteral("询问"),
+    if (!Dialogs::current().ask(this, QStringLiteral("询问"),
                                 QStringLiteral("是否要删除:") + stationNo + QLatin1Char(',') + name +
                                     QStringLiteral("吗？")))
         return;
     context_.log.add(QLatin1Char(' ') + context_.currentOperator + QStringLiteral(" 删除：") + stationNo +
                      QLatin1Char(',') + name);
     list.remove();
-    Button9Click();
+    fillPanel();
 }
 
-void RegisterPage::N17Click()
+void RegisterPage::setManual()
 {
-    DataSet& list = context_.ADOQuery2;
+    DataSet& list = context_.registerList;
     if (list.isEmpty())
         return;
-    if (!Dialogs::current().ask(page_, QStringLiteral("询问"), QStringLiteral("把当前用户置手动吗？")))
+    if (!Dialogs::current().ask(this, QStringLiteral("询问"), QStringLiteral("把当前用户置手动吗？")))
         return;
     // The row keeps its place until the next reload moves it among the manual rows.
     list.edit();
@@ -301,11 +307,11 @@ void RegisterPage::N17Click()
     list.post();
 }
 
-void RegisterPage::PopupMenu1Popup()
+void RegisterPage::contextMenuOpening()
 {
     // "删除" is "删除用户" and "转“手动”" changes a row: both need the operator and the
     // editing rights that "关闭" of a later login dialog withdraws from "删除用户".
-    const bool mayChange = !context_.currentOperator.isEmpty() && Button8->isEnabledTo(page_);
+    const bool mayChange = !context_.currentOperator.isEmpty() && ui->Button8->isEnabledTo(this);
     N9->setEnabled(mayChange);
     N17->setEnabled(mayChange);
 }

@@ -1,5 +1,7 @@
 #include "sendlog/SendLogPage.h"
 
+#include "ui_SendLogPage.h"
+
 #include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
@@ -8,13 +10,12 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
-#include <stdexcept>
 #include <utility>
 
 namespace tevrok {
@@ -23,51 +24,47 @@ namespace {
 const QString stationNoField = QStringLiteral("stationNo");
 } // namespace
 
-SendLogPage::SendLogPage(QWidget* page, Context context)
-    : QObject(page), page_(page), context_(std::move(context)), RadioButton3(widget<QRadioButton>("RadioButton3")),
-      RadioButton4(widget<QRadioButton>("RadioButton4")), DateTimePicker4(widget<QDateEdit>("DateTimePicker4")),
-      DateTimePicker5(widget<QDateEdit>("DateTimePicker5")), Edit7(widget<QLineEdit>("Edit7")),
-      Button12(widget<QPushButton>("Button12"))
+SendLogPage::SendLogPage(Context context, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::SendLogPage>()), context_(std::move(context))
 {
-    buildGrid(widget<QWidget>("GroupBox6"));
+    ui->setupUi(this);
+    buildGrid();
     buildContextMenu();
 
     // The pickers follow the choice, whichever way it was made (a click, the keyboard, "全部显示").
-    RadioButton4->isChecked() ? RadioButton4Click() : RadioButton3Click();
-    connect(RadioButton3, &QRadioButton::toggled, this, [this](bool on) {
+    ui->RadioButton4->isChecked() ? dateRangeChosen() : allDatesChosen();
+    connect(ui->RadioButton3, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            guarded([&] { RadioButton3Click(); });
+            guarded([&] { allDatesChosen(); });
     });
-    connect(RadioButton4, &QRadioButton::toggled, this, [this](bool on) {
+    connect(ui->RadioButton4, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            guarded([&] { RadioButton4Click(); });
+            guarded([&] { dateRangeChosen(); });
     });
-    connect(Button12, &QPushButton::clicked, this, [this] { guarded([&] { Button12Click(); }); });
-    connect(N12, &QAction::triggered, this, [this] { guarded([&] { N12Click(); }); });
+    connect(ui->Button12, &QPushButton::clicked, this, [this] { guarded([&] { showAll(); }); });
+    connect(N12, &QAction::triggered, this, [this] { guarded([&] { showSendsOfCurrentStation(); }); });
 }
 
 SendLogPage::~SendLogPage() = default;
 
-template <class Widget> Widget* SendLogPage::widget(const char* name) const
+QPushButton* SendLogPage::exportButton() const
 {
-    auto* found = page_->findChild<Widget*>(QString::fromLatin1(name));
-    if (!found)
-        throw std::logic_error(std::string("The send-log page has no ") + Widget::staticMetaObject.className() + " " +
-                               name);
-    return found;
+    return ui->Button13;
 }
 
-void SendLogPage::buildGrid(QWidget* groupBox)
+QPushButton* SendLogPage::refreshButton() const
 {
-    DataSet& list = context_.ADOQuery3;
+    return ui->Button6;
+}
+
+void SendLogPage::buildGrid()
+{
+    DataSet& list = context_.sendLog;
     model_ = new DataSetModel(list, this);
-    DBGridEh3 = new DBGridEh(groupBox);
+    DBGridEh3 = new DBGridEh(ui->GroupBox6);
     DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
     DBGridEh3->setAccessibleName(QStringLiteral("发送记录"));
-    auto* layout = groupBox->layout();
-    if (!layout)
-        layout = new QVBoxLayout(groupBox);
-    layout->addWidget(DBGridEh3);
+    ui->GroupBox6->layout()->addWidget(DBGridEh3);
 
     DBGridEh3->setModel(model_);
     // Column 0 is the log's own sequence number, not a painted row position. Nothing in the
@@ -96,7 +93,7 @@ void SendLogPage::buildGrid(QWidget* groupBox)
 
 void SendLogPage::buildContextMenu()
 {
-    PopupMenu2 = new QMenu(page_);
+    PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     N10 = PopupMenu2->addAction(QStringLiteral("撤回"));
     N10->setObjectName(QStringLiteral("N10"));
@@ -109,22 +106,28 @@ void SendLogPage::buildContextMenu()
     DBGridEh3->setContextMenu(PopupMenu2);
 }
 
+void SendLogPage::setDateRange(QDate first, QDate last)
+{
+    ui->DateTimePicker4->setDate(first);
+    ui->DateTimePicker5->setDate(last);
+}
+
 SqlDialect::SendLogFilter SendLogPage::filter() const
 {
     SqlDialect::SendLogFilter conditions;
     // As typed: a platform number with blanks is looked for with its blanks.
-    conditions.stationNo = Edit7->text();
-    conditions.byDate = RadioButton4->isChecked();
+    conditions.stationNo = ui->Edit7->text();
+    conditions.byDate = ui->RadioButton4->isChecked();
     if (conditions.byDate) {
-        conditions.firstDay = DateTimePicker4->date();
-        conditions.lastDay = DateTimePicker5->date();
+        conditions.firstDay = ui->DateTimePicker4->date();
+        conditions.lastDay = ui->DateTimePicker5->date();
     }
     return conditions;
 }
 
-void SendLogPage::Button6Click()
+void SendLogPage::refresh()
 {
-    DataSet& list = context_.ADOQuery3;
+    DataSet& list = context_.sendLog;
     // The idle close may have closed the connection.
     context_.connection.ensureOpen();
     const SqlDialect::SendLogFilter conditions = filter();
@@ -136,32 +139,32 @@ void SendLogPage::Button6Click()
         list.moveTo(remembered);
 }
 
-void SendLogPage::Button12Click()
+void SendLogPage::showAll()
 {
-    RadioButton3->setChecked(true);
-    Edit7->clear();
-    Button6Click();
+    ui->RadioButton3->setChecked(true);
+    ui->Edit7->clear();
+    refresh();
 }
 
-void SendLogPage::RadioButton3Click()
+void SendLogPage::allDatesChosen()
 {
-    DateTimePicker4->setEnabled(false);
-    DateTimePicker5->setEnabled(false);
+    ui->DateTimePicker4->setEnabled(false);
+    ui->DateTimePicker5->setEnabled(false);
 }
 
-void SendLogPage::RadioButton4Click()
+void SendLogPage::dateRangeChosen()
 {
-    DateTimePicker4->setEnabled(true);
-    DateTimePicker5->setEnabled(true);
+    ui->DateTimePicker4->setEnabled(true);
+    ui->DateTimePicker5->setEnabled(true);
 }
 
-void SendLogPage::N12Click()
+void SendLogPage::showSendsOfCurrentStation()
 {
-    DataSet& list = context_.ADOQuery3;
+    DataSet& list = context_.sendLog;
     if (list.isEmpty())
         return;
-    Edit7->setText(list.text(stationNoField));
-    Button6Click();
+    ui->Edit7->setText(list.text(stationNoField));
+    refresh();
 }
 
 } // namespace tevrok

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include <memory>
 
 namespace tevrok {
@@ -63,6 +66,19 @@ public:
         return names;
     }
 
+    // The commands as the pages hand them over.
+    GatedCommands::Commands commands() const
+    {
+        const auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromLatin1(name)); };
+        return {button("Button4"),
+                button("Button8"),
+                button("Button11"),
+                button("Button13"),
+                button("Button14"),
+                button("Button15"),
+                findChild<QAction*>(QStringLiteral("N10"))};
+    }
+
     void setAll(bool enabled)
     {
         for (auto* button : findChildren<QPushButton*>())
@@ -86,7 +102,7 @@ protected:
                                    AccessFixture::literal(row.qx));
         fixture = std::make_unique<AccessFixture>(statements);
         context = std::make_unique<AccessContext>(
-            AccessContext{fixture->connection, fixture->log, currentOperator, GatedCommands::findIn(window)});
+            AccessContext{fixture->connection, fixture->log, currentOperator, GatedCommands(window.commands())});
     }
 
     // A fresh dialog, shown and active, as ToolButton1Click opens it.
@@ -241,7 +257,8 @@ TEST_F(LoginDialogTest, ClosingAfterALoginWithdrawsOnlyWhatCloseSays)
     } cases[] = {
         {"关闭", [](LoginDialog& d) { d.findChild<QPushButton*>(QStringLiteral("Button2"))->click(); },
          exportsAndWithdrawal},
-        {"Esc", [](LoginDialog& d) { QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("Edit1")), Qt::Key_Escape); },
+        {"Esc",
+         [](LoginDialog& d) { QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("Edit1")), Qt::Key_Escape); },
          exportsAndWithdrawal},
         {"close box", [](LoginDialog& d) { d.close(); }, allSeven},
     };
@@ -295,21 +312,43 @@ TEST_F(LoginDialogTest, DatabaseErrorGoesToTheErrorDisplayAndLeavesTheDialogOpen
     EXPECT_EQ(window.enabled(), allSeven);
 }
 
-TEST_F(LoginDialogTest, CommandsTheWindowDoesNotHaveAreSkipped)
+TEST(GatedCommandsTest, AMissingCommandIsRefused)
+{
+    CommandWindow window;
+    using Commands = GatedCommands::Commands;
+    const struct {
+        const char* name;
+        void (*drop)(Commands&);
+    } cases[] = {
+        {"Button4", [](Commands& c) { c.saveRegisterRow = nullptr; }},
+        {"Button8", [](Commands& c) { c.deleteRegisterRow = nullptr; }},
+        {"Button11", [](Commands& c) { c.saveSettings = nullptr; }},
+        {"Button13", [](Commands& c) { c.exportSendLog = nullptr; }},
+        {"Button14", [](Commands& c) { c.exportRegister = nullptr; }},
+        {"Button15", [](Commands& c) { c.exportUploadList = nullptr; }},
+        {"N10", [](Commands& c) { c.withdraw = nullptr; }},
+    };
+    for (const auto& c : cases) {
+        Commands commands = window.commands();
+        c.drop(commands);
+        try {
+            GatedCommands gated(commands);
+            ADD_FAILURE() << c.name << " missing was taken";
+        } catch (const std::logic_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.name), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST_F(LoginDialogTest, ACommandDeletedWithItsPageIsLeftOut)
 {
     useOperators({{"张三", "a", superAccount}});
-    QWidget sparse;
-    auto* saveSettings = new QPushButton(&sparse);
-    saveSettings->setObjectName(QStringLiteral("Button11"));
-    auto* deleteUser = new QPushButton(&sparse);
-    deleteUser->setObjectName(QStringLiteral("Button8"));
-    context->gated = GatedCommands::findIn(sparse);
-    delete deleteUser;
+    delete window.findChild<QPushButton*>(QStringLiteral("Button8"));
 
     attempt(*openDialog(), QStringLiteral("a"));
-    EXPECT_TRUE(saveSettings->isEnabled());
+    EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("Button11"))->isEnabled());
     button(*openDialog(), "Button2")->click();
-    EXPECT_FALSE(saveSettings->isEnabled());
+    EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("Button11"))->isEnabled());
 }
 
 TEST_F(LoginDialogTest, LayoutMasksThePasswordAndStartsInIt)

@@ -44,35 +44,20 @@ QStringList settingsTable()
                 .arg(AccessFixture::literal(oldWeb), AccessFixture::literal(oldKey), AccessFixture::literal(oldCode))};
 }
 
-// The settings page's widgets, named as on the main window's page "基础信息".
-class Page : public QWidget {
-public:
-    Page()
-    {
-        for (const char* name : {"Edit1", "Edit2", "Edit10", "Edit8", "Edit9"})
-            make<QLineEdit>(name);
-        make<QCheckBox>("CheckBox1");
-        make<QTimeEdit>("DateTimePicker3")->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-        for (const char* name : {"Button11", "Button16", "Button17"})
-            make<QPushButton>(name);
-    }
-
-    template <class T = QLineEdit> T* get(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
-
-private:
-    template <class T> T* make(const char* name)
-    {
-        auto* widget = new T(this);
-        widget->setObjectName(QString::fromLatin1(name));
-        return widget;
-    }
-};
-
 class SettingsPageTest : public ::testing::Test {
 protected:
     SettingsPageTest()
     {
-        settings = new SettingsPage(&page, {iniPath(), fixture.connection, query, fixture.log, formats});
+        settings = std::make_unique<SettingsPage>(
+            SettingsPage::Context{iniPath(), fixture.connection, query, fixture.log, formats});
+        // As a super-account login leaves it.
+        get<QPushButton>("Button11")->setEnabled(true);
+    }
+
+    // A widget of the page by its component name.
+    template <class T = QLineEdit> T* get(const char* name) const
+    {
+        return settings->findChild<T*>(QString::fromLatin1(name));
     }
 
     QString iniPath() const { return folder.filePath(QStringLiteral("tumbel.ini")); }
@@ -107,18 +92,18 @@ protected:
 
     void fill(const QString& web, const QString& key, const QString& code, bool uploadOn, QTime uploadTime)
     {
-        page.get("Edit1")->setText(web);
-        page.get("Edit2")->setText(key);
-        page.get("Edit10")->setText(code);
-        page.get<QCheckBox>("CheckBox1")->setChecked(uploadOn);
-        page.get<QTimeEdit>("DateTimePicker3")->setTime(uploadTime);
+        get("Edit1")->setText(web);
+        get("Edit2")->setText(key);
+        get("Edit10")->setText(code);
+        get<QCheckBox>("CheckBox1")->setChecked(uploadOn);
+        get<QTimeEdit>("DateTimePicker3")->setTime(uploadTime);
     }
 
     void showActive()
     {
-        page.show();
-        QApplication::setActiveWindow(&page);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        settings->show();
+        QApplication::setActiveWindow(settings.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings.get()));
     }
 
     // A run whose formats differ from the program's own, so that the texts show which they follow.
@@ -128,8 +113,7 @@ protected:
     QTemporaryDir folder;
     AccessFixture fixture{settingsTable()};
     DataSet query{fixture.connection};
-    Page page;
-    SettingsPage* settings = nullptr;
+    std::unique_ptr<SettingsPage> settings;
 };
 
 struct SaveCase {
@@ -152,7 +136,7 @@ TEST_P(SaveTest, WritesTheScheduleTheRowAndItsOwnLogLine)
     fill(c.web, c.key, c.code, c.uploadOn, c.uploadTime);
     const QStringList linesBefore = fixture.logLines();
 
-    page.get<QPushButton>("Button11")->click();
+    get<QPushButton>("Button11")->click();
 
     EXPECT_EQ(iniValue("dstime"), c.dstime);
     EXPECT_EQ(iniValue("dsopen"), c.dsopen);
@@ -187,13 +171,12 @@ TEST_F(SettingsPageTest, TimeSavedInATwelveHourFormatIsReadAtTheNextStart)
     } cases[] = {{"AP h:mm:ss", "PM 2:30:05"}, {"h:mm:ss AP", "2:30:05 PM"}, {"hh:mm:ss ap", "02:30:05 pm"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        Page twelveHourPage;
         // The page keeps a reference to the formats: they must outlive it.
         const platform::LocaleFormats twelveHourFormats{"yyyy/M/d", c.format};
-        const SettingsPage saver(&twelveHourPage,
-                                 {iniPath(), fixture.connection, query, fixture.log, twelveHourFormats});
-        twelveHourPage.get<QTimeEdit>("DateTimePicker3")->setTime(QTime(14, 30, 5));
-        twelveHourPage.get<QPushButton>("Button11")->click();
+        SettingsPage saver({iniPath(), fixture.connection, query, fixture.log, twelveHourFormats});
+        saver.dailyUploadTime()->setTime(QTime(14, 30, 5));
+        saver.saveButton()->setEnabled(true);
+        saver.saveButton()->click();
         ASSERT_EQ(iniValue("dstime"), QString::fromLatin1(c.written));
 
         IniFile ini(iniPath());
@@ -217,11 +200,11 @@ TEST_F(SettingsPageTest, ValueOverItsColumnWidthEndsTheSaveAfterTheKeys)
         SCOPED_TRACE(column.edit);
         writeIni("[option]\r\ndsopen=1\r\ndstime=6:00:00\r\n");
         fill(oldWeb, oldKey, oldCode, false, QTime(7, 0));
-        page.get(column.edit)->setText(QString(column.width + 1, u'9'));
+        get(column.edit)->setText(QString(column.width + 1, u'9'));
         const QStringList linesBefore = fixture.logLines();
         dialogs.shown.clear();
 
-        page.get<QPushButton>("Button11")->click();
+        get<QPushButton>("Button11")->click();
 
         EXPECT_EQ(iniValue("dstime"), QStringLiteral("7:00:00"));
         EXPECT_EQ(iniValue("dsopen"), QStringLiteral("0"));
@@ -240,7 +223,7 @@ TEST_F(SettingsPageTest, UnwritableConfigurationEndsTheSaveBeforeTheRow)
     fill(QStringLiteral("http://new.example"), QStringLiteral("new-key"), QStringLiteral("0002"), true, QTime(8, 0));
     const QStringList linesBefore = fixture.logLines();
 
-    page.get<QPushButton>("Button11")->click();
+    get<QPushButton>("Button11")->click();
 
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, ErrorDisplay::displayText(QStringLiteral("Unable to write to ") + iniPath()));
@@ -263,7 +246,7 @@ TEST_F(SettingsPageTest, SaveKeepsTheBillingSystemsSectionsAndComments)
              "copies=2\r\n");
     fill(oldWeb, oldKey, oldCode, true, QTime(8, 30));
 
-    page.get<QPushButton>("Button11")->click();
+    get<QPushButton>("Button11")->click();
 
     EXPECT_EQ(iniBytes(), QByteArray("; written by the billing system\r\n"
                                      "[option]\r\n"
@@ -294,15 +277,15 @@ TEST_F(SettingsPageTest, EncoderWritesTheUtf8BytesOnOneLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plain.toStdString());
-        page.get("Edit8")->setText(c.plain);
-        page.get("Edit9")->setText(QStringLiteral("previous"));
+        get("Edit8")->setText(c.plain);
+        get("Edit9")->setText(QStringLiteral("previous"));
 
-        page.get<QPushButton>("Button16")->click();
-        EXPECT_EQ(page.get("Edit9")->text(), c.encoded);
+        get<QPushButton>("Button16")->click();
+        EXPECT_EQ(get("Edit9")->text(), c.encoded);
 
-        page.get("Edit8")->setText(QStringLiteral("previous"));
-        page.get<QPushButton>("Button17")->click();
-        EXPECT_EQ(page.get("Edit8")->text(), c.plain);
+        get("Edit8")->setText(QStringLiteral("previous"));
+        get<QPushButton>("Button17")->click();
+        EXPECT_EQ(get("Edit8")->text(), c.plain);
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -319,13 +302,13 @@ TEST_F(SettingsPageTest, DecoderReportsWhyAndLeavesThePlainTextAlone)
         } catch (const std::exception& error) {
             reason = ErrorDisplay::messageOf(error);
         }
-        page.get("Edit8")->setText(QStringLiteral("原文"));
-        page.get("Edit9")->setText(text);
+        get("Edit8")->setText(QStringLiteral("原文"));
+        get("Edit9")->setText(text);
         dialogs.shown.clear();
 
-        page.get<QPushButton>("Button17")->click();
+        get<QPushButton>("Button17")->click();
 
-        EXPECT_EQ(page.get("Edit8")->text(), QStringLiteral("原文"));
+        EXPECT_EQ(get("Edit8")->text(), QStringLiteral("原文"));
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("错误信息"));
         EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("解密失败！") + reason);
@@ -342,15 +325,16 @@ TEST_F(SettingsPageTest, DoubleClickUnlocksAndLeavingLocksAgain)
         const char* edit;
         bool secret;
         const char* leaving;
-        void (*leave)(Page&, QLineEdit*);
+        void (*leave)(const SettingsPage&, QLineEdit*);
     } cases[] = {
-        {"Edit1", false, "Tab", [](Page&, QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Tab); }},
-        {"Edit2", true, "click", [](Page& page, QLineEdit*) { page.get("Edit10")->setFocus(Qt::MouseFocusReason); }},
+        {"Edit1", false, "Tab", [](const SettingsPage&, QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Tab); }},
+        {"Edit2", true, "click",
+         [](const SettingsPage& page, QLineEdit*) { page.companyCodeEdit()->setFocus(Qt::MouseFocusReason); }},
     };
     showActive();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.edit) + " left by " + c.leaving);
-        QLineEdit* edit = page.get(c.edit);
+        QLineEdit* edit = get(c.edit);
         const QLineEdit::EchoMode locked = c.secret ? QLineEdit::Password : QLineEdit::Normal;
         edit->setText(QStringLiteral("abc"));
         edit->setFocus();
@@ -365,22 +349,13 @@ TEST_F(SettingsPageTest, DoubleClickUnlocksAndLeavingLocksAgain)
         edit->end(false);
         QTest::keyClicks(edit, QStringLiteral("d"));
 
-        c.leave(page, edit);
+        c.leave(*settings, edit);
         EXPECT_FALSE(edit->hasFocus());
         EXPECT_TRUE(edit->isReadOnly());
         EXPECT_EQ(edit->echoMode(), locked);
         EXPECT_EQ(edit->text(), QStringLiteral("abcd"));
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
-}
-
-TEST_F(SettingsPageTest, APageWithoutOneOfTheWidgetsIsRefused)
-{
-    QWidget incomplete;
-    auto* edit = new QLineEdit(&incomplete);
-    edit->setObjectName(QStringLiteral("Edit1"));
-    EXPECT_THROW(SettingsPage(&incomplete, {iniPath(), fixture.connection, query, fixture.log, formats}),
-                 std::logic_error);
 }
 
 } // namespace

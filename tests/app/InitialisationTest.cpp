@@ -10,8 +10,12 @@
 
 #include "ui_Unit1.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -56,8 +60,8 @@ TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRo
 {
     run({"create table sf_sb_ (zls varchar(50), help varchar(50))", "insert into sf_sb_ values ('甲水务', '2023')"});
     TForm1 window(installation.executable());
-    window.ui->Edit2->setText(QStringLiteral("typed, not saved"));
-    window.ui->Edit10->setText(QStringLiteral("9999"));
+    testing::component<QLineEdit>(window, "Edit2")->setText(QStringLiteral("typed, not saved"));
+    testing::component<QLineEdit>(window, "Edit10")->setText(QStringLiteral("9999"));
     window.Timer1Timer();
 
     EXPECT_FALSE(window.Timer1->isActive());
@@ -70,15 +74,15 @@ TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRo
     EXPECT_EQ(rows("select web, apikey, gsid from qarvo_"), QList<QStringList>({{defaultAddress, "", "0000"}}));
     // The edits show the row just made, so the numbers generated in this session carry the
     // company code.
-    EXPECT_EQ(window.ui->Edit1->text(), defaultAddress);
-    EXPECT_EQ(window.ui->Edit2->text(), QString());
-    EXPECT_EQ(window.ui->Edit10->text(), QStringLiteral("0000"));
+    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit1")->text(), defaultAddress);
+    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit2")->text(), QString());
+    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
     EXPECT_TRUE(QFile::exists(installation.filePath(QStringLiteral("Desktop/甲水务zozudeda.desktop"))));
 
     // The next run finds everything in place: it loads the row and logs nothing new.
     window.Timer1Timer();
-    EXPECT_EQ(window.ui->Edit1->text(), defaultAddress);
-    EXPECT_EQ(window.ui->Edit10->text(), QStringLiteral("0000"));
+    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit1")->text(), defaultAddress);
+    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
     EXPECT_EQ(linesAfterCreation(window).size(), 4);
     EXPECT_EQ(rows("select count(*) from qarvo_"), QList<QStringList>({{"1"}}));
     EXPECT_EQ(QDir(installation.filePath(QStringLiteral("Desktop"))).entryList(QDir::Files).size(), 1);
@@ -115,8 +119,8 @@ TEST_F(Initialisation, AnEmptySettingsTableGetsTheDefaultRowShownAtOnce)
     TForm1 window(installation.executable());
     window.Timer1Timer();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("dezaviz 【】"));
-    EXPECT_EQ(window.ui->Edit10->text(), QStringLiteral("0000"));
-    EXPECT_EQ(window.ui->Edit2->text(), QString());
+    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
+    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit2")->text(), QString());
     EXPECT_EQ(linesAfterCreation(window), QStringList({stamp + QStringLiteral(" 成功连接到数据源：srv,billing.db")}));
     EXPECT_EQ(rows("select web, apikey, gsid from qarvo_"), QList<QStringList>({{defaultAddress, "", "0000"}}));
 }
@@ -128,11 +132,11 @@ TEST_F(Initialisation, StoredSettingsReplaceWhatWasTypedButNotSaved)
          "insert into qarvo_ values ('http://platform.example/api/', 'key-1', '0012')",
          "create table qarvo_yhinfo (stationNo varchar(50))", "create table qarvo_sendlog (xh integer)"});
     TForm1 window(installation.executable());
-    window.ui->Edit10->setText(QStringLiteral("9999"));
+    testing::component<QLineEdit>(window, "Edit10")->setText(QStringLiteral("9999"));
     window.Timer1Timer();
-    EXPECT_EQ(window.ui->Edit1->text(), QStringLiteral("http://platform.example/api/"));
-    EXPECT_EQ(window.ui->Edit2->text(), QStringLiteral("key-1"));
-    EXPECT_EQ(window.ui->Edit10->text(), QStringLiteral("0012"));
+    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit1")->text(), QStringLiteral("http://platform.example/api/"));
+    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit2")->text(), QStringLiteral("key-1"));
+    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0012"));
 }
 
 // The unguarded steps: an error ends the run with nothing created and the title unchanged.

@@ -11,10 +11,14 @@
 
 #include "ui_Unit1.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -49,9 +53,9 @@ TEST_F(Startup, FirstStartInAnEmptyFolderWritesTheDefaultsAndTheScheduleLine)
     {
         TForm1 window(installation.executable());
         EXPECT_EQ(installation.read("tumbel.ini"), QByteArray("[option]\r\ndsopen=0\r\ndstime=0:10:00\r\n"));
-        EXPECT_FALSE(window.ui->CheckBox1->isChecked());
-        EXPECT_TRUE(window.ui->DateTimePicker3->isEnabled());
-        EXPECT_EQ(window.ui->DateTimePicker3->time(), QTime(0, 0, 0));
+        EXPECT_FALSE(testing::component<QCheckBox>(window, "CheckBox1")->isChecked());
+        EXPECT_TRUE(testing::component<QTimeEdit>(window, "DateTimePicker3")->isEnabled());
+        EXPECT_EQ(testing::component<QTimeEdit>(window, "DateTimePicker3")->time(), QTime(0, 0, 0));
         EXPECT_EQ(window.statusPanel(0), QStringLiteral("定时上报：未开启"));
         EXPECT_TRUE(window.Timer1->isActive());
         EXPECT_EQ(window.LogFileName(), QStringLiteral("20231219_qarvo.log"));
@@ -59,7 +63,7 @@ TEST_F(Startup, FirstStartInAnEmptyFolderWritesTheDefaultsAndTheScheduleLine)
     }
     clock.advance(60 * 60 * 1000);
     TForm1 second(installation.executable());
-    EXPECT_EQ(second.ui->DateTimePicker3->time(), QTime(0, 10, 0));
+    EXPECT_EQ(testing::component<QTimeEdit>(second, "DateTimePicker3")->time(), QTime(0, 10, 0));
     EXPECT_EQ(savedLog(second), QStringLiteral("\r\n2023-12-19 08:05:03.042 定时上报：未开启\r\n"
                                                "\r\n2023-12-19 09:05:03.042 定时上报：未开启\r\n")
                                     .toUtf8());
@@ -106,9 +110,9 @@ TEST_F(Startup, ScheduleOnIsShownLoggedAndLeftUnwritten)
     const QByteArray ini = "[option]\r\ndsopen=1\r\ndstime=08:30:00\r\n";
     installation.write("tumbel.ini", ini);
     TForm1 window(installation.executable());
-    EXPECT_TRUE(window.ui->CheckBox1->isChecked());
-    EXPECT_FALSE(window.ui->DateTimePicker3->isEnabled());
-    EXPECT_EQ(window.ui->DateTimePicker3->time(), QTime(8, 30, 0));
+    EXPECT_TRUE(testing::component<QCheckBox>(window, "CheckBox1")->isChecked());
+    EXPECT_FALSE(testing::component<QTimeEdit>(window, "DateTimePicker3")->isEnabled());
+    EXPECT_EQ(testing::component<QTimeEdit>(window, "DateTimePicker3")->time(), QTime(8, 30, 0));
     EXPECT_EQ(installation.read("tumbel.ini"), ini);
     EXPECT_EQ(window.statusPanel(0), QStringLiteral(" 定时上报时间：08:30:00"));
     EXPECT_EQ(window.activityLog().lines(),
@@ -121,13 +125,13 @@ TEST_F(Startup, DatePickersStartAroundToday)
     const QDate today = startTime.date();
     EXPECT_EQ(window.ui->DateTimePicker1->date(), today.addDays(-1));
     EXPECT_EQ(window.ui->DateTimePicker2->date(), today);
-    EXPECT_EQ(window.ui->DateTimePicker4->date(), today);
-    EXPECT_EQ(window.ui->DateTimePicker5->date(), today);
+    EXPECT_EQ(testing::component<QDateEdit>(window, "DateTimePicker4")->date(), today);
+    EXPECT_EQ(testing::component<QDateEdit>(window, "DateTimePicker5")->date(), today);
     for (QDateEdit* picker : {window.ui->DateTimePicker1, window.ui->DateTimePicker2}) {
         EXPECT_EQ(picker->maximumDate(), today);
         EXPECT_EQ(picker->minimumDate(), today.addDays(-360));
     }
-    EXPECT_FALSE(window.ui->Button11->isEnabled());
+    EXPECT_FALSE(testing::component<QPushButton>(window, "Button11")->isEnabled());
     EXPECT_FALSE(window.ui->Button15->isEnabled());
 }
 

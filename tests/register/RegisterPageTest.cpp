@@ -50,45 +50,6 @@ struct RegisterRow {
     QVariant autobit;
 };
 
-// The page "用户信息" as the main window lays it out: the group box that receives the grid and
-// the edit panel, with the component names the page looks for.
-class Page : public QWidget {
-public:
-    Page()
-    {
-        auto* layout = new QHBoxLayout(this);
-        auto* list = make<QGroupBox>("GroupBox4", this);
-        new QVBoxLayout(list);
-        layout->addWidget(list);
-        auto* panel = make<QGroupBox>("GroupBox5", this);
-        auto* fields = new QVBoxLayout(panel);
-        layout->addWidget(panel);
-        for (const char* name : {"Edit3", "Edit4", "Edit5", "Edit6"})
-            fields->addWidget(make<QLineEdit>(name, panel));
-        fields->addWidget(make<QCheckBox>("CheckBox3", panel));
-        get<QCheckBox>("CheckBox3")->setChecked(true);
-        fields->addWidget(make<QCheckBox>("CheckBox2", panel));
-        for (const char* name : {"Button10", "Button7", "Button4", "Button8", "Button14", "Button9"})
-            fields->addWidget(make<QPushButton>(name, panel));
-    }
-
-    template <class T = QLineEdit> T* get(const char* name) const
-    {
-        auto* found = findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            throw std::logic_error(name);
-        return found;
-    }
-
-private:
-    template <class T> T* make(const char* name, QWidget* parent)
-    {
-        auto* widget = new T(parent);
-        widget->setObjectName(QString::fromLatin1(name));
-        return widget;
-    }
-};
-
 class RegisterPageTest : public ::testing::Test {
 protected:
     RegisterPageTest()
@@ -106,8 +67,9 @@ protected:
         target.connectionString = databasePath();
         connection.setTarget(target);
         companyCode.setText(QStringLiteral("0012"));
-        registerPage = new RegisterPage(&page, {connection, ADOQuery2, ADOQuery4, log, currentOperator, companyCode,
-                                                []() -> const SqlDialect& { return sqlite(); }});
+        registerPage = std::make_unique<RegisterPage>(
+            RegisterPage::Context{connection, ADOQuery2, ADOQuery4, log, currentOperator, companyCode,
+                                  []() -> const SqlDialect& { return sqlite(); }});
     }
 
     ~RegisterPageTest() override
@@ -117,6 +79,15 @@ protected:
         connection.close();
         QSqlDatabase::database(fixtureConnection(), false).close();
         QSqlDatabase::removeDatabase(fixtureConnection());
+    }
+
+    // A widget of the page by its component name.
+    template <class T = QLineEdit> T* get(const char* name) const
+    {
+        auto* found = registerPage->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            throw std::logic_error(name);
+        return found;
     }
 
     QString databasePath() const { return folder.filePath(QStringLiteral("billing.db")); }
@@ -158,13 +129,13 @@ protected:
     QString panel() const
     {
         return QStringList{text("Edit3"), text("Edit4"), text("Edit5"), text("Edit6"),
-                           page.get<QCheckBox>("CheckBox2")->isChecked() ? QStringLiteral("ticked")
-                                                                         : QStringLiteral("unticked")}
+                           get<QCheckBox>("CheckBox2")->isChecked() ? QStringLiteral("ticked")
+                                                                    : QStringLiteral("unticked")}
             .join(QLatin1Char('|'));
     }
 
-    QString text(const char* name) const { return page.get(name)->text(); }
-    QLineEdit* edit(const char* name) const { return page.get(name); }
+    QString text(const char* name) const { return get(name)->text(); }
+    QLineEdit* edit(const char* name) const { return get(name); }
 
     QStringList shownTexts() const
     {
@@ -176,9 +147,9 @@ protected:
 
     void showPage()
     {
-        page.show();
-        QApplication::setActiveWindow(&page);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        registerPage->show();
+        QApplication::setActiveWindow(registerPage.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(registerPage.get()));
     }
 
     QTemporaryDir folder;
@@ -193,8 +164,7 @@ protected:
     ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
     QString currentOperator = QStringLiteral("张三");
     QLineEdit companyCode;
-    Page page;
-    RegisterPage* registerPage = nullptr;
+    std::unique_ptr<RegisterPage> registerPage;
 };
 
 TEST_F(RegisterPageTest, TypingALedgerNumberGeneratesThePlatformNumberAndEmptiesTheRest)
@@ -202,7 +172,7 @@ TEST_F(RegisterPageTest, TypingALedgerNumberGeneratesThePlatformNumberAndEmpties
     showPage();
     edit("Edit5")->setText(QStringLiteral("旧名"));
     edit("Edit6")->setText(QStringLiteral("旧址"));
-    page.get<QCheckBox>("CheckBox2")->setChecked(true);
+    get<QCheckBox>("CheckBox2")->setChecked(true);
     edit("Edit4")->setFocus();
     QTest::keyClicks(edit("Edit4"), QStringLiteral("345"));
     EXPECT_EQ(panel(), QStringLiteral("0012345|345|||unticked"));
@@ -211,11 +181,11 @@ TEST_F(RegisterPageTest, TypingALedgerNumberGeneratesThePlatformNumberAndEmpties
 TEST_F(RegisterPageTest, WithoutGenerationALedgerNumberLeavesThePlatformNumber)
 {
     showPage();
-    page.get<QCheckBox>("CheckBox3")->setChecked(false);
+    get<QCheckBox>("CheckBox3")->setChecked(false);
     edit("Edit3")->setText(QStringLiteral("P-1"));
     edit("Edit5")->setText(QStringLiteral("旧名"));
     edit("Edit6")->setText(QStringLiteral("旧址"));
-    page.get<QCheckBox>("CheckBox2")->setChecked(true);
+    get<QCheckBox>("CheckBox2")->setChecked(true);
     edit("Edit4")->setFocus();
     QTest::keyClicks(edit("Edit4"), QStringLiteral("345"));
     EXPECT_EQ(panel(), QStringLiteral("P-1|345|||unticked"));
@@ -236,10 +206,10 @@ TEST_F(RegisterPageTest, TypingAPlatformNumberClearsTheLedgerNumber)
         // Set up away from the platform number: with the focus there, the program's own change
         // of it would clear the ledger number as well.
         edit("Edit5")->setFocus();
-        page.get<QCheckBox>("CheckBox3")->setChecked(true);
+        get<QCheckBox>("CheckBox3")->setChecked(true);
         edit("Edit4")->setText(QStringLiteral("345"));
         edit("Edit5")->setText(QStringLiteral("旧名"));
-        page.get<QCheckBox>("CheckBox3")->setChecked(c.generate);
+        get<QCheckBox>("CheckBox3")->setChecked(c.generate);
         edit("Edit3")->setFocus();
         edit("Edit3")->end(false);
         QTest::keyClicks(edit("Edit3"), QStringLiteral("X"));
@@ -267,19 +237,19 @@ TEST_F(RegisterPageTest, FillShowsTheRowAsStored)
         {"not generating", false, QStringLiteral("1"), 2, QStringLiteral("9999345|345|王五|幸福路1号|ticked")},
         {"a manual row", true, QStringLiteral("345"), 1, QStringLiteral("0012346|346|赵六|x|unticked")},
     };
-    registerPage->Button7Click();
+    registerPage->refresh();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        page.get<QCheckBox>("CheckBox3")->setChecked(c.generate);
+        get<QCheckBox>("CheckBox3")->setChecked(c.generate);
         edit("Edit4")->setText(c.shownBefore);
         edit("Edit3")->setText(QStringLiteral("typed"));
         ADOQuery2.moveTo(c.recNo);
-        registerPage->Button9Click();
+        registerPage->fillPanel();
         EXPECT_EQ(panel(), c.expected);
     }
 
     // Typing after a fill still runs the cascade.
-    page.get<QCheckBox>("CheckBox3")->setChecked(true);
+    get<QCheckBox>("CheckBox3")->setChecked(true);
     edit("Edit4")->setFocus();
     edit("Edit4")->end(false);
     QTest::keyClicks(edit("Edit4"), QStringLiteral("7"));
@@ -291,12 +261,12 @@ TEST_F(RegisterPageTest, CorrectingAFilledRowUpdatesItInsteadOfAddingAnother)
     showPage();
     insert(
         {{QStringLiteral("9999345"), QStringLiteral("345"), QStringLiteral("王五"), QStringLiteral("幸福路1号"), 1}});
-    registerPage->Button7Click();
+    registerPage->refresh();
     edit("Edit6")->setFocus();
     edit("Edit6")->end(false);
     QTest::keyClicks(edit("Edit6"), QStringLiteral("A"));
-    page.get<QPushButton>("Button4")->setFocus();
-    registerPage->Button4Click();
+    get<QPushButton>("Button4")->setFocus();
+    registerPage->saveRow();
 
     EXPECT_EQ(table(), QStringList{"9999345|345|王五|幸福路1号A|1"});
     EXPECT_EQ(shownTexts(), QStringList{"提示/更新成功！"});
@@ -309,7 +279,7 @@ TEST_F(RegisterPageTest, MovingTheCurrentRowWithTheKeyboardFillsThePanel)
     insert({{QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 0},
             {QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 0},
             {QStringLiteral("C"), QStringLiteral("3"), QStringLiteral("丙"), QStringLiteral("c"), 1}});
-    registerPage->Button7Click();
+    registerPage->refresh();
     showPage();
     DBGridEh* grid = registerPage->grid();
     grid->setFocus();
@@ -339,7 +309,7 @@ TEST_F(RegisterPageTest, ReloadListsManualRowsFirstAndKeepsThePosition)
             {QStringLiteral("C"), QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("b"), 0},
             {QStringLiteral("A"), QStringLiteral("3"), QStringLiteral("c"), QStringLiteral("c"), 1},
             {QStringLiteral("D"), QStringLiteral("4"), QStringLiteral("d"), QStringLiteral("d"), {}}});
-    registerPage->Button7Click();
+    registerPage->refresh();
     QStringList order;
     for (int row = 0; row < ADOQuery2.recordCount(); ++row)
         order << ADOQuery2.valueAt(row, ADOQuery2.fieldIndex(QStringLiteral("stationNo"))).toString();
@@ -348,7 +318,7 @@ TEST_F(RegisterPageTest, ReloadListsManualRowsFirstAndKeepsThePosition)
 
     registerPage->grid()->setCurrentRow(2);
     EXPECT_EQ(ADOQuery2.recNo(), 3);
-    registerPage->Button7Click();
+    registerPage->refresh();
     EXPECT_EQ(ADOQuery2.recNo(), 3);
     EXPECT_EQ(registerPage->grid()->currentRow(), 2);
     EXPECT_EQ(text("Edit4"), QStringLiteral("3"));
@@ -356,7 +326,7 @@ TEST_F(RegisterPageTest, ReloadListsManualRowsFirstAndKeepsThePosition)
     // A position the shorter list no longer has falls back to the first row.
     ADOQuery2.moveTo(4);
     run(QStringLiteral("delete from qarvo_yhinfo where stationNo in ('A', 'B')"));
-    registerPage->Button7Click();
+    registerPage->refresh();
     EXPECT_EQ(ADOQuery2.recNo(), 1);
     EXPECT_EQ(text("Edit4"), QStringLiteral("4"));
 }
@@ -366,7 +336,7 @@ TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreen)
     insert({{QStringLiteral("A"), QStringLiteral("1"), {}, {}, 1},
             {QStringLiteral("B"), QStringLiteral("2"), {}, {}, 0},
             {QStringLiteral("C"), QStringLiteral("3"), {}, {}, {}}});
-    registerPage->Button7Click();
+    registerPage->refresh();
     const QColor green(0, 128, 0);
     auto* columns = registerPage->grid()->columnModel();
     const struct {
@@ -386,13 +356,13 @@ TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreen)
 TEST_F(RegisterPageTest, LookupFillsNameAndAddressFromBilling)
 {
     edit("Edit4")->setText(QStringLiteral("345"));
-    registerPage->Button10Click();
+    registerPage->lookUpCustomer();
     EXPECT_EQ(panel(), QStringLiteral("0012345|345|王五|幸福路1号|ticked"));
 
     edit("Edit4")->setText(QStringLiteral("34"));
     edit("Edit5")->setText(QStringLiteral("typed"));
-    page.get<QCheckBox>("CheckBox2")->setChecked(true);
-    registerPage->Button10Click();
+    get<QCheckBox>("CheckBox2")->setChecked(true);
+    registerPage->lookUpCustomer();
     EXPECT_EQ(panel(), QStringLiteral("001234|34|||unticked"));
 }
 
@@ -400,13 +370,13 @@ TEST_F(RegisterPageTest, SavingANewNumberInsertsLogsTheLineAndShowsTheReloadedRo
 {
     showPage();
     insert({{QStringLiteral("0012000"), QStringLiteral("000"), QStringLiteral("甲"), QStringLiteral("a"), 0}});
-    registerPage->Button7Click();
+    registerPage->refresh();
     edit("Edit4")->setFocus();
     edit("Edit4")->clear();
     QTest::keyClicks(edit("Edit4"), QStringLiteral("345"));
-    registerPage->Button10Click();
-    page.get<QPushButton>("Button4")->setFocus();
-    registerPage->Button4Click();
+    registerPage->lookUpCustomer();
+    get<QPushButton>("Button4")->setFocus();
+    registerPage->saveRow();
 
     EXPECT_EQ(log.lines().value(0),
               QStringLiteral("2024-03-01 09:15:02.123 张三 添加：0012345','345','王五','幸福路1号',-1"));
@@ -424,10 +394,10 @@ TEST_F(RegisterPageTest, SavingOnAnEmptyListClearsThePanelThroughTheCascade)
     QTest::keyClicks(edit("Edit4"), QStringLiteral("77"));
     edit("Edit5")->setText(QStringLiteral("名"));
     edit("Edit6")->setText(QStringLiteral("址"));
-    page.get<QPushButton>("Button4")->setFocus();
+    get<QPushButton>("Button4")->setFocus();
     QStringList shownNumbers;
     QObject::connect(edit("Edit3"), &QLineEdit::textChanged, [&](const QString& t) { shownNumbers << t; });
-    registerPage->Button4Click();
+    registerPage->saveRow();
     // Typed without "获取信息": the cascade has unticked the mode, so the row is manual.
     EXPECT_EQ(table(), QStringList{"001277|77|名|址|0"});
     EXPECT_EQ(log.lines().value(0), QStringLiteral("2024-03-01 09:15:02.123 张三 添加：001277','77','名','址',0"));
@@ -442,12 +412,12 @@ TEST_F(RegisterPageTest, SavingAnExistingNumberUpdatesEveryRowWithIt)
     insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 1},
             {QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 1},
             {QStringLiteral("P1"), QStringLiteral("3"), QStringLiteral("丙"), QStringLiteral("c"), 0}});
-    page.get<QCheckBox>("CheckBox3")->setChecked(false);
+    get<QCheckBox>("CheckBox3")->setChecked(false);
     edit("Edit3")->setText(QStringLiteral("P1"));
     edit("Edit4")->setText(QStringLiteral("9"));
     edit("Edit5")->setText(QStringLiteral("新名"));
     edit("Edit6")->setText(QStringLiteral("新址"));
-    registerPage->Button4Click();
+    registerPage->saveRow();
 
     EXPECT_EQ(table(), QStringList({"P1|9|新名|新址|0", "P2|2|乙|b|1", "P1|9|新名|新址|0"}));
     EXPECT_EQ(shownTexts(), QStringList{"提示/更新成功！"});
@@ -461,12 +431,12 @@ TEST_F(RegisterPageTest, TextsWithQuotesAndCommentsAreStoredAndLoggedAsTyped)
 {
     const QString name = QStringLiteral("O'Brien\"; drop table qarvo_yhinfo; --");
     const QString address = QStringLiteral("a'--b;c','d");
-    page.get<QCheckBox>("CheckBox3")->setChecked(false);
+    get<QCheckBox>("CheckBox3")->setChecked(false);
     edit("Edit3")->setText(QStringLiteral("P';--"));
     edit("Edit4")->setText(QStringLiteral("1'1"));
     edit("Edit5")->setText(name);
     edit("Edit6")->setText(address);
-    registerPage->Button4Click();
+    registerPage->saveRow();
     EXPECT_EQ(table(),
               QStringList{QStringLiteral("P';--|1'1|") + name + QLatin1Char('|') + address + QStringLiteral("|0")});
     EXPECT_EQ(log.lines().value(0), QStringLiteral("2024-03-01 09:15:02.123 张三 添加：P';--','1'1','") + name +
@@ -475,17 +445,17 @@ TEST_F(RegisterPageTest, TextsWithQuotesAndCommentsAreStoredAndLoggedAsTyped)
     // The existence test finds the same row again by its exact platform number.
     edit("Edit3")->setText(QStringLiteral("P';--"));
     edit("Edit4")->setText(QStringLiteral("2"));
-    registerPage->Button4Click();
+    registerPage->saveRow();
     EXPECT_EQ(table(), QStringList{QStringLiteral("P';--|2|||0")});
 }
 
 TEST_F(RegisterPageTest, AFailingSaveHasLoggedItsLineAndDoesNotReload)
 {
-    page.get<QCheckBox>("CheckBox3")->setChecked(false);
+    get<QCheckBox>("CheckBox3")->setChecked(false);
     edit("Edit3")->setText(QStringLiteral("P1"));
     // 21 characters: one more than the ledger number's column holds.
     edit("Edit4")->setText(QString(21, QLatin1Char('9')));
-    EXPECT_THROW(registerPage->Button4Click(), std::runtime_error);
+    EXPECT_THROW(registerPage->saveRow(), std::runtime_error);
     EXPECT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines().value(0).contains(QStringLiteral(" 添加：P1','999999999999999999999','")));
     EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -498,18 +468,18 @@ TEST_F(RegisterPageTest, DeleteAsksLogsAndRemovesTheCurrentRow)
     insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 0},
             {QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 0},
             {QStringLiteral("P3"), QStringLiteral("3"), QStringLiteral("丙"), QStringLiteral("c"), 0}});
-    page.get<QCheckBox>("CheckBox3")->setChecked(false);
-    registerPage->Button7Click();
+    get<QCheckBox>("CheckBox3")->setChecked(false);
+    registerPage->refresh();
     registerPage->grid()->setCurrentRow(1);
 
     dialogs.answer(ScriptedDialogs::Answer::Cancel);
-    registerPage->Button8Click();
+    registerPage->deleteRow();
     EXPECT_EQ(shownTexts(), QStringList{"询问/是否要删除:P2,乙吗？"});
     EXPECT_EQ(dialogs.shown.value(0).buttons, ScriptedDialogs::Buttons::OkCancel);
     EXPECT_EQ(table().size(), 3);
     EXPECT_TRUE(log.lines().isEmpty());
 
-    registerPage->Button8Click();
+    registerPage->deleteRow();
     EXPECT_EQ(table(), QStringList({"P1|1|甲|a|0", "P3|3|丙|c|0"}));
     EXPECT_EQ(log.lines(), QStringList{"2024-03-01 09:15:02.123 张三 删除：P2,乙"});
     // Gone from the list at once; the next row is current and fills the panel.
@@ -523,16 +493,16 @@ TEST_F(RegisterPageTest, SwitchToManualAsksAndUpdatesTheRowInPlace)
     insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 0},
             {QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 1},
             {QStringLiteral("P3"), QStringLiteral("3"), QStringLiteral("丙"), QStringLiteral("c"), 1}});
-    registerPage->Button7Click();
+    registerPage->refresh();
     registerPage->grid()->setCurrentRow(2);
     const QString before = panel();
 
     dialogs.answer(ScriptedDialogs::Answer::Cancel);
-    registerPage->N17Click();
+    registerPage->setManual();
     EXPECT_EQ(shownTexts(), QStringList{"询问/把当前用户置手动吗？"});
     EXPECT_EQ(table().value(2), QStringLiteral("P3|3|丙|c|1"));
 
-    registerPage->N17Click();
+    registerPage->setManual();
     EXPECT_EQ(table(), QStringList({"P1|1|甲|a|0", "P2|2|乙|b|1", "P3|3|丙|c|0"}));
     EXPECT_TRUE(log.lines().isEmpty());
     // Not reloaded: the row keeps its place, now green; the panel is not refilled.
@@ -547,9 +517,9 @@ TEST_F(RegisterPageTest, DeleteAndSwitchOnAnEmptyListDoNothing)
 {
     for (bool opened : {false, true}) {
         if (opened)
-            registerPage->Button7Click();
-        registerPage->Button8Click();
-        registerPage->N17Click();
+            registerPage->refresh();
+        registerPage->deleteRow();
+        registerPage->setManual();
         EXPECT_TRUE(dialogs.shown.isEmpty()) << opened;
         EXPECT_TRUE(log.lines().isEmpty()) << opened;
     }
@@ -581,7 +551,7 @@ TEST_F(RegisterPageTest, ContextMenuItemsNeedAnOperator)
     for (const auto& s : states) {
         SCOPED_TRACE(s.state);
         currentOperator = s.name;
-        page.get<QPushButton>("Button8")->setEnabled(s.deleteEnabled);
+        get<QPushButton>("Button8")->setEnabled(s.deleteEnabled);
         menu->popup(QPoint(0, 0));
         EXPECT_EQ(remove->isEnabled(), s.expected);
         EXPECT_EQ(manual->isEnabled(), s.expected);
@@ -592,15 +562,15 @@ TEST_F(RegisterPageTest, ContextMenuItemsNeedAnOperator)
 TEST_F(RegisterPageTest, MenuDeleteAndButtonsRunTheirCommands)
 {
     insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 0}});
-    registerPage->Button7Click();
+    registerPage->refresh();
     registerPage->contextMenu()->findChild<QAction*>(QStringLiteral("N9"))->trigger();
     EXPECT_EQ(shownTexts(), QStringList{"询问/是否要删除:P1,甲吗？"});
     EXPECT_TRUE(table().isEmpty());
 
     // A click on a data cell fills the panel.
     insert({{QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 1}});
-    registerPage->Button7Click();
-    page.get<QCheckBox>("CheckBox3")->setChecked(false);
+    registerPage->refresh();
+    get<QCheckBox>("CheckBox3")->setChecked(false);
     edit("Edit3")->setText(QStringLiteral("typed"));
     showPage();
     DBGridEh* grid = registerPage->grid();

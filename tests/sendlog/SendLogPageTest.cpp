@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace tevrok {
@@ -34,42 +35,6 @@ const SqlDialect& sqlite()
 {
     return SqlDialect::forProvider(Connection::Provider::Sqlite);
 }
-
-// The page "报送记录" as the main window lays it out, with the component names the page looks for.
-class Page : public QWidget {
-public:
-    Page()
-    {
-        auto* layout = new QVBoxLayout(this);
-        make<QRadioButton>("RadioButton3")->setChecked(true);
-        make<QRadioButton>("RadioButton4");
-        make<QDateEdit>("DateTimePicker4")->setDate(QDate(2024, 3, 1));
-        make<QDateEdit>("DateTimePicker5")->setDate(QDate(2024, 3, 1));
-        make<QLineEdit>("Edit7");
-        for (const char* name : {"Button6", "Button12", "Button13"})
-            make<QPushButton>(name);
-        auto* box = make<QGroupBox>("GroupBox6");
-        new QVBoxLayout(box);
-        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            layout->addWidget(child);
-    }
-
-    template <class T = QLineEdit> T* get(const char* name) const
-    {
-        auto* found = findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            throw std::logic_error(name);
-        return found;
-    }
-
-private:
-    template <class T> T* make(const char* name)
-    {
-        auto* widget = new T(this);
-        widget->setObjectName(QString::fromLatin1(name));
-        return widget;
-    }
-};
 
 struct Send {
     QString stationNo;
@@ -91,7 +56,10 @@ protected:
         target.provider = Connection::Provider::Sqlite;
         target.connectionString = databasePath();
         connection.setTarget(target);
-        sendLogPage = new SendLogPage(&page, {connection, ADOQuery3, []() -> const SqlDialect& { return sqlite(); }});
+        sendLogPage = std::make_unique<SendLogPage>(
+            SendLogPage::Context{connection, ADOQuery3, []() -> const SqlDialect& { return sqlite(); }});
+        for (const char* picker : {"DateTimePicker4", "DateTimePicker5"})
+            get<QDateEdit>(picker)->setDate(QDate(2024, 3, 1));
     }
 
     ~SendLogPageTest() override
@@ -100,6 +68,15 @@ protected:
         connection.close();
         QSqlDatabase::database(fixtureConnection(), false).close();
         QSqlDatabase::removeDatabase(fixtureConnection());
+    }
+
+    // A widget of the page by its component name.
+    template <class T = QLineEdit> T* get(const char* name) const
+    {
+        auto* found = sendLogPage->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            throw std::logic_error(name);
+        return found;
     }
 
     QString databasePath() const { return folder.filePath(QStringLiteral("billing.db")); }
@@ -155,16 +132,15 @@ protected:
 
     void selectDates(QDate first, QDate last)
     {
-        page.get<QRadioButton>("RadioButton4")->click();
-        page.get<QDateEdit>("DateTimePicker4")->setDate(first);
-        page.get<QDateEdit>("DateTimePicker5")->setDate(last);
+        get<QRadioButton>("RadioButton4")->click();
+        get<QDateEdit>("DateTimePicker4")->setDate(first);
+        get<QDateEdit>("DateTimePicker5")->setDate(last);
     }
 
     QTemporaryDir folder;
     Connection connection;
     DataSet ADOQuery3{connection};
-    Page page;
-    SendLogPage* sendLogPage = nullptr;
+    std::unique_ptr<SendLogPage> sendLogPage;
 };
 
 const QDateTime march1(QDate(2024, 3, 1), QTime(0, 0));
@@ -172,7 +148,7 @@ const QDateTime march1(QDate(2024, 3, 1), QTime(0, 0));
 TEST_F(SendLogPageTest, FirstShowingListsTheNewestThousand)
 {
     insert(everyMinute(QStringLiteral("A"), march1, 1200));
-    sendLogPage->Button6Click();
+    sendLogPage->refresh();
     EXPECT_EQ(ADOQuery3.recordCount(), 1000);
     EXPECT_EQ(footerCount(), QStringLiteral("1000"));
     const QStringList times = listed("sendtime");
@@ -185,15 +161,15 @@ TEST_F(SendLogPageTest, APlatformNumberListsAllItsRows)
 {
     insert(everyMinute(QStringLiteral("A"), march1, 1100) + everyMinute(QStringLiteral("B"), march1, 5) +
            everyMinute(QStringLiteral(" A"), march1, 2));
-    page.get("Edit7")->setText(QStringLiteral("A"));
-    sendLogPage->Button6Click();
+    get("Edit7")->setText(QStringLiteral("A"));
+    sendLogPage->refresh();
     EXPECT_EQ(ADOQuery3.recordCount(), 1100);
     EXPECT_EQ(footerCount(), QStringLiteral("1100"));
     EXPECT_EQ(listed("stationNo").filter(QRegularExpression(QStringLiteral("^A$"))).size(), 1100);
 
     // As typed: the blank is part of the number looked for.
-    page.get("Edit7")->setText(QStringLiteral(" A"));
-    sendLogPage->Button6Click();
+    get("Edit7")->setText(QStringLiteral(" A"));
+    sendLogPage->refresh();
     EXPECT_EQ(ADOQuery3.recordCount(), 2);
 }
 
@@ -219,8 +195,8 @@ TEST_F(SendLogPageTest, DateRangeIncludesItsWholeLastDay)
     };
     for (const Case& c : cases) {
         selectDates(c.first, c.last);
-        page.get("Edit7")->setText(c.stationNo);
-        sendLogPage->Button6Click();
+        get("Edit7")->setText(c.stationNo);
+        sendLogPage->refresh();
         EXPECT_EQ(listed("stationNo"), c.expected) << c.first.toString().toStdString();
     }
 }
@@ -228,27 +204,27 @@ TEST_F(SendLogPageTest, DateRangeIncludesItsWholeLastDay)
 TEST_F(SendLogPageTest, ConditionsWaitForTheReload)
 {
     insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2));
-    auto* from = page.get<QDateEdit>("DateTimePicker4");
-    auto* to = page.get<QDateEdit>("DateTimePicker5");
+    auto* from = get<QDateEdit>("DateTimePicker4");
+    auto* to = get<QDateEdit>("DateTimePicker5");
     EXPECT_FALSE(from->isEnabled());
     EXPECT_FALSE(to->isEnabled());
 
-    sendLogPage->Button6Click();
+    sendLogPage->refresh();
     EXPECT_EQ(ADOQuery3.recordCount(), 5);
     selectDates(march1.date(), march1.date());
     EXPECT_TRUE(from->isEnabled());
     EXPECT_TRUE(to->isEnabled());
     EXPECT_EQ(ADOQuery3.recordCount(), 5);
-    page.get<QPushButton>("Button6")->click();
+    get<QPushButton>("Button6")->click();
     // The window connects "刷新显示"; the page leaves it alone.
     EXPECT_EQ(ADOQuery3.recordCount(), 5);
-    sendLogPage->Button6Click();
+    sendLogPage->refresh();
     EXPECT_EQ(ADOQuery3.recordCount(), 3);
 
-    page.get<QRadioButton>("RadioButton3")->click();
+    get<QRadioButton>("RadioButton3")->click();
     EXPECT_FALSE(from->isEnabled());
     EXPECT_EQ(ADOQuery3.recordCount(), 3);
-    sendLogPage->Button6Click();
+    sendLogPage->refresh();
     EXPECT_EQ(ADOQuery3.recordCount(), 5);
 }
 
@@ -257,17 +233,17 @@ TEST_F(SendLogPageTest, FilteringAfterScrollingMakesTheFirstRowCurrent)
     QList<Send> sends = everyMinute(QStringLiteral("A"), march1, 997);
     sends << everyMinute(QStringLiteral("C"), march1.addDays(1), 3);
     insert(sends);
-    sendLogPage->Button6Click();
+    sendLogPage->refresh();
     sendLogPage->grid()->setCurrentRow(799);
     EXPECT_EQ(ADOQuery3.recNo(), 800);
 
     // The position survives a reload of a list long enough to hold it.
-    sendLogPage->Button6Click();
+    sendLogPage->refresh();
     EXPECT_EQ(ADOQuery3.recNo(), 800);
     EXPECT_EQ(sendLogPage->grid()->currentRow(), 799);
 
-    page.get("Edit7")->setText(QStringLiteral("C"));
-    sendLogPage->Button6Click();
+    get("Edit7")->setText(QStringLiteral("C"));
+    sendLogPage->refresh();
     EXPECT_EQ(ADOQuery3.recordCount(), 3);
     EXPECT_EQ(ADOQuery3.recNo(), 1);
     EXPECT_EQ(sendLogPage->grid()->currentRow(), 0);
@@ -277,14 +253,14 @@ TEST_F(SendLogPageTest, ShowAllClearsTheConditions)
 {
     insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2));
     selectDates(march1.date(), march1.date());
-    page.get("Edit7")->setText(QStringLiteral("A"));
-    sendLogPage->Button6Click();
+    get("Edit7")->setText(QStringLiteral("A"));
+    sendLogPage->refresh();
     EXPECT_EQ(ADOQuery3.recordCount(), 3);
 
-    page.get<QPushButton>("Button12")->click();
-    EXPECT_TRUE(page.get<QRadioButton>("RadioButton3")->isChecked());
-    EXPECT_FALSE(page.get<QDateEdit>("DateTimePicker4")->isEnabled());
-    EXPECT_TRUE(page.get("Edit7")->text().isEmpty());
+    get<QPushButton>("Button12")->click();
+    EXPECT_TRUE(get<QRadioButton>("RadioButton3")->isChecked());
+    EXPECT_FALSE(get<QDateEdit>("DateTimePicker4")->isEnabled());
+    EXPECT_TRUE(get("Edit7")->text().isEmpty());
     EXPECT_EQ(ADOQuery3.recordCount(), 5);
 }
 
@@ -297,23 +273,23 @@ TEST_F(SendLogPageTest, QueryFiltersOnTheCurrentRowsNumber)
     // Neither a closed nor an empty list has a row to filter on.
     query->trigger();
     EXPECT_FALSE(ADOQuery3.isOpen());
-    sendLogPage->Button6Click();
+    sendLogPage->refresh();
     query->trigger();
-    EXPECT_TRUE(page.get("Edit7")->text().isEmpty());
+    EXPECT_TRUE(get("Edit7")->text().isEmpty());
 
     insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2) +
            everyMinute(QStringLiteral("B"), march1.addDays(9), 2));
     selectDates(march1.addDays(5).date(), march1.addDays(8).date());
-    page.get<QRadioButton>("RadioButton3")->click();
-    sendLogPage->Button6Click();
+    get<QRadioButton>("RadioButton3")->click();
+    sendLogPage->refresh();
     sendLogPage->grid()->setCurrentRow(3);
     query->trigger();
-    EXPECT_EQ(page.get("Edit7")->text(), QStringLiteral("B"));
+    EXPECT_EQ(get("Edit7")->text(), QStringLiteral("B"));
     EXPECT_EQ(listed("stationNo"), QStringList({"B", "B", "B", "B"}));
 
     // The date choice stays as it is.
-    page.get<QRadioButton>("RadioButton4")->click();
-    sendLogPage->N12Click();
+    get<QRadioButton>("RadioButton4")->click();
+    sendLogPage->showSendsOfCurrentStation();
     EXPECT_EQ(ADOQuery3.recordCount(), 2);
 }
 
@@ -321,7 +297,7 @@ TEST_F(SendLogPageTest, GridShowsTheLogsColumnsAndTheMenuItsCommands)
 {
     DBGridEh* grid = sendLogPage->grid();
     EXPECT_EQ(grid->objectName(), QStringLiteral("DBGridEh3"));
-    EXPECT_EQ(grid->parentWidget(), page.get<QGroupBox>("GroupBox6"));
+    EXPECT_EQ(grid->parentWidget(), get<QGroupBox>("GroupBox6"));
     QStringList titles;
     QStringList hidden;
     for (const GridColumn& column : grid->columns()) {
@@ -334,11 +310,11 @@ TEST_F(SendLogPageTest, GridShowsTheLogsColumnsAndTheMenuItsCommands)
     EXPECT_EQ(hidden, QStringList({"unsendtime", "unsendjson", "retrununjson"}));
 
     insert({{"A", march1}});
-    sendLogPage->Button6Click();
+    sendLogPage->refresh();
     // Column 0 is the log's own number, read from the table.
     run(QStringLiteral("delete from qarvo_sendlog"));
     insert({{"B", march1}});
-    sendLogPage->Button6Click();
+    sendLogPage->refresh();
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("2"));
     for (int column : {2, 12, 13})
         EXPECT_TRUE(grid->isColumnHidden(column)) << column;
@@ -356,9 +332,9 @@ TEST_F(SendLogPageTest, GridShowsTheLogsColumnsAndTheMenuItsCommands)
 TEST_F(SendLogPageTest, ReloadReopensAClosedConnection)
 {
     insert({{"A", march1}});
-    sendLogPage->Button6Click();
+    sendLogPage->refresh();
     connection.close();
-    sendLogPage->Button6Click();
+    sendLogPage->refresh();
     EXPECT_TRUE(connection.isOpen());
     EXPECT_EQ(ADOQuery3.recordCount(), 1);
 }
