@@ -1,5 +1,6 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/windows/SystemMessage.h"
 #include "platform/windows/WideString.h"
 
 #include <windows.h>
@@ -55,8 +56,64 @@ std::wstring userSid()
 
 } // namespace
 
+namespace {
+
+// The lock file in the installation folder, opened without following a link in its place and
+// locked without waiting. A new file takes the folder's inherited access, so only those who may
+// write the folder can open it for writing. Returns INVALID_HANDLE_VALUE with error set.
+HANDLE lockInFolder(const std::wstring& path, bool& held, DWORD& error)
+{
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return file;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+        CloseHandle(file);
+        error = ERROR_CANT_ACCESS_FILE;
+        return INVALID_HANDLE_VALUE;
+    }
+    OVERLAPPED whole{};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+        error = GetLastError();
+        held = error == ERROR_LOCK_VIOLATION;
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+} // namespace
+
 InstanceLock::InstanceLock(const std::string& folder)
 {
+    std::string file = folder;
+    if (!file.empty() && file.back() != '\\' && file.back() != '/')
+        file += '\\';
+    file += fileName;
+    path_ = file;
+    bool held = false;
+    DWORD error = 0;
+    const HANDLE lock = lockInFolder(WideString::fromUtf8(file), held, error);
+    if (lock != INVALID_HANDLE_VALUE) {
+        lockFile_ = true;
+        handle_ = reinterpret_cast<long long>(lock);
+        state_ = State::Owned;
+        return;
+    }
+    if (held) {
+        state_ = State::HeldByAnother;
+        return;
+    }
+    reason_ = SystemMessage::of(error);
+    // Only a folder that takes no file falls back to the user's own mutex.
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT && error != ERROR_PATH_NOT_FOUND)
+        return;
+
     // Global\ with the user's SID in the name: one lock per installation folder and user, seen
     // from every session of that user, so that a scheduled task running in a session of its
     // own (or in none) and the window on the desktop find each other. A name taken by another
@@ -65,6 +122,8 @@ InstanceLock::InstanceLock(const std::string& folder)
     if (sid.empty())
         return;
     const std::wstring name = L"Global\\" + WideString::fromUtf8(nameFor(folder)) + L"-" + sid;
+    path_ = WideString::toUtf8(name);
+    reason_.clear();
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     if (!mutex)
         return;
@@ -87,10 +146,14 @@ InstanceLock::~InstanceLock()
 {
     if (handle_ == -1)
         return;
-    HANDLE mutex = reinterpret_cast<HANDLE>(handle_);
+    HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+    if (lockFile_) {
+        CloseHandle(handle);
+        return;
+    }
     if (state_ == State::Owned)
-        ReleaseMutex(mutex);
-    CloseHandle(mutex);
+        ReleaseMutex(handle);
+    CloseHandle(handle);
 }
 
 } // namespace tevrok::platform

@@ -14,11 +14,15 @@ using tevrok::wintest::ChildProcess;
 
 namespace {
 
-// A folder no other run of the tests uses.
+// A folder no other run of the tests uses, made.
 std::string uniqueFolder(const char* leaf)
 {
-    return "C:\\Tevrok-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()) + "\\" + leaf +
-           "\\";
+    const std::string parent =
+        "C:\\Tevrok-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
+    const std::string folder = parent + "\\" + leaf + "\\";
+    CreateDirectoryW(WideString::fromUtf8(parent).c_str(), nullptr);
+    CreateDirectoryW(WideString::fromUtf8(folder).c_str(), nullptr);
+    return folder;
 }
 
 // What a second process that starts from folder finds: 0 owned, 1 held by another, 2 failed.
@@ -34,6 +38,8 @@ WIN_TEST(SecondStartFromTheSameFolderIsRefusedAndAnotherFolderIsGranted)
     const std::string folder = uniqueFolder("Tevrok");
     std::optional<InstanceLock> first(std::in_place, folder);
     REQUIRE(first->state() == InstanceLock::State::Owned);
+    // The lock is a file in the installation folder itself.
+    CHECK_EQ(first->path(), folder + "tevrok.lock");
 
     CHECK_EQ(stateSeenByAnotherProcess(folder), 1);
     // The same folder spelled in another case is the same installation on Windows.
