@@ -10,7 +10,7 @@ part_build() {
   mkdir -p "$work/build"
   (cd "$work/build" && "$s/configure" --host=x86_64-w64-mingw32 --prefix="$neutral_prefix" \
     --enable-shared --disable-static \
-    CC=x86_64-w64-mingw32-gcc-posix CFLAGS="-O2") >"$work/configure.log" 2>&1 ||
+    CC=x86_64-w64-mingw32-gcc-posix CFLAGS="-O2 -ffile-prefix-map=$TEVROK_DEPS_BUILD_FOLDER/=") >"$work/configure.log" 2>&1 ||
     { tail -n 30 "$work/configure.log"; return 1; }
   make -C "$work/build" -j "$jobs" >"$work/build.log" 2>&1 || { tail -n 30 "$work/build.log"; return 1; }
   make -C "$work/build" install DESTDIR="$dest" >"$work/install.log" 2>&1 ||

@@ -18,3 +18,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Source file names compiled in (assert's and Qt's __FILE__) name the source as it lies in the
+# temporary build folder TEVROK_DEPS_BUILD_FOLDER, relative to it, never a folder of the machine.
+if(DEFINED ENV{TEVROK_DEPS_BUILD_FOLDER})
+  set(CMAKE_C_FLAGS_INIT "-ffile-prefix-map=$ENV{TEVROK_DEPS_BUILD_FOLDER}/=")
+  set(CMAKE_CXX_FLAGS_INIT "-ffile-prefix-map=$ENV{TEVROK_DEPS_BUILD_FOLDER}/=")
+endif()
