@@ -1,4 +1,5 @@
 #include "ExportReader.h"
+#include "ExportSamples.h"
 
 #include "export/ExportFormat.h"
 #include "export/ListExportTable.h"
@@ -18,24 +19,13 @@
 namespace tevrok {
 namespace {
 
-// Everything a format has to escape, quote or encode in one value.
-const QString hostile = QStringLiteral("<script>alert(\"x&y\")</script>, 'q' \"quoted\"\ttab\nline2\r\nline3 "
-                                       "{braces} back\\slash \\par &amp; 水表");
-// Outside the Basic Multilingual Plane: surrogate pairs in UTF-16.
-const QString beyondBmp = QStringLiteral("水龙头🚰𠀀end");
-
-const QStringList titles = {"序号", "平台编号", "用户名", "地址", "读数", "抄表日期", "自动"};
+const QString& hostile = ExportSamples::hostile;
+const QString& beyondBmp = ExportSamples::beyondBmp;
+const QStringList& titles = ExportSamples::titles;
 
 ListExportTable sampleTable()
 {
-    ListExportTable table(QStringLiteral("用户信息表"), titles);
-    table.appendRow({1, QStringLiteral("P001"), QStringLiteral("张三"), QStringLiteral("北京路1号"), 1234,
-                     QDateTime(QDate(2024, 3, 1), QTime(8, 30, 15)), true});
-    table.appendRow(
-        {2, QStringLiteral("P002"), hostile, beyondBmp, -5, QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)), false});
-    table.appendRow({3, QStringLiteral("0042"), QVariant(), QString(), 2.5, QDate(2024, 1, 2), QVariant()});
-    table.setFooter({QVariant(), 3});
-    return table;
+    return ExportSamples::table();
 }
 
 // The sample as a grid shows it, titles first and the footer last.
@@ -220,12 +210,8 @@ class XlsSheets : public ::testing::TestWithParam<SheetSplit> {};
 TEST_P(XlsSheets, LongListContinuesOnFurtherSheets)
 {
     const SheetSplit split = GetParam();
-    ListExportTable table(QStringLiteral("发送记录表"), {"序号", "平台编号", "发送日期"});
-    table.reserve(split.dataRows);
+    const ListExportTable table = ExportSamples::sendLog(split.dataRows);
     const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
-    for (int row = 0; row < split.dataRows; ++row)
-        table.appendRow({row + 1, QStringLiteral("编号%1").arg(row + 1), start.addSecs(row)});
-    table.setFooter({QVariant(), split.dataRows});
 
     QTemporaryDir dir;
     const QString path = written(ExportFormat::Xls, table, dir);
