@@ -1,6 +1,8 @@
 #include "data/Connection.h"
 
+#if !defined(_WIN32)
 #include "data/TdsLoginRecorder.h"
+#endif
 
 #include <QFile>
 #include <QSignalSpy>
@@ -118,6 +120,9 @@ TEST(Connection, FailureTextCarriesTheDriversMessageWithoutThePassword)
     }
 }
 
+// FreeTDS and the recorder's sockets are the Linux build's; the Windows build talks to SQL
+// Server through Microsoft's driver.
+#if !defined(_WIN32)
 namespace {
 
 // Points FreeTDS at the recorder's port for the life of the object.
@@ -186,6 +191,7 @@ TEST(Connection, FreeTdsReceivesEveryValueIntact)
         EXPECT_EQ(login->packetSize, 4096u);
     }
 }
+#endif
 
 TEST(Connection, ValueFreeTdsCannotReadFailsTheOpeningNotTheStart)
 {

@@ -79,7 +79,10 @@ void refuseLinks(const OwnFile& file)
         auto slash = below.find('/', start);
         if (slash == std::string::npos)
             slash = below.size();
-        at += "/" + below.substr(start, slash - start);
+        // Appended piece by piece: GCC 12 at -O3 takes "/" + below.substr(...) for an
+        // overlapping copy and fails the build with a false -Werror=restrict.
+        at += '/';
+        at.append(below, start, slash - start);
         start = slash + 1;
         const DWORD attributes = GetFileAttributesW(WideString::fromUtf8(at).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -159,7 +162,9 @@ void OwnFile::makeFolders() const
         const auto slash = below_.find('/', start);
         if (slash == std::string::npos)
             return;
-        at += "/" + below_.substr(start, slash - start);
+        // As in refuseLinks: no "/" + substr for GCC 12's false -Werror=restrict.
+        at += '/';
+        at.append(below_, start, slash - start);
         start = slash + 1;
         const std::wstring wide = WideString::fromUtf8(at);
         if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
