@@ -3,7 +3,6 @@
 #include "app/TForm1.h"
 #include "platform/ComApartment.h"
 #include "platform/CoreDumps.h"
-#include "sendlog/WebEngineStartup.h"
 #include "widgets/Dialogs.h"
 #include "widgets/QtTranslation.h"
 
@@ -39,7 +38,6 @@ QString ProgramEntry::executableFolder()
 int ProgramEntry::run(int argc, char** argv)
 {
     platform::CoreDumps::disable();
-    WebEngineStartup::prepare();
     QApplication app(argc, argv);
     // Before any dialog, the lock's message box included.
     QtTranslation::install(app);

@@ -2,7 +2,7 @@
 
 #include "log/ActivityLog.h"
 #include "runtime/MessageDelay.h"
-#include "sendlog/WithdrawalWindow.h"
+#include "sendlog/HelperWithdrawalPage.h"
 #include "widgets/Dialogs.h"
 
 #include <stdexcept>
@@ -11,8 +11,14 @@
 namespace tevrok {
 
 Withdrawal::Withdrawal(Context context, QString pageAddress)
-    : context_(std::move(context)), pageAddress_(std::move(pageAddress))
+    : context_(std::move(context)), pageAddress_(std::move(pageAddress)),
+      makePage_([] { return new HelperWithdrawalPage(HelperWithdrawalPage::besideProgram()); })
 {
+}
+
+void Withdrawal::setPageMaker(PageMaker maker)
+{
+    makePage_ = std::move(maker);
 }
 
 void Withdrawal::run()
@@ -32,17 +38,16 @@ void Withdrawal::openAndFill()
     const QString report = context_.currentReport();
     context_.log.add(QStringLiteral(" --- 撤回数据：") + report);
 
-    auto* window = new WithdrawalWindow();
+    WithdrawalPage* page = makePage_();
     try {
-        window->navigate(pageAddress_);
+        page->navigate(pageAddress_);
     } catch (...) {
         // Never shown, so nobody could close it.
-        window->deleteLater();
+        delete page;
         throw;
     }
-    window->show();
-    lastWindow_ = window;
-    const QPointer<WithdrawalWindow> open(window);
+    lastPage_ = page;
+    const QPointer<WithdrawalPage> open(page);
 
     MessageDelay::wait(500);
     while (open && open->isBusy())
@@ -58,11 +63,11 @@ void Withdrawal::openAndFill()
     }
 }
 
-void Withdrawal::fill(WithdrawalWindow* window)
+void Withdrawal::fill(WithdrawalPage* page)
 {
-    const QPointer<WithdrawalWindow> open(window);
+    const QPointer<WithdrawalPage> open(page);
     const auto setField = [&open](const char* name, const QString& value) {
-        if (!open)
+        if (!open || !open->isOpen())
             throw std::runtime_error("撤销信息窗口已关闭");
         open->setFirstElementValue(QString::fromLatin1(name), value);
     };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sendlog/WithdrawalWindow.h" // QPointer needs the complete type
+#include "sendlog/WithdrawalPage.h" // QPointer needs the complete type
 
 #include <QPointer>
 #include <QString>
@@ -16,9 +16,13 @@ class ActivityLog;
 // "撤回" (N10Click) of the send-log grid's context menu: after the operator's OK, opens the
 // supplier's withdrawal page in a new withdrawal window and fills its fields TextBox1-TextBox3
 // with the reporting address, the API key and the report as it was sent. The user submits the
-// page; the program keeps no record of the outcome beyond its log line.
+// page; the program keeps no record of the outcome beyond its log line. The window is a
+// WithdrawalPage: on Linux the helper program beside this one (HelperWithdrawalPage).
 class Withdrawal {
 public:
+    // Makes the page of a new withdrawal window, not yet opened.
+    using PageMaker = std::function<WithdrawalPage*()>;
+
     struct Context {
         ActivityLog& log;
         // The text of Edit1 (reporting address) and Edit2 (API key) of the settings page.
@@ -35,21 +39,25 @@ public:
     // pageAddress: the withdrawal page ([tevrok] withdrawurl).
     Withdrawal(Context context, QString pageAddress);
 
+    // Replaces the helper beside this program (tests name the one they built).
+    void setPageMaker(PageMaker maker);
+
     // N10Click. The send-log list is reloaded in every case: after Cancel, after the form has
     // been filled, and before an error that escapes (a page address that cannot be loaded).
     // Errors while filling the form are swallowed after a pause of 2 seconds.
     void run();
 
     // The window the last run opened, while it is open.
-    WithdrawalWindow* lastWindow() const { return lastWindow_; }
+    WithdrawalPage* lastPage() const { return lastPage_; }
 
 private:
     void openAndFill();
-    void fill(WithdrawalWindow* window);
+    void fill(WithdrawalPage* page);
 
     Context context_;
     QString pageAddress_;
-    QPointer<WithdrawalWindow> lastWindow_;
+    PageMaker makePage_;
+    QPointer<WithdrawalPage> lastPage_;
 };
 
 } // namespace tevrok

@@ -1,17 +1,18 @@
-// The withdrawal through the supplier's web form, with Qt WebEngine offscreen and the form
-// served on 127.0.0.1.
+// The withdrawal through the supplier's web form, in the helper program with Qt WebEngine
+// offscreen and the form served on 127.0.0.1.
 #include "sendlog/Withdrawal.h"
 
 #include "PageServer.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "log/ActivityLog.h"
-#include "sendlog/WithdrawalWindow.h"
-#include "sendlog/WebEngineStartup.h"
+#include "sendlog/HelperWithdrawalPage.h"
+#include "sendlog/WithdrawalProtocol.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,11 +25,10 @@
 namespace tevrok {
 namespace {
 
-// Before the shared test main makes the application: Chromium's sandbox will not start for
-// root (the build machines' user), and offscreen there is no GPU to use.
+// For the helpers this test starts: Chromium's sandbox will not start for root (the build
+// machines' user), and offscreen there is no GPU to use.
 const bool webEngineReady = [] {
-    WebEngineStartup::prepare();
-    WebEngineStartup::disableSandbox();
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     return true;
@@ -46,15 +46,6 @@ const QString apiKey = QStringLiteral("k\"e'y\\1");
 const QString report = QStringLiteral("{\"stationNo\":\"A\\\"1\",\"note\":\"\"); window.ran = 1; (\\\"\","
                                       "\"tail\":\"</script><script>window.ran = 1</script>\",\"hm\":\"张三\n李四\"}");
 
-std::vector<WithdrawalWindow*> openWindows()
-{
-    std::vector<WithdrawalWindow*> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<WithdrawalWindow*>(widget); window && window->isVisible())
-            windows.push_back(window);
-    return windows;
-}
-
 class WithdrawalTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,27 +56,43 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<WithdrawalWindow*>(widget))
-                delete widget;
+        for (const QPointer<HelperWithdrawalPage>& page : std::as_const(pages))
+            delete page.data();
     }
 
     Withdrawal withdrawal(const QString& page)
     {
-        return Withdrawal({log, [] { return address; }, [] { return apiKey; },
-                           [this] {
-                               ++reportReads;
-                               return reports.value(reportReads - 1, reports.last());
-                           },
-                           [this] { ++reloads; }, nullptr},
-                          page);
+        Withdrawal command({log, [] { return address; }, [] { return apiKey; },
+                            [this] {
+                                ++reportReads;
+                                return reports.value(reportReads - 1, reports.last());
+                            },
+                            [this] { ++reloads; }, nullptr},
+                           page);
+        command.setPageMaker([this] {
+            auto* page = new HelperWithdrawalPage(QStringLiteral(TEVROK_WITHDRAWAL_HELPER));
+            pages.append(page);
+            return page;
+        });
+        return command;
     }
 
-    static QString field(WithdrawalWindow* window, const char* name)
+    // The withdrawal windows shown, each in a helper of its own.
+    std::vector<HelperWithdrawalPage*> openWindows() const
     {
-        return window
-            ->evaluate(QStringLiteral("document.getElementsByName('%1')[0].value").arg(QString::fromLatin1(name)))
-            .toString();
+        std::vector<HelperWithdrawalPage*> windows;
+        for (const QPointer<HelperWithdrawalPage>& page : pages)
+            if (page && page->isOpen() && page->isWindowVisible())
+                windows.push_back(page);
+        return windows;
+    }
+
+    static HelperWithdrawalPage* helper(WithdrawalPage* page) { return static_cast<HelperWithdrawalPage*>(page); }
+
+    static QString field(WithdrawalPage* page, const char* name)
+    {
+        return helper(page)->evaluate(
+            QStringLiteral("document.getElementsByName('%1')[0].value").arg(QString::fromLatin1(name)));
     }
 
     QTemporaryDir folder;
@@ -98,6 +105,7 @@ protected:
     QStringList reports{report};
     int reportReads = 0;
     int reloads = 0;
+    QList<QPointer<HelperWithdrawalPage>> pages;
 };
 
 TEST_F(WithdrawalTest, CancelWritesNoLineOpensNoWindowAndStillReloads)
@@ -125,13 +133,13 @@ TEST_F(WithdrawalTest, OkFillsTheThreeFieldsWithTheValuesAsTheyAre)
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_EQ(log.lines()[0].mid(23), QStringLiteral(" --- 撤回数据：") + QString(report).replace(u'\n', u' '));
     ASSERT_EQ(openWindows().size(), 1u);
-    WithdrawalWindow* window = command.lastWindow();
+    WithdrawalPage* window = command.lastPage();
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("撤销信息"));
+    EXPECT_EQ(helper(window)->windowTitle(), QStringLiteral("撤销信息"));
     EXPECT_EQ(field(window, "TextBox1"), address);
     EXPECT_EQ(field(window, "TextBox2"), apiKey);
     EXPECT_EQ(field(window, "TextBox3"), report);
-    EXPECT_EQ(window->evaluate(QStringLiteral("typeof window.ran")).toString(), QStringLiteral("undefined"));
+    EXPECT_EQ(helper(window)->evaluate(QStringLiteral("typeof window.ran")), QStringLiteral("undefined"));
     EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(reloads, 1);
 }
@@ -146,10 +154,10 @@ TEST_F(WithdrawalTest, SlowPageIsFilledOnceItHasLoaded)
     command.run();
 
     EXPECT_GE(clock.elapsed(), 1800);
-    ASSERT_TRUE(command.lastWindow());
-    EXPECT_EQ(field(command.lastWindow(), "TextBox1"), address);
-    EXPECT_EQ(field(command.lastWindow(), "TextBox2"), apiKey);
-    EXPECT_EQ(field(command.lastWindow(), "TextBox3"), QStringLiteral("{\"second\":2}"));
+    ASSERT_TRUE(command.lastPage());
+    EXPECT_EQ(field(command.lastPage(), "TextBox1"), address);
+    EXPECT_EQ(field(command.lastPage(), "TextBox2"), apiKey);
+    EXPECT_EQ(field(command.lastPage(), "TextBox3"), QStringLiteral("{\"second\":2}"));
     EXPECT_EQ(log.lines()[0].mid(23), QStringLiteral(" --- 撤回数据：{\"first\":1}"));
 }
 
@@ -164,10 +172,10 @@ TEST_F(WithdrawalTest, PageWithoutTextBox2GetsTextBox1OnlyAndEndsAfterAPause)
     // 500 ms before the first look at the page, then the 2-second pause instead of the last 500 ms.
     EXPECT_GE(elapsed, 2500);
     EXPECT_LT(elapsed, 15000) << "the command ends; the page engine may start slowly on a busy machine";
-    ASSERT_TRUE(command.lastWindow());
-    EXPECT_TRUE(command.lastWindow()->isVisible());
-    EXPECT_EQ(field(command.lastWindow(), "TextBox1"), address);
-    EXPECT_EQ(field(command.lastWindow(), "TextBox3"), QString());
+    ASSERT_TRUE(command.lastPage());
+    EXPECT_TRUE(helper(command.lastPage())->isWindowVisible());
+    EXPECT_EQ(field(command.lastPage(), "TextBox1"), address);
+    EXPECT_EQ(field(command.lastPage(), "TextBox3"), QString());
     EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(reloads, 1);
 }
@@ -176,17 +184,23 @@ TEST_F(WithdrawalTest, TwoCommandsOpenTwoWindows)
 {
     Withdrawal command = withdrawal(server.url(QStringLiteral("/lumet.aspx")));
     command.run();
-    QPointer<WithdrawalWindow> first = command.lastWindow();
+    QPointer<HelperWithdrawalPage> first = helper(command.lastPage());
     command.run();
 
     const auto windows = openWindows();
     ASSERT_EQ(windows.size(), 2u);
-    EXPECT_NE(first.data(), command.lastWindow());
+    EXPECT_NE(first.data(), command.lastPage());
+    EXPECT_NE(windows[0]->processId(), windows[1]->processId()) << "a helper each";
     EXPECT_EQ(reloads, 2);
 
-    // "关闭窗口" closes its own window only.
-    QTest::mouseClick(first->Panel1, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // "关闭窗口" closes its own window only, and its helper ends with it.
+    first->clickClose();
+    QElapsedTimer waited;
+    waited.start();
+    while (first && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(openWindows().size(), 1u);
 }
@@ -200,6 +214,37 @@ TEST_F(WithdrawalTest, UnusablePageAddressIsAnErrorAfterTheReload)
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(openWindows().empty());
+}
+
+// The program's own executable does without the browser engine; the helper has it.
+TEST(WithdrawalHelper, OnlyTheHelperLinksTheBrowserEngine)
+{
+    const auto linked = [](const char* program) {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {QString::fromUtf8(program)});
+        EXPECT_TRUE(ldd.waitForFinished(30000));
+        return QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    };
+    const QString program = linked(TEVROK_PROGRAM);
+    const QString helperProgram = linked(TEVROK_WITHDRAWAL_HELPER);
+    ASSERT_TRUE(program.contains(QStringLiteral("libQt6Widgets"))) << program.toStdString();
+    EXPECT_FALSE(program.contains(QStringLiteral("WebEngine"))) << program.toStdString();
+    EXPECT_TRUE(helperProgram.contains(QStringLiteral("libQt6WebEngineCore"))) << helperProgram.toStdString();
+}
+
+TEST(WithdrawalProtocol, EveryTextArrivesAsItWasInItsOwnField)
+{
+    const QStringList fields = {QStringLiteral("fill"),
+                                QStringLiteral("TextBox3"),
+                                report,
+                                QStringLiteral("a\tb\tc\r\n%41%"),
+                                QString(),
+                                QString::fromUtf16(u"\xD800\U0001F600")};
+    const QByteArray line = WithdrawalProtocol::line(fields);
+    ASSERT_TRUE(line.endsWith('\n'));
+    EXPECT_EQ(line.count('\n'), 1);
+    EXPECT_EQ(line.count('\t'), fields.size() - 1);
+    EXPECT_EQ(WithdrawalProtocol::fields(line.chopped(1)), fields);
 }
 
 } // namespace
