@@ -96,6 +96,9 @@ ProgramInstallation::ProgramInstallation(Build build) : build_(build)
 #ifdef TEVROK_UPLOAD_PROGRAM
         install(QStringLiteral(TEVROK_UPLOAD_PROGRAM), executable(QStringLiteral("tevrok-upload")));
 #endif
+#ifdef TEVROK_WITHDRAWAL_PROGRAM
+        install(QStringLiteral(TEVROK_WITHDRAWAL_PROGRAM), executable(QStringLiteral("tevrok-withdrawal")));
+#endif
     }
     QFile file(database());
     if (!file.open(QIODevice::WriteOnly)) // an empty file is an empty SQLite database
