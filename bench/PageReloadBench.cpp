@@ -3,6 +3,7 @@
 // register rows and 200,000 sends. The figures include the grid following the reset.
 #include "data/Connection.h"
 #include "data/DataSet.h"
+#include "data/ReportingSettings.h"
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
 #include "register/RegisterPage.h"
@@ -123,14 +124,14 @@ struct Window {
     QTemporaryDir logFolder;
     ActivityLog log{&memo, &timer4, &timer5, logFolder.path()};
     QString currentOperator;
-    QLineEdit companyCode;
+    ReportingSettings reporting;
 };
 
 void RegisterReload(benchmark::State& state)
 {
     Window window;
     RegisterPage registerPage({window.connection, window.ADOQuery2, window.ADOQuery4, window.log,
-                               window.currentOperator, window.companyCode,
+                               window.currentOperator, window.reporting,
                                []() -> const SqlDialect& { return sqlite(); }});
     for (auto _ : state)
         registerPage.refresh();

@@ -52,12 +52,27 @@ SettingsPage::SettingsPage(Context context, QWidget* parent)
     ui->Edit1->installEventFilter(this);
     ui->Edit2->installEventFilter(this);
 
+    ReportingSettings& reporting = context_.reporting;
+    connect(ui->Edit1, &QLineEdit::textChanged, this, [&reporting](const QString& text) { reporting.address = text; });
+    connect(ui->Edit2, &QLineEdit::textChanged, this, [&reporting](const QString& text) { reporting.apiKey = text; });
+    connect(ui->Edit10, &QLineEdit::textChanged, this,
+            [&reporting](const QString& text) { reporting.companyCode = text; });
+
     connectClick(ui->Button11, &SettingsPage::saveSettings);
     connectClick(ui->Button16, &SettingsPage::encode);
     connectClick(ui->Button17, &SettingsPage::decode);
 }
 
 SettingsPage::~SettingsPage() = default;
+
+void SettingsPage::showReportingSettings()
+{
+    // A copy: each edit's change writes back into the value.
+    const ReportingSettings settings = context_.reporting;
+    ui->Edit1->setText(settings.address);
+    ui->Edit2->setText(settings.apiKey);
+    ui->Edit10->setText(settings.companyCode);
+}
 
 QLabel* SettingsPage::addressLabel() const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ReportingSettings.h"
 #include "platform/LocaleFormats.h"
 
 #include <QString>
@@ -51,6 +52,9 @@ public:
         // The short-date and long-time formats of this run; read at each save, so the window
         // may set them after the page is attached.
         const platform::LocaleFormats& formats;
+        // The reporting settings the address, key and company code edits show and change: what
+        // is typed is what the next report uses.
+        ReportingSettings& reporting;
     };
 
     explicit SettingsPage(Context context, QWidget* parent = nullptr);
@@ -65,6 +69,9 @@ public:
     QTimeEdit* dailyUploadTime() const;   // DateTimePicker3
     // A gated command.
     QPushButton* saveButton() const; // Button11 "保存设置"
+
+    // Puts the reporting settings into the address, key and company code edits.
+    void showReportingSettings();
 
     // A double-click on the address or the key makes that edit editable.
     void unlockAddress(); // Edit1 double-click

@@ -143,7 +143,6 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     log_ = std::make_unique<ActivityLog>(ui->Memo1, Timer4, Timer5);
     core_ = std::make_unique<ProgramCore>(*log_);
     buildPages();
-    bindReportingSettings();
 
     buildUploadGrid();
     scheduleWindow_ = std::make_unique<ScheduleAdapter>(*this);
@@ -167,30 +166,9 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
                                      settingsPage_->saveButton(), sendLogPage_->exportButton(),
                                      registerPage_->exportButton(), ui->Button15, sendLogPage_->withdrawAction()})});
 
-    showReportingSettings();
+    settingsPage_->showReportingSettings();
 
     tevrok::guarded([this] { FormCreate(); });
-}
-
-// The settings page's three edits and the core's reporting settings say the same: what is typed
-// is what the next report uses.
-void TForm1::bindReportingSettings()
-{
-    ReportingSettings& settings = core_->reportingSettings();
-    connect(settingsPage_->addressEdit(), &QLineEdit::textChanged, this,
-            [&settings](const QString& text) { settings.address = text; });
-    connect(settingsPage_->apiKeyEdit(), &QLineEdit::textChanged, this,
-            [&settings](const QString& text) { settings.apiKey = text; });
-    connect(settingsPage_->companyCodeEdit(), &QLineEdit::textChanged, this,
-            [&settings](const QString& text) { settings.companyCode = text; });
-}
-
-void TForm1::showReportingSettings()
-{
-    const ReportingSettings settings = core_->reportingSettings();
-    settingsPage_->addressEdit()->setText(settings.address);
-    settingsPage_->apiKeyEdit()->setText(settings.apiKey);
-    settingsPage_->companyCodeEdit()->setText(settings.companyCode);
 }
 
 // Pages 1 to 3 are widgets of their own, each with its layout and its caption. They are made
@@ -198,10 +176,11 @@ void TForm1::showReportingSettings()
 void TForm1::buildPages()
 {
     const auto currentDialect = [this]() -> const SqlDialect& { return core_->dialect(); };
-    settingsPage_ = new SettingsPage(
-        {Configuration::iniPath(executableFolder()), core_->connection(), core_->scratchQuery(), *log_, formats}, this);
+    settingsPage_ = new SettingsPage({Configuration::iniPath(executableFolder()), core_->connection(),
+                                      core_->scratchQuery(), *log_, formats, core_->reportingSettings()},
+                                     this);
     registerPage_ = new RegisterPage({core_->connection(), core_->registerQuery(), core_->scratchQuery(), *log_,
-                                      CurrentOperator, *settingsPage_->companyCodeEdit(), currentDialect},
+                                      CurrentOperator, core_->reportingSettings(), currentDialect},
                                      this);
     sendLogPage_ = new SendLogPage({core_->connection(), core_->sendLogQuery(), currentDialect}, this);
     for (QWidget* page : std::initializer_list<QWidget*>{registerPage_, sendLogPage_, settingsPage_})
@@ -825,10 +804,10 @@ void TForm1::Timer1Timer()
     try {
         core_->prepareTables();
     } catch (...) {
-        showReportingSettings();
+        settingsPage_->showReportingSettings();
         throw;
     }
-    showReportingSettings();
+    settingsPage_->showReportingSettings();
 }
 
 void TForm1::Timer2Timer()

@@ -157,9 +157,6 @@ private:
     QTimer* makeTimer(const char* name, int intervalMs, bool active, void (TForm1::*handler)());
     void pageChanged(int index);
 
-    void bindReportingSettings();
-    // Puts the core's reporting settings into the settings page's edits.
-    void showReportingSettings();
     void buildPages();
     void buildUploadGrid();
     void buildCopyMenus();

@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
+#include "data/ReportingSettings.h"
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
 #include "widgets/DBGridEh.h"
@@ -209,7 +210,7 @@ void RegisterPage::ledgerNumberChanged()
     ui->Edit6->clear();
     ui->CheckBox2->setChecked(false);
     if (ui->CheckBox3->isChecked())
-        ui->Edit3->setText(context_.companyCode.text() + ui->Edit4->text());
+        ui->Edit3->setText(context_.reporting.companyCode + ui->Edit4->text());
 }
 
 void RegisterPage::lookUpCustomer()

@@ -23,6 +23,7 @@ class DataSet;
 class DataSetModel;
 class DBGridEh;
 class SqlDialect;
+struct ReportingSettings;
 
 // The account register page "用户信息" (TabSheet2 of the main window): the grid DBGridEh2 over
 // the register list (ADOQuery2) with its context menu PopupMenu1, and the edit panel that saves,
@@ -50,8 +51,8 @@ public:
         ActivityLog& log;
         // CurrentOperator: empty while nobody is logged in.
         const QString& currentOperator;
-        // Edit10 of the settings page: the company code that heads a generated platform number.
-        const QLineEdit& companyCode;
+        // Its company code heads a generated platform number.
+        const ReportingSettings& reporting;
         // The statements of the server the connection talks to, asked for at each statement.
         std::function<const SqlDialect&()> dialect;
     };

@@ -49,7 +49,7 @@ protected:
     SettingsPageTest()
     {
         settings = std::make_unique<SettingsPage>(
-            SettingsPage::Context{iniPath(), fixture.connection, query, fixture.log, formats});
+            SettingsPage::Context{iniPath(), fixture.connection, query, fixture.log, formats, reporting});
         // As a super-account login leaves it.
         get<QPushButton>("Button11")->setEnabled(true);
     }
@@ -113,6 +113,7 @@ protected:
     QTemporaryDir folder;
     AccessFixture fixture{settingsTable()};
     DataSet query{fixture.connection};
+    ReportingSettings reporting;
     std::unique_ptr<SettingsPage> settings;
 };
 
@@ -173,7 +174,7 @@ TEST_F(SettingsPageTest, TimeSavedInATwelveHourFormatIsReadAtTheNextStart)
         SCOPED_TRACE(c.format);
         // The page keeps a reference to the formats: they must outlive it.
         const platform::LocaleFormats twelveHourFormats{"yyyy/M/d", c.format};
-        SettingsPage saver({iniPath(), fixture.connection, query, fixture.log, twelveHourFormats});
+        SettingsPage saver({iniPath(), fixture.connection, query, fixture.log, twelveHourFormats, reporting});
         saver.dailyUploadTime()->setTime(QTime(14, 30, 5));
         saver.saveButton()->setEnabled(true);
         saver.saveButton()->click();
@@ -314,6 +315,34 @@ TEST_F(SettingsPageTest, DecoderReportsWhyAndLeavesThePlainTextAlone)
         EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("解密失败！") + reason);
         EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Error);
         EXPECT_EQ(dialogs.shown[0].buttons, Dialogs::Buttons::Ok);
+    }
+}
+
+// The address, key and company code edits and the reporting settings say the same: what the
+// program puts into the edits and what is typed there is what the next report reads.
+TEST_F(SettingsPageTest, TheThreeEditsShowAndChangeTheReportingSettings)
+{
+    reporting = {QStringLiteral("http://a.example/"), QStringLiteral("key-a"), QStringLiteral("0042")};
+    settings->showReportingSettings();
+    EXPECT_EQ(get("Edit1")->text(), QStringLiteral("http://a.example/"));
+    EXPECT_EQ(get("Edit2")->text(), QStringLiteral("key-a"));
+    EXPECT_EQ(get("Edit10")->text(), QStringLiteral("0042"));
+
+    const struct {
+        const char* edit;
+        QString ReportingSettings::*field;
+    } cases[] = {{"Edit1", &ReportingSettings::address},
+                 {"Edit2", &ReportingSettings::apiKey},
+                 {"Edit10", &ReportingSettings::companyCode}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        QLineEdit* edit = get(c.edit);
+        edit->setReadOnly(false);
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClicks(edit, QStringLiteral("9"));
+        EXPECT_EQ(reporting.*c.field, edit->text());
+        EXPECT_TRUE((reporting.*c.field).endsWith(QLatin1Char('9')));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataSet.h"
+#include "data/ReportingSettings.h"
 #include "data/SqlDialect.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
@@ -66,9 +67,9 @@ protected:
         target.provider = Connection::Provider::Sqlite;
         target.connectionString = databasePath();
         connection.setTarget(target);
-        companyCode.setText(QStringLiteral("0012"));
+        reporting.companyCode = QStringLiteral("0012");
         registerPage = std::make_unique<RegisterPage>(
-            RegisterPage::Context{connection, ADOQuery2, ADOQuery4, log, currentOperator, companyCode,
+            RegisterPage::Context{connection, ADOQuery2, ADOQuery4, log, currentOperator, reporting,
                                   []() -> const SqlDialect& { return sqlite(); }});
     }
 
@@ -163,7 +164,7 @@ protected:
     QTimer timer5;
     ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
     QString currentOperator = QStringLiteral("张三");
-    QLineEdit companyCode;
+    ReportingSettings reporting;
     std::unique_ptr<RegisterPage> registerPage;
 };
 
