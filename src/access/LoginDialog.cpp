@@ -24,7 +24,7 @@ constexpr int clientHeight = 217;
 } // namespace
 
 LoginDialog::LoginDialog(AccessContext& context, QWidget* parent)
-    : QDialog(parent), ui(new Ui::LoginDialog), ADOQuery1(context.connection), context_(context)
+    : QDialog(parent), ui(new Ui::LoginDialog), superAccounts_(context.connection), context_(context)
 {
     ui->setupUi(this);
     FormStyle::makeFixedDialog(this, clientWidth, clientHeight);
@@ -54,14 +54,14 @@ void LoginDialog::logIn()
     // "logged in"; a database error leaves the commands as they were, but nobody logged in.
     context_.currentOperator.clear();
 
-    ADOQuery1.close();
+    superAccounts_.close();
     const SqlDialect& dialect = SqlDialect::forProvider(context_.connection.target().provider);
-    ADOQuery1.setStatement(dialect.selectSuperAccounts(ui->Edit1->text()));
-    ADOQuery1.open();
+    superAccounts_.setStatement(dialect.selectSuperAccounts(ui->Edit1->text()));
+    superAccounts_.open();
 
-    if (!ADOQuery1.isEmpty()) {
+    if (!superAccounts_.isEmpty()) {
         // No order is asked for: the first row the server returns names the operator.
-        const QString name = ADOQuery1.text(QStringLiteral("czy"));
+        const QString name = superAccounts_.text(QStringLiteral("czy"));
         context_.currentOperator = name;
         context_.gated.setAllEnabled(true);
         context_.log.add(QLatin1Char(' ') + name + QStringLiteral(" 登录成功！"));

@@ -33,10 +33,6 @@ public:
     // so its password edit starts empty, shown modally. Its result is of no interest.
     static void showModal(AccessContext& context, QWidget* parent);
 
-    Ui::LoginDialog* ui;
-    // The dialog's own query, on the main window's connection.
-    DataSet ADOQuery1;
-
 public slots:
     // One login attempt with the typed password.
     void logIn(); // Button1 "确定"
@@ -49,6 +45,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    Ui::LoginDialog* ui;
+    // The dialog's own query of the super accounts, on the main window's connection.
+    DataSet superAccounts_; // ADOQuery1
     AccessContext& context_;
 };
 

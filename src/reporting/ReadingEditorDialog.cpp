@@ -29,8 +29,8 @@ constexpr int pickerDays = 60;
 } // namespace
 
 ReadingEditorDialog::ReadingEditorDialog(ReadingEditorContext& context, QWidget* parent)
-    : QDialog(parent), ui(new Ui::ReadingEditorDialog), DataSource1(&context.uploadList), ADOQuery1(context.connection),
-      context_(context)
+    : QDialog(parent), ui(new Ui::ReadingEditorDialog), uploadList_(&context.uploadList),
+      readingDateQuery_(context.connection), context_(context)
 {
     ui->setupUi(this);
     FormStyle::makeFixedDialog(this, clientWidth, clientHeight);
@@ -42,10 +42,10 @@ ReadingEditorDialog::ReadingEditorDialog(ReadingEditorContext& context, QWidget*
 
     // Posting the list's row writes the register row it was read from; the list's fields are
     // columns of the register by name.
-    DataSource1->setUpdateTable(TableDefinitions::accountRegister().name);
+    uploadList_->setUpdateTable(TableDefinitions::accountRegister().name);
 
     // The data-bound controls over the upload list. DBText3 keeps its size; the others fit their text.
-    bound_ = std::make_unique<DataBoundControls>(*DataSource1, ui->DBNavigator1);
+    bound_ = std::make_unique<DataBoundControls>(*uploadList_, ui->DBNavigator1);
     bound_->bindLabel(ui->DBText1, QStringLiteral("hm"), true);
     bound_->bindLabel(ui->DBText2, QStringLiteral("dz"), true);
     bound_->bindLabel(ui->DBText3, QStringLiteral("tzh"), false);
@@ -128,13 +128,14 @@ void ReadingEditorDialog::datePicked()
 
 void ReadingEditorDialog::save()
 {
-    DataSet& list = *DataSource1;
+    DataSet& list = *uploadList_;
     bound_->writeTyping();
     if (list.state() == DataSet::State::Edit)
         list.post();
 
-    ADOQuery1.setStatement(context_.dialect().updateReadingDate(ui->DBText4->text(), ui->DateTimePicker1->date()));
-    ADOQuery1.execute();
+    readingDateQuery_.setStatement(
+        context_.dialect().updateReadingDate(ui->DBText4->text(), ui->DateTimePicker1->date()));
+    readingDateQuery_.execute();
 
     list.next();
     const int noted = list.recNo();

@@ -21,9 +21,9 @@ class DataBoundControls;
 struct ReadingEditorContext;
 
 // The reading editor "抄表水量" (Form2 of Unit2): the operator corrects the reading, the volume
-// and the reading date of the manual customers in the upload list, row by row. The dialog has no data of its own: its data source is the main window's upload list,
-// edited in place, so the grid behind it follows its current row. The reading and volume edits
-// are bound to the fields zs and sl and write into the register row the list row was read
+// and the reading date of the manual customers in the upload list, row by row. The dialog has no data of its own: its
+// data source is the main window's upload list, edited in place, so the grid behind it follows its current row. The
+// reading and volume edits are bound to the fields zs and sl and write into the register row the list row was read
 // from; the reading date is written by a separate update on "保存". The layout comes from
 // ReadingEditorDialog.ui beside it, and every widget's objectName is its component name.
 //
@@ -40,12 +40,6 @@ public:
     // send sequence works through the list, a new dialog shown modally, then the selection
     // runs again. Returns whether the dialog was shown.
     static bool open(ReadingEditorContext& context, QWidget* parent);
-
-    Ui::ReadingEditorDialog* ui;
-    // The upload list the data-bound controls and the navigator act on.
-    DataSet* DataSource1;
-    // The dialog's own query on the main window's connection; it only updates the reading date.
-    DataSet ADOQuery1;
 
 public slots:
     // Sets the date picker: from 60 days ago up to today, at yesterday.
@@ -71,6 +65,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Ui::ReadingEditorDialog* ui;
+    // The upload list the data-bound controls and the navigator act on.
+    DataSet* uploadList_; // DataSource1
+    // The dialog's own query on the main window's connection; it only updates the reading date.
+    DataSet readingDateQuery_; // ADOQuery1
     // A value label that copies its text when clicked.
     struct CopyLabel {
         QLabel* label;
