@@ -146,7 +146,7 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
 
     buildUploadGrid();
     scheduleWindow_ = std::make_unique<ScheduleAdapter>(*this);
-    scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, *log_);
+    scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, core_->uploadList(), *log_);
     connectGuarded(ui->Memo1, &QPlainTextEdit::textChanged, &TForm1::Memo1Change);
     connectGuarded(settingsPage_->dailyUploadSwitch(), &QCheckBox::toggled, &TForm1::CheckBox1Click);
     connectGuarded(&core_->connection(), &Connection::afterDisconnect, &TForm1::ADOConnection1AfterDisconnect);
@@ -358,20 +358,16 @@ public:
     }
     // Showing page 0 when another page was showing runs its selection through pageChanged.
     void showUploadPage() override { w_.ui->PageControl1->setCurrentIndex(0); }
-    void setStartDate(QDate date) override { w_.ui->DateTimePicker1->setDate(date); }
-    void selectAutomaticMode() override
+    void selectCandidates(QDate start) override
     {
-        if (w_.ui->RadioButton1->isChecked())
-            return;
-        w_.ui->RadioButton1->setChecked(true);
-        w_.RadioButton1Click();
+        showUploadPage();
+        w_.ui->DateTimePicker1->setDate(start);
+        if (!w_.ui->RadioButton1->isChecked()) {
+            w_.ui->RadioButton1->setChecked(true);
+            w_.RadioButton1Click();
+        }
+        w_.Button3Click();
     }
-    void runSelection() override { w_.Button3Click(); }
-
-    int uploadRowCount() const override { return w_.core_->uploadList().rowCount(); }
-    bool uploadListAtEnd() const override { return w_.core_->uploadList().atEnd(); }
-    void nextUploadRow() override { w_.core_->uploadList().nextRow(); }
-    void sendCurrentRow() override { w_.Button1Click(); }
 
     void setStatusPanel(int index, const QString& text) override { w_.setStatusPanel(index, text); }
     bool sendSequenceRunning() const override { return w_.sendSequenceRunning() || w_.readingEditorOpen_; }

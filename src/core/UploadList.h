@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reporting/AutomaticUpload.h"
 #include "reporting/SendOperation.h"
 
 #include <QDate>
@@ -12,9 +13,10 @@ class Connection;
 
 // The upload list of the page "信息上报" without its widgets: the selection in either mode, the
 // send operation on the list's current row, send-and-advance, the continuous send and its stop,
-// and the mark that tells the other commands a send is running. The window reads its controls
+// and the mark that tells the other commands a send is running. It is the list the automatic
+// upload sends from. The window reads its controls
 // and calls these; tevrok-upload uses the same selection and send operation for its upload.
-class UploadList {
+class UploadList : public AutomaticUpload::List {
 public:
     enum class Mode {
         Automatic, // "自动": charged billing readings of automatic customers within the dates
@@ -39,13 +41,13 @@ public:
     std::optional<bool> select(Mode mode, QDate start, QDate end);
 
     // The number of rows; throws the data set's error when the list is not open.
-    int rowCount() const;
+    int rowCount() const override;
     // Whether the list has run past its last row (or is not open).
-    bool atEnd() const;
-    void nextRow();
+    bool atEnd() const override;
+    void nextRow() override;
 
     // The send operation (Button1 "发送") on the current row; does not move it.
-    SendOperation::Outcome send();
+    SendOperation::Outcome send() override;
     // Send-and-advance (Button18 "单次发送"): sends, then moves to the next row unless the list
     // is empty; on the last row it stays there.
     void sendAndAdvance();

@@ -8,8 +8,8 @@
 
 namespace tevrok {
 
-AutomaticUpload::AutomaticUpload(Front& front, LogSink& log, std::function<void(int ms)> wait)
-    : front_(front), log_(log), wait_(std::move(wait))
+AutomaticUpload::AutomaticUpload(List& list, Front& front, LogSink& log, std::function<void(int ms)> wait)
+    : list_(list), front_(front), log_(log), wait_(std::move(wait))
 {
 }
 
@@ -18,13 +18,13 @@ void AutomaticUpload::run()
     log_.add(QStringLiteral(" 开始自动上传"));
     const QDate today = ProgramClock::today();
     front_.selectCandidates(today.addDays(-uploadDays));
-    log_.add(QStringLiteral(" 可上传记录：") + QString::number(front_.rowCount()));
+    log_.add(QStringLiteral(" 可上传记录：") + QString::number(list_.rowCount()));
     front_.holdListCommands(true);
     try {
-        while (!front_.atEnd()) {
-            front_.sendCurrentRow();
+        while (!list_.atEnd()) {
+            front_.sent(list_.send());
             wait_(rowPauseMs);
-            front_.nextRow();
+            list_.nextRow();
         }
     } catch (...) {
         front_.holdListCommands(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reporting/SendOperation.h"
+
 #include <QDate>
 
 #include <functional>
@@ -16,30 +18,40 @@ public:
     static constexpr int uploadDays = 5;
     static constexpr int rowPauseMs = 1000;
 
-    // What the sequence needs of its front end.
+    // The list the sequence sends from (the upload list, ADOQuery1).
+    class List {
+    public:
+        virtual ~List() = default;
+        // The number of rows, throwing when the list is not open.
+        virtual int rowCount() const = 0;
+        virtual bool atEnd() const = 0;
+        // The send operation on the current row; it does not move the row.
+        virtual SendOperation::Outcome send() = 0;
+        virtual void nextRow() = 0;
+    };
+
+    // What the sequence needs of the program it runs in.
     class Front {
     public:
         virtual ~Front() = default;
-        // Fills the upload list with the automatic candidates from start on (the window brings
-        // its upload page to the front, sets its start date and mode and runs its selection).
+        // Fills the list with the automatic candidates from start on (the window brings its
+        // upload page to the front, sets its start date and mode and runs its selection).
         virtual void selectCandidates(QDate start) = 0;
-        // The list's number of rows, throwing when the list is not open.
-        virtual int rowCount() const = 0;
-        virtual bool atEnd() const = 0;
-        virtual void sendCurrentRow() = 0;
-        virtual void nextRow() = 0;
         // From the first send to the last the list's own commands are held back.
         virtual void holdListCommands(bool hold) = 0;
+        // Each send's outcome, as it comes.
+        virtual void sent(const SendOperation::Outcome& outcome) { (void)outcome; }
     };
 
     // wait: the pause with events handled (MessageDelay::wait in the program).
-    AutomaticUpload(Front& front, LogSink& log, std::function<void(int ms)> wait);
+    AutomaticUpload(List& list, Front& front, LogSink& log, std::function<void(int ms)> wait);
 
     // Runs the sequence; today is the program clock's date. A selection that failed leaves the
     // list closed: counting it raises the error that ends the run without its last two lines.
     void run();
 
 private:
+    List& list_;
     Front& front_;
     LogSink& log_;
     std::function<void(int ms)> wait_;

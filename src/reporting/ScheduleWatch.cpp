@@ -9,8 +9,8 @@
 
 namespace tevrok {
 
-ScheduleWatch::ScheduleWatch(ScheduleWindow& window, ActivityLog& log, Wait wait)
-    : window_(window), log_(log), wait_(wait ? std::move(wait) : Wait(&MessageDelay::wait))
+ScheduleWatch::ScheduleWatch(ScheduleWindow& window, AutomaticUpload::List& list, ActivityLog& log, Wait wait)
+    : window_(window), list_(list), log_(log), wait_(wait ? std::move(wait) : Wait(&MessageDelay::wait))
 {
 }
 
@@ -112,33 +112,6 @@ void ScheduleWatch::upload()
     running_ = false;
 }
 
-namespace {
-
-// The upload's steps on the window: its page, start date, mode and selection, its list and
-// its send operation.
-class WindowFront : public AutomaticUpload::Front {
-public:
-    explicit WindowFront(ScheduleWindow& window) : window_(window) {}
-
-    void selectCandidates(QDate start) override
-    {
-        window_.showUploadPage();
-        window_.setStartDate(start);
-        window_.selectAutomaticMode();
-        window_.runSelection();
-    }
-    int rowCount() const override { return window_.uploadRowCount(); }
-    bool atEnd() const override { return window_.uploadListAtEnd(); }
-    void sendCurrentRow() override { window_.sendCurrentRow(); }
-    void nextRow() override { window_.nextUploadRow(); }
-    void holdListCommands(bool hold) override { window_.holdListCommands(hold); }
-
-private:
-    ScheduleWindow& window_;
-};
-
-} // namespace
-
 void ScheduleWatch::uploadSteps()
 {
     // Start-up initialisation runs during the pause and reloads the reporting address, the key
@@ -146,8 +119,7 @@ void ScheduleWatch::uploadSteps()
     window_.startTimer1();
     wait_(initialisationWaitMs);
     window_.stopTimer3();
-    WindowFront front(window_);
-    AutomaticUpload(front, log_, wait_).run();
+    AutomaticUpload(list_, window_, log_, wait_).run();
 }
 
 } // namespace tevrok

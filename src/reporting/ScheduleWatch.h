@@ -36,7 +36,8 @@ public:
     static constexpr int pickerRangeDays = 45;
 
     // An empty wait means MessageDelay::wait.
-    ScheduleWatch(ScheduleWindow& window, ActivityLog& log, Wait wait = {});
+    // list: the upload list the automatic upload sends from.
+    ScheduleWatch(ScheduleWindow& window, AutomaticUpload::List& list, ActivityLog& log, Wait wait = {});
     ScheduleWatch(const ScheduleWatch&) = delete;
     ScheduleWatch& operator=(const ScheduleWatch&) = delete;
 
@@ -70,6 +71,7 @@ private:
     void uploadSteps();
 
     ScheduleWindow& window_;
+    AutomaticUpload::List& list_;
     ActivityLog& log_;
     Wait wait_;
     // The previous tick that found the schedule on, to see a window passed while the thread

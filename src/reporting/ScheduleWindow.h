@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reporting/AutomaticUpload.h"
+
 #include <QDate>
 #include <QString>
 #include <QTime>
@@ -8,10 +10,10 @@
 
 namespace tevrok {
 
-// What the daily schedule and the automatic upload need of the main window: its settings, its
-// timers Timer1 and Timer3, the upload page with its pickers, mode and upload list, the send
-// operation and the status bar.
-class ScheduleWindow {
+// What the daily schedule needs of the main window: its settings, its timers Timer1 and Timer3,
+// the upload page's pickers and the status bar, and what the automatic upload needs of it (the
+// upload page's selection of the candidates, the hold on the list's commands).
+class ScheduleWindow : public AutomaticUpload::Front {
 public:
     // The dates the rollover after midnight gives the pickers.
     struct PickerDates {
@@ -21,8 +23,6 @@ public:
         QDate earliest;   // the earliest date DateTimePicker1 and DateTimePicker2 accept
         QDate latest;     // the latest date they accept
     };
-
-    virtual ~ScheduleWindow() = default;
 
     // CheckBox1 "启用定时发送" and the time of day of DateTimePicker3.
     virtual bool scheduleOn() const = 0;
@@ -44,31 +44,18 @@ public:
     // Makes "信息上报" the active page; when another page was showing, its showing runs the
     // selection.
     virtual void showUploadPage() = 0;
-    // DateTimePicker1.
-    virtual void setStartDate(QDate date) = 0;
-    // Selects "自动" (RadioButton1); when it was not selected, the mode switch runs.
-    virtual void selectAutomaticMode() = 0;
-    // Button3Click.
-    virtual void runSelection() = 0;
-
-    // The upload list (ADOQuery1): its number of rows, throwing the data set's error when the
-    // list is not open; whether it has run past its last row; moving to the next row.
-    virtual int uploadRowCount() const = 0;
-    virtual bool uploadListAtEnd() const = 0;
-    virtual void nextUploadRow() = 0;
-    // Button1Click, the send operation on the list's current row.
-    virtual void sendCurrentRow() = 0;
-
     // StatusBar1's panels 0 and 1.
     virtual void setStatusPanel(int index, const QString& text) = 0;
 
     // Whether one of the window's send sequences (a continuous send) is running.
     virtual bool sendSequenceRunning() const = 0;
-    // The automatic upload's own sequence of sends: from the first send to the last, the window
-    // holds back the commands that replace or move the upload list. Before it, while the upload
-    // waits for initialisation and selects its list, they may run: the upload replaces the list
-    // itself afterwards.
-    virtual void holdListCommands(bool hold) = 0;
+    // selectCandidates: brings the upload page to the front, sets DateTimePicker1 to the start,
+    // selects "自动" (RadioButton1; when it was not selected, the mode switch runs) and runs the
+    // selection (Button3Click).
+    // holdListCommands: the automatic upload's own sequence of sends; from the first send to the
+    // last, the window holds back the commands that replace or move the upload list. Before it,
+    // while the upload waits for initialisation and selects its list, they may run: the upload
+    // replaces the list itself afterwards.
 };
 
 } // namespace tevrok

@@ -23,8 +23,8 @@ namespace {
 
 const QString programName = QStringLiteral("tevrok-upload");
 
-// The automatic upload on the upload list: the last days' automatic candidates up to
-// today, every send's outcome printed as it comes.
+// The automatic upload on the upload list: the last days' automatic candidates up to today,
+// every send's outcome printed as it comes.
 class CommandFront : public AutomaticUpload::Front {
 public:
     CommandFront(UploadList& list, AppendingLog& log, QTextStream& out, QTextStream& err)
@@ -34,17 +34,12 @@ public:
 
     void selectCandidates(QDate start) override
     {
-        const QDate today = ProgramClock::today();
-        list_.select(UploadList::Mode::Automatic, start, today);
+        list_.select(UploadList::Mode::Automatic, start, ProgramClock::today());
     }
-    int rowCount() const override { return list_.rowCount(); }
-    bool atEnd() const override { return list_.atEnd(); }
-    void nextRow() override { list_.nextRow(); }
     void holdListCommands(bool) override {}
 
-    void sendCurrentRow() override
+    void sent(const SendOperation::Outcome& outcome) override
     {
-        const SendOperation::Outcome outcome = list_.send();
         if (outcome.delivered()) {
             ++delivered;
             out_ << outcome.stationNo << QStringLiteral(" 已送达") << Qt::endl;
@@ -135,7 +130,7 @@ UploadCommand::Status UploadCommand::upload()
         core.connection().open();
         core.prepareTables();
         CommandFront commandFront(core.uploadList(), log, out_, err_);
-        AutomaticUpload(commandFront, log, &MessageDelay::wait).run();
+        AutomaticUpload(core.uploadList(), commandFront, log, &MessageDelay::wait).run();
         commandFront.saveLog();
         out_ << QStringLiteral("可上传记录：%1，已送达：%2，未送达：%3")
                     .arg(commandFront.delivered + commandFront.failed)

@@ -34,7 +34,7 @@ qint64 msecs(const QDateTime& at)
 
 // The main window as the schedule sees it: its timers are due times on the settable clock,
 // the upload list is a list of names, and every call is recorded.
-class FakeWindow : public ScheduleWindow {
+class FakeWindow : public ScheduleWindow, public AutomaticUpload::List {
 public:
     explicit FakeWindow(SettableClock& clock) : clock_(clock) {}
 
@@ -61,15 +61,22 @@ public:
             runSelection();
         }
     }
-    void setStartDate(QDate date) override { startDate = date; }
-    void selectAutomaticMode() override
+    // The window's selection of the candidates: its page, start date, mode and selection.
+    void selectCandidates(QDate start) override
+    {
+        showUploadPage();
+        startDate = start;
+        selectAutomaticMode();
+        runSelection();
+    }
+    void selectAutomaticMode()
     {
         if (!automatic) {
             automatic = true;
             runSelection();
         }
     }
-    void runSelection() override
+    void runSelection()
     {
         steps.push_back(QStringLiteral("selection"));
         if (selectionFails) {
@@ -82,23 +89,24 @@ public:
         current = 0;
     }
 
-    int uploadRowCount() const override
+    int rowCount() const override
     {
         if (!listOpen)
             throw std::runtime_error("ADOQuery1: Cannot perform this operation on a closed dataset");
         return static_cast<int>(list.size());
     }
-    bool uploadListAtEnd() const override { return !listOpen || current >= list.size(); }
-    void nextUploadRow() override
+    bool atEnd() const override { return !listOpen || current >= list.size(); }
+    void nextRow() override
     {
         if (current < list.size())
             ++current;
     }
-    void sendCurrentRow() override
+    SendOperation::Outcome send() override
     {
         sent.push_back({list.at(current), clock_.now().time()});
         EXPECT_FALSE(sequenceRunning) << "an automatic upload sent inside a continuous send";
         EXPECT_TRUE(held) << "the list's commands were not held back during a send";
+        return {};
     }
 
     void setStatusPanel(int index, const QString& text) override { panels.at(static_cast<std::size_t>(index)) = text; }
@@ -216,7 +224,7 @@ class ScheduleWatchTest : public ::testing::Test {
 protected:
     ScheduleWatchTest()
         : clock(QDateTime(day, QTime(7, 59, 50))), log(&memo, &timer4, &timer5, logFolder()), window(clock),
-          timeline(clock, window), watch(window, log, [this](int ms) { timeline.runFor(ms); })
+          timeline(clock, window), watch(window, window, log, [this](int ms) { timeline.runFor(ms); })
     {
         timeline.setWatch(watch);
         log.load();
@@ -507,7 +515,7 @@ TEST_F(ScheduleWatchTest, WindowMissedByABlockedThreadIsMadeUpOnceTheSameDay)
         SCOPED_TRACE(c.name);
         FakeWindow caseWindow(clock);
         Timeline caseTimeline(clock, caseWindow);
-        ScheduleWatch caseWatch(caseWindow, log, [&](int ms) { caseTimeline.runFor(ms); });
+        ScheduleWatch caseWatch(caseWindow, caseWindow, log, [&](int ms) { caseTimeline.runFor(ms); });
         caseTimeline.setWatch(caseWatch);
         memo.clear();
         caseWindow.configured = c.configured;
