@@ -1,7 +1,7 @@
 #pragma once
 
+#include "log/DayLog.h"
 #include "log/LogFile.h"
-#include "log/LogSink.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +23,7 @@ namespace tevrok {
 // The memo holds the log as lines each followed by "\n"; the empty last block is the cursor
 // row. The window owns the memo and both timers and connects their signals to the handlers
 // below; this class only reads and drives them.
-class ActivityLog : public LogSink {
+class ActivityLog : public DayLog {
 public:
     // timer4 is the auto-save timer, timer5 the database idle-close timer. charset names the
     // file's character set (an iconv name such as "GBK"); empty means the system code page.
@@ -78,10 +78,10 @@ public:
     // new day saves once more, switches to the new day's file and clears the memo. Returns
     // whether the day changed. A failure leaves the memo and the file name as they were and
     // throws under the same rule as autoSave().
-    bool rollover();
+    bool rollover() override;
     // A new day's rollover that failed and has not switched yet; the one-second tick retries
     // it beyond the rollover's window until it succeeds.
-    bool rolloverDue() const { return rolloverDue_; }
+    bool rolloverDue() const override { return rolloverDue_; }
 
 private:
     QDate today() const;

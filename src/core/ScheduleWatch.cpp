@@ -1,15 +1,15 @@
-#include "reporting/ScheduleWatch.h"
+#include "core/ScheduleWatch.h"
 
-#include "log/ActivityLog.h"
+#include "core/ScheduleWindow.h"
+#include "log/DayLog.h"
 #include "platform/Clock.h"
 #include "reporting/AutomaticUpload.h"
 #include "reporting/DailySchedule.h"
-#include "reporting/ScheduleWindow.h"
 #include "runtime/MessageDelay.h"
 
 namespace tevrok {
 
-ScheduleWatch::ScheduleWatch(ScheduleWindow& window, AutomaticUpload::List& list, ActivityLog& log, Wait wait)
+ScheduleWatch::ScheduleWatch(ScheduleWindow& window, AutomaticUpload::List& list, DayLog& log, Wait wait)
     : window_(window), list_(list), log_(log), wait_(wait ? std::move(wait) : Wait(&MessageDelay::wait))
 {
 }

@@ -1,10 +1,10 @@
 // Timer2 and Timer3 of the main window driven through the settable clock: a simulated event
 // loop fires the window's timers at their due times and the upload's pauses run it on, so that
 // hours of schedule pass without waiting.
-#include "reporting/ScheduleWatch.h"
+#include "core/ScheduleWatch.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
-#include "reporting/ScheduleWindow.h"
+#include "core/ScheduleWindow.h"
 
 #include <QDir>
 #include <QFile>

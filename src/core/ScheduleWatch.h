@@ -11,7 +11,7 @@
 
 namespace tevrok {
 
-class ActivityLog;
+class DayLog;
 class ScheduleWindow;
 
 // The logic of the main window's Timer2 and Timer3: the daily rollover around 00:03:00, the
@@ -37,7 +37,7 @@ public:
 
     // An empty wait means MessageDelay::wait.
     // list: the upload list the automatic upload sends from.
-    ScheduleWatch(ScheduleWindow& window, AutomaticUpload::List& list, ActivityLog& log, Wait wait = {});
+    ScheduleWatch(ScheduleWindow& window, AutomaticUpload::List& list, DayLog& log, Wait wait = {});
     ScheduleWatch(const ScheduleWatch&) = delete;
     ScheduleWatch& operator=(const ScheduleWatch&) = delete;
 
@@ -72,7 +72,7 @@ private:
 
     ScheduleWindow& window_;
     AutomaticUpload::List& list_;
-    ActivityLog& log_;
+    DayLog& log_;
     Wait wait_;
     // The previous tick that found the schedule on, to see a window passed while the thread
     // was blocked.
