@@ -8,7 +8,8 @@
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
 #include "core/ProgramCore.h"
-#include "data/DataSetModel.h"
+#include "core/ScheduleWatch.h"
+#include "core/ScheduleWindow.h"
 #include "data/SqlDialect.h"
 #include "export/GridExport.h"
 #include "log/ActivityLog.h"
@@ -17,12 +18,8 @@
 #include "platform/ScriptStart.h"
 #include "register/FieldCopy.h"
 #include "register/RegisterPage.h"
-#include "reporting/ReadingEditorContext.h"
-#include "reporting/ReadingEditorDialog.h"
 #include "reporting/ScheduleTexts.h"
-#include "core/ScheduleWatch.h"
-#include "core/ScheduleWindow.h"
-#include "reporting/SendOperation.h"
+#include "reporting/UploadPage.h"
 #include "runtime/ProgramClock.h"
 #include "sendlog/SendLogPage.h"
 #include "sendlog/Withdrawal.h"
@@ -46,6 +43,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimeEdit>
 #include <QTimer>
@@ -120,12 +118,6 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     connectGuarded(ui->N14, &QAction::triggered, &TForm1::N14Click);
     connectGuarded(ui->N15, &QAction::triggered, &TForm1::N15Click);
 
-    connectGuarded(ui->Button1, &QPushButton::clicked, &TForm1::Button1Click);
-    connectGuarded(ui->Button2, &QPushButton::clicked, &TForm1::Button2Click);
-    connectGuarded(ui->Button3, &QPushButton::clicked, &TForm1::Button3Click);
-    connectGuarded(ui->Button18, &QPushButton::clicked, &TForm1::Button18Click);
-    connectGuarded(ui->RadioButton1, &QRadioButton::clicked, &TForm1::RadioButton1Click);
-    connectGuarded(ui->RadioButton2, &QRadioButton::clicked, &TForm1::RadioButton1Click);
     connectGuarded(ui->Button5, &QPushButton::clicked, &TForm1::Button5Click);
 
     // setupUi has already made page 0 current, so this reports only later changes.
@@ -142,11 +134,10 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     ui->Memo1->setUndoRedoEnabled(false);
     log_ = std::make_unique<ActivityLog>(ui->Memo1, Timer4, Timer5);
     core_ = std::make_unique<ProgramCore>(*log_);
-    buildPages();
-
-    buildUploadGrid();
     scheduleWindow_ = std::make_unique<ScheduleAdapter>(*this);
     scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, core_->uploadList(), *log_);
+    buildPages();
+
     connectGuarded(ui->Memo1, &QPlainTextEdit::textChanged, &TForm1::Memo1Change);
     connectGuarded(settingsPage_->dailyUploadSwitch(), &QCheckBox::toggled, &TForm1::CheckBox1Click);
     connectGuarded(&core_->connection(), &Connection::afterDisconnect, &TForm1::ADOConnection1AfterDisconnect);
@@ -158,23 +149,23 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     buildCopyMenus();
     connectGuarded(sendLogPage_->exportButton(), &QPushButton::clicked, &TForm1::Button13Click);
     connectGuarded(registerPage_->exportButton(), &QPushButton::clicked, &TForm1::Button14Click);
-    connectGuarded(ui->Button15, &QPushButton::clicked, &TForm1::Button15Click);
 
-    access_ = std::make_unique<AccessContext>(
-        AccessContext{core_->connection(), *log_, CurrentOperator,
-                      GatedCommands({registerPage_->saveButton(), registerPage_->deleteButton(),
-                                     settingsPage_->saveButton(), sendLogPage_->exportButton(),
-                                     registerPage_->exportButton(), ui->Button15, sendLogPage_->withdrawAction()})});
+    access_ = std::make_unique<AccessContext>(AccessContext{
+        core_->connection(), *log_, CurrentOperator,
+        GatedCommands({registerPage_->saveButton(), registerPage_->deleteButton(), settingsPage_->saveButton(),
+                       sendLogPage_->exportButton(), registerPage_->exportButton(), uploadPage_->exportCommand(),
+                       sendLogPage_->withdrawAction()})});
 
     settingsPage_->showReportingSettings();
 
     tevrok::guarded([this] { FormCreate(); });
 }
 
-// Pages 1 to 3 are widgets of their own, each with its layout and its caption. They are made
-// in the window, so that their grids size their columns in the window's font.
+// The pages are widgets of their own, each with its layout and its caption. They are made in
+// the window, so that their grids size their columns in the window's font.
 void TForm1::buildPages()
 {
+    uploadPage_ = new UploadPage({*core_, *log_, CurrentOperator, *scheduleWatch_}, this);
     const auto currentDialect = [this]() -> const SqlDialect& { return core_->dialect(); };
     settingsPage_ = new SettingsPage({Configuration::iniPath(executableFolder()), core_->connection(),
                                       core_->scratchQuery(), *log_, formats, core_->reportingSettings()},
@@ -183,45 +174,11 @@ void TForm1::buildPages()
                                       CurrentOperator, core_->reportingSettings(), currentDialect},
                                      this);
     sendLogPage_ = new SendLogPage({core_->connection(), core_->sendLogQuery(), currentDialect}, this);
-    for (QWidget* page : std::initializer_list<QWidget*>{registerPage_, sendLogPage_, settingsPage_})
+    // The first page becomes the current one without reporting a change: its first showing is
+    // the window's.
+    const QSignalBlocker quiet(ui->PageControl1);
+    for (QWidget* page : std::initializer_list<QWidget*>{uploadPage_, registerPage_, sendLogPage_, settingsPage_})
         ui->PageControl1->addTab(page, page->windowTitle());
-}
-
-void TForm1::buildUploadGrid()
-{
-    DataSource1 = new DataSetModel(core_->uploadQuery(), this);
-    DBGridEh1 = new DBGridEh(ui->GroupBox2);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setAccessibleName(QStringLiteral("用水信息"));
-    ui->GroupBox2->layout()->addWidget(DBGridEh1);
-    DBGridEh1->setModel(DataSource1);
-    DBGridEh1->setColumns({
-        {QStringLiteral("序号"), QString(), 0, true, GridColumn::positionSample()},
-        {QStringLiteral("平台编号"), QStringLiteral("stationNo"), 101, true, GridColumn::stationNoSample()},
-        {QStringLiteral("台账号"), QStringLiteral("tzh"), 71, true, GridColumn::ledgerNumberSample()},
-        {QStringLiteral("用户名"), QStringLiteral("hm"), 251, true},
-        {QStringLiteral("地址"), QStringLiteral("dz"), 198, true},
-        {QStringLiteral("读数"), QStringLiteral("zs"), 60, true, GridColumn::quantitySample()},
-        {QStringLiteral("抄表日期"), QStringLiteral("cbrq"), 114, true, GridColumn::dateTimeSample()},
-        {QStringLiteral("水量"), QStringLiteral("sl"), 93, true, GridColumn::quantitySample()},
-    });
-    DBGridEh1->setFooterCountField(QStringLiteral("stationNo"));
-    connectGuarded(DBGridEh1, &QAbstractItemView::doubleClicked, &TForm1::DBGridEh1DblClick);
-    // The manual list is shown in green.
-    DBGridEh1->setRowTextColour([this](int) -> std::optional<QColor> {
-        if (ui->RadioButton2->isChecked())
-            return QColor(0, 128, 0);
-        return std::nullopt;
-    });
-    // The grid and the data set keep one current row.
-    DBGridEh1->followCurrentRow(DataSource1);
-
-    PopupMenu3 = new QMenu(this);
-    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    PopupMenu31 = PopupMenu3->addAction(QStringLiteral("单次发送"));
-    PopupMenu31->setObjectName(QStringLiteral("PopupMenu31"));
-    connectGuarded(PopupMenu31, &QAction::triggered, &TForm1::Button18Click);
-    DBGridEh1->setContextMenu(PopupMenu3);
 }
 
 // Each grid's context menu ends with a "复制" submenu copying one field of the current row.
@@ -237,7 +194,7 @@ void TForm1::buildCopyMenus()
         const char* submenu;
         std::array<Item, 4> items; // the fields tzh, stationNo, hm, dz in this order
     } menus[] = {
-        {PopupMenu3,
+        {uploadPage_->contextMenu(),
          &core_->uploadQuery(),
          "",
          {{{"N26", "台账号"}, {"N27", "平台编号"}, {"N28", "用户名"}, {"N29", "地址"}}}},
@@ -284,53 +241,6 @@ void TForm1::Button14Click()
     excel_out(*registerPage_->grid(), QStringLiteral("用户信息表"));
 }
 
-void TForm1::Button15Click()
-{
-    excel_out(*DBGridEh1, QStringLiteral("上报信息记录表"));
-}
-
-// The outermost sequence disables the commands that would replace or move the upload list
-// and gives them back as they were.
-class TForm1::SendSequence {
-public:
-    explicit SendSequence(TForm1& window)
-        : window_(window), outermost_(!window.sendSequenceRunning()), mark_(window.core_->uploadList())
-    {
-        if (!outermost_)
-            return;
-        for (QWidget* control : heldBack()) {
-            saved_.append(control->isEnabled());
-            control->setEnabled(false);
-        }
-        menuItem_ = window_.PopupMenu31->isEnabled();
-        window_.PopupMenu31->setEnabled(false);
-    }
-    ~SendSequence()
-    {
-        if (!outermost_)
-            return;
-        const QList<QWidget*> controls = heldBack();
-        for (int i = 0; i < controls.size(); ++i)
-            controls[i]->setEnabled(saved_[i]);
-        window_.PopupMenu31->setEnabled(menuItem_);
-    }
-    SendSequence(const SendSequence&) = delete;
-    SendSequence& operator=(const SendSequence&) = delete;
-
-private:
-    QList<QWidget*> heldBack() const
-    {
-        Ui::TForm1* ui = window_.ui;
-        return {ui->Button3, ui->Button18, ui->RadioButton1, ui->RadioButton2, ui->GroupBox3};
-    }
-
-    TForm1& window_;
-    const bool outermost_;
-    const UploadList::Sending mark_;
-    QList<bool> saved_;
-    bool menuItem_ = true;
-};
-
 // What the schedule needs of the window. Its steps for the automatic upload (the page, the
 // mode, the selection) run while no send sequence holds the list's commands back; from the
 // first send to the last the upload holds them back like a continuous send.
@@ -350,10 +260,7 @@ public:
 
     void resetDatePickers(const PickerDates& dates) override
     {
-        for (QDateEdit* picker : {w_.ui->DateTimePicker1, w_.ui->DateTimePicker2})
-            picker->setDateRange(dates.earliest, dates.latest);
-        w_.ui->DateTimePicker1->setDate(dates.start);
-        w_.ui->DateTimePicker2->setDate(dates.end);
+        w_.uploadPage_->resetDates(dates.start, dates.end, dates.earliest, dates.latest);
         w_.sendLogPage_->setDateRange(dates.sendLogDay, dates.sendLogDay);
     }
     // Showing page 0 when another page was showing runs its selection through pageChanged.
@@ -361,33 +268,16 @@ public:
     void selectCandidates(QDate start) override
     {
         showUploadPage();
-        w_.ui->DateTimePicker1->setDate(start);
-        if (!w_.ui->RadioButton1->isChecked()) {
-            w_.ui->RadioButton1->setChecked(true);
-            w_.RadioButton1Click();
-        }
-        w_.Button3Click();
+        w_.uploadPage_->selectCandidates(start);
     }
 
     void setStatusPanel(int index, const QString& text) override { w_.setStatusPanel(index, text); }
-    bool sendSequenceRunning() const override { return w_.sendSequenceRunning() || w_.readingEditorOpen_; }
-    void holdListCommands(bool hold) override
-    {
-        if (hold)
-            held_ = std::make_unique<SendSequence>(w_);
-        else
-            held_.reset();
-    }
+    bool sendSequenceRunning() const override { return w_.uploadPage_->busy(); }
+    void holdListCommands(bool hold) override { w_.uploadPage_->holdListCommands(hold); }
 
 private:
     TForm1& w_;
-    std::unique_ptr<SendSequence> held_;
 };
-
-bool TForm1::sendSequenceRunning() const
-{
-    return core_->uploadList().sending();
-}
 
 QString TForm1::executableFolder() const
 {
@@ -410,11 +300,7 @@ void TForm1::FormCreate()
     formats = platform::LocaleFormats::applyProgramFormats();
 
     const QDate today = ProgramClock::today();
-    for (QDateEdit* picker : {ui->DateTimePicker1, ui->DateTimePicker2}) {
-        picker->setDateRange(today.addDays(-360), today);
-    }
-    ui->DateTimePicker1->setDate(today.addDays(-1));
-    ui->DateTimePicker2->setDate(today);
+    uploadPage_->resetDates(today.addDays(-1), today, today.addDays(-360), today);
     sendLogPage_->setDateRange(today, today);
 
     access_->gated.setAllEnabled(false);
@@ -670,7 +556,7 @@ void TForm1::N15Click()
 
 void TForm1::TabSheet1Show()
 {
-    ui->Button3->click();
+    uploadPage_->shown();
 }
 
 void TForm1::TabSheet2Show()
@@ -681,94 +567,6 @@ void TForm1::TabSheet2Show()
 void TForm1::TabSheet3Show()
 {
     sendLogPage_->refreshButton()->click();
-}
-
-void TForm1::Button3Click()
-{
-    // A send sequence reports the list as it stands; Button3 is disabled meanwhile, but the
-    // automatic upload and the page change click it from code.
-    if (sendSequenceRunning())
-        return;
-    const UploadList::Mode mode =
-        ui->RadioButton1->isChecked() ? UploadList::Mode::Automatic : UploadList::Mode::Manual;
-    // A connection that cannot be opened leaves the list and both buttons as they were.
-    if (const std::optional<bool> rows =
-            core_->uploadList().select(mode, ui->DateTimePicker1->date(), ui->DateTimePicker2->date())) {
-        ui->Button1->setEnabled(*rows);
-        ui->Button2->setEnabled(*rows);
-    }
-    DBGridEh1->refreshRowColours();
-}
-
-void TForm1::RadioButton1Click()
-{
-    if (sendSequenceRunning())
-        return;
-    ui->GroupBox3->setEnabled(!ui->RadioButton2->isChecked());
-    ui->Button3->click();
-}
-
-void TForm1::Button1Click()
-{
-    core_->uploadList().send();
-}
-
-void TForm1::DBGridEh1DblClick()
-{
-    ReadingEditorContext context{core_->uploadQuery(),
-                                 core_->connection(),
-                                 [this]() -> const SqlDialect& { return core_->dialect(); },
-                                 [this] { return ui->RadioButton2->isChecked(); },
-                                 [this] { return sendSequenceRunning() || scheduleWatch_->running(); },
-                                 [this] { Button3Click(); }};
-    readingEditorOpen_ = true;
-    try {
-        ReadingEditorDialog::open(context, this);
-    } catch (...) {
-        readingEditorOpen_ = false;
-        throw;
-    }
-    readingEditorOpen_ = false;
-    // An automatic upload that fell due while the editor was open starts now.
-    scheduleWatch_->sendSequenceEnded();
-}
-
-void TForm1::Button18Click()
-{
-    if (sendSequenceRunning())
-        return;
-    {
-        // An automatic upload that falls due in the retry pauses waits for this send.
-        SendSequence sequence(*this);
-        core_->uploadList().sendAndAdvance();
-    }
-    scheduleWatch_->sendSequenceEnded();
-}
-
-void TForm1::Button2Click()
-{
-    const QString idle = QStringLiteral("连续发送");
-    const QString running = QStringLiteral("停止");
-    UploadList& list = core_->uploadList();
-    if (list.continuous() != UploadList::Continuous::Running) {
-        if (sendSequenceRunning() || scheduleWatch_->running() ||
-            !Dialogs::current().ask(this, QStringLiteral("询问"), QStringLiteral("是否连续发送？")))
-            return;
-        ui->Button2->setText(running);
-        SendSequence sequence(*this);
-        DBGridEh1->setEnabled(false);
-        list.runContinuous();
-    } else {
-        // "停止", clicked inside the running send's waits: the run ends after its current row.
-        list.stopContinuous();
-        ui->Button2->setText(idle);
-        DBGridEh1->setEnabled(false);
-    }
-    ui->Button2->setText(idle);
-    DBGridEh1->setEnabled(true);
-    list.continuousEnded();
-    // An automatic upload that fell due during the run starts now that it is over.
-    scheduleWatch_->sendSequenceEnded();
 }
 
 void TForm1::Button5Click()

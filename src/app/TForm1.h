@@ -11,7 +11,6 @@
 
 class QCloseEvent;
 class QResizeEvent;
-class QMenu;
 class QLabel;
 class QProgressBar;
 class QShowEvent;
@@ -27,10 +26,10 @@ class ActivityLog;
 class ProgramCore;
 class ScheduleWatch;
 class DBGridEh;
-class DataSetModel;
 class RegisterPage;
 class SendLogPage;
 class SettingsPage;
+class UploadPage;
 
 // The main window (module Unit1). Its layout comes from resources/Unit1.ui; every widget's
 // objectName is its component name. The handlers are virtual slots whose bodies the features
@@ -77,18 +76,11 @@ public:
     // seam tests replace to keep reports in the process.
     ProgramCore& core() { return *core_; }
 
-    // The upload grid over ADOQuery1 and its context menu.
-    DBGridEh* DBGridEh1 = nullptr;
-    DataSetModel* DataSource1 = nullptr;
-    QMenu* PopupMenu3 = nullptr;
-    QAction* PopupMenu31 = nullptr;
+    // TabSheet1 "信息上报".
+    UploadPage& uploadPage() { return *uploadPage_; }
 
     // Exports a grid to a file the user chooses (xls, txt, csv, htm or rtf).
     void excel_out(const DBGridEh& grid, const QString& title);
-
-    // Whether a send sequence (a continuous send or the automatic upload) is running; the
-    // commands that replace or move the upload list are held back meanwhile.
-    bool sendSequenceRunning() const;
 
     // From the billing database's installation record: the organisation heads the window title
     // and names the desktop shortcut; the note closes the title.
@@ -123,15 +115,8 @@ public slots:
     virtual void TabSheet2Show();
     virtual void TabSheet3Show();
 
-    virtual void Button1Click();
-    virtual void Button2Click();
-    virtual void Button3Click();
-    virtual void Button18Click();
     virtual void Button13Click();
     virtual void Button14Click();
-    virtual void Button15Click();
-    virtual void RadioButton1Click();
-    virtual void DBGridEh1DblClick();
     virtual void Button5Click();
     virtual void Button6Click();
     virtual void Button7Click();
@@ -158,10 +143,7 @@ private:
     void pageChanged(int index);
 
     void buildPages();
-    void buildUploadGrid();
     void buildCopyMenus();
-    // Marks a send sequence for its lifetime; the outermost one holds back the list's commands.
-    class SendSequence;
     // The schedule's view of this window, and the logic of Timer2 and Timer3.
     class ScheduleAdapter;
     std::unique_ptr<ScheduleAdapter> scheduleWindow_;
@@ -174,12 +156,11 @@ private:
     std::unique_ptr<ProgramCore> core_;
     std::unique_ptr<AccessContext> access_;
     // Pages 1 to 3 of PageControl1.
+    UploadPage* uploadPage_ = nullptr;     // TabSheet1 "信息上报"
     RegisterPage* registerPage_ = nullptr; // TabSheet2 "用户信息"
     SendLogPage* sendLogPage_ = nullptr;   // TabSheet3 "报送记录"
     SettingsPage* settingsPage_ = nullptr; // TabSheet4 "基础信息"
     bool shownBefore_ = false;
-    // The reading editor works on the upload list: an automatic upload waits until it closes.
-    bool readingEditorOpen_ = false;
 };
 
 } // namespace tevrok

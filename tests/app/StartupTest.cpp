@@ -1,6 +1,7 @@
 // Window creation on an installation folder: tumbel.ini, the day's log, the schedule line,
 // the connection's log lines and the single-instance start.
 #include "TestInstallation.h"
+#include "WindowChild.h"
 #include "app/ProgramEntry.h"
 #include "app/TForm1.h"
 #include "core/ProgramCore.h"
@@ -16,7 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
@@ -28,6 +32,7 @@
 namespace tevrok {
 namespace {
 
+using testing::child;
 using testing::ScriptedDialogs;
 using testing::SettableClock;
 using testing::TestInstallation;
@@ -123,16 +128,17 @@ TEST_F(Startup, DatePickersStartAroundToday)
 {
     TForm1 window(installation.executable());
     const QDate today = startTime.date();
-    EXPECT_EQ(window.ui->DateTimePicker1->date(), today.addDays(-1));
-    EXPECT_EQ(window.ui->DateTimePicker2->date(), today);
+    EXPECT_EQ(child<QDateEdit>(window, "DateTimePicker1")->date(), today.addDays(-1));
+    EXPECT_EQ(child<QDateEdit>(window, "DateTimePicker2")->date(), today);
     EXPECT_EQ(testing::component<QDateEdit>(window, "DateTimePicker4")->date(), today);
     EXPECT_EQ(testing::component<QDateEdit>(window, "DateTimePicker5")->date(), today);
-    for (QDateEdit* picker : {window.ui->DateTimePicker1, window.ui->DateTimePicker2}) {
+    for (QDateEdit* picker :
+         {child<QDateEdit>(window, "DateTimePicker1"), child<QDateEdit>(window, "DateTimePicker2")}) {
         EXPECT_EQ(picker->maximumDate(), today);
         EXPECT_EQ(picker->minimumDate(), today.addDays(-360));
     }
     EXPECT_FALSE(testing::component<QPushButton>(window, "Button11")->isEnabled());
-    EXPECT_FALSE(window.ui->Button15->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(window, "Button15")->isEnabled());
 }
 
 // Each failure stops window creation at its step: the error is shown, Timer1 is not armed and

@@ -2,6 +2,7 @@
 #include "core/ProgramCore.h"
 
 #include "TestInstallation.h"
+#include "WindowChild.h"
 #include "data/DataSetModel.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "widgets/DBGridEh.h"
@@ -44,15 +45,8 @@
 namespace tevrok {
 namespace {
 
+using testing::child;
 using testing::ScriptedDialogs;
-
-template <class T = QWidget> T* child(const QObject& window, const char* name)
-{
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        ADD_FAILURE() << "no " << T::staticMetaObject.className() << " named " << name;
-    return found;
-}
 
 // The caption a user sees on any captioned component of the window.
 QString captionOf(const TForm1& window, const char* name)

@@ -1,5 +1,7 @@
 // The upload page on a SQLite billing database: the selection in both modes and the sends.
+#include "reporting/UploadPage.h"
 #include "TestInstallation.h"
+#include "WindowChild.h"
 #include "app/TForm1.h"
 #include "core/ProgramCore.h"
 #include "data/SqlDialect.h"
@@ -12,12 +14,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateEdit>
 #include <QDialog>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -25,6 +31,7 @@
 namespace tevrok {
 namespace {
 
+using testing::child;
 using testing::ScriptedDialogs;
 using testing::SettableClock;
 using testing::TestInstallation;
@@ -47,7 +54,7 @@ public:
     {
         const QJsonObject report = QJsonDocument::fromJson(jsonToSend.readAll()).object();
         posted << report.value(QStringLiteral("stationNo")).toString();
-        heldBackDuringSend << !ui->Button3->isEnabled();
+        heldBackDuringSend << !child<QPushButton>(*this, "Button3")->isEnabled();
         if (duringPost)
             duringPost(posted.size());
         if (failures > 0) {
@@ -135,17 +142,17 @@ TEST_F(UploadPage, AutomaticModeSelectsTheHalfOpenDateWindowOfChargedReadings)
          "insert into sf_yhsf values ('002', 20, 1, '2023-12-18 10:00:00', 5)",
          "insert into sf_yhsf values ('003', 30, 1, '2023-12-18 10:00:00', 5)"});
     UploadWindow window(installation.executable());
-    window.ui->DateTimePicker1->setDate(QDate(2023, 12, 17));
-    window.ui->DateTimePicker2->setDate(QDate(2023, 12, 19));
-    window.Button3Click();
+    child<QDateEdit>(window, "DateTimePicker1")->setDate(QDate(2023, 12, 17));
+    child<QDateEdit>(window, "DateTimePicker2")->setDate(QDate(2023, 12, 19));
+    window.uploadPage().select();
 
     QStringList readings = listed(window, QStringLiteral("zs"));
     readings.sort();
     EXPECT_EQ(readings, QStringList({"0", "10", "11"}));
     EXPECT_EQ(listed(window, QStringLiteral("hm")), QStringList({"甲", "甲", "甲"}));
-    EXPECT_TRUE(window.ui->Button2->isEnabled());
-    EXPECT_TRUE(window.ui->Button1->isEnabled());
-    EXPECT_EQ(window.DBGridEh1->footerText(1), QStringLiteral("3"));
+    EXPECT_TRUE(child<QPushButton>(window, "Button2")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(window, "Button1")->isEnabled());
+    EXPECT_EQ(child<DBGridEh>(window, "DBGridEh1")->footerText(1), QStringLiteral("3"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
@@ -155,28 +162,28 @@ TEST_F(UploadPage, ManualModeListsManualRowsByPlatformNumberAndGreysOutTheDates)
          "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('A1', '001', '甲', '一路', 0)",
          "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('C3', '003', '丙', '三路', 1)"});
     UploadWindow window(installation.executable());
-    window.ui->RadioButton2->click();
-    EXPECT_FALSE(window.ui->GroupBox3->isEnabled());
+    child<QRadioButton>(window, "RadioButton2")->click();
+    EXPECT_FALSE(child<QGroupBox>(window, "GroupBox3")->isEnabled());
     EXPECT_EQ(listed(window, QStringLiteral("stationNo")), QStringList({"A1", "B2"}));
 
-    window.ui->RadioButton1->click();
-    EXPECT_TRUE(window.ui->GroupBox3->isEnabled());
+    child<QRadioButton>(window, "RadioButton1")->click();
+    EXPECT_TRUE(child<QGroupBox>(window, "GroupBox3")->isEnabled());
     EXPECT_TRUE(listed(window, QStringLiteral("stationNo")).isEmpty());
-    EXPECT_FALSE(window.ui->Button2->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(window, "Button2")->isEnabled());
 }
 
 TEST_F(UploadPage, AFailingStatementIsSwallowedWithTheListClosed)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    window.ui->RadioButton2->click();
-    ASSERT_TRUE(window.ui->Button2->isEnabled());
+    child<QRadioButton>(window, "RadioButton2")->click();
+    ASSERT_TRUE(child<QPushButton>(window, "Button2")->isEnabled());
     const int lines = window.activityLog().lines().size();
     run({"drop table qarvo_yhinfo"});
-    window.Button3Click();
+    window.uploadPage().select();
     EXPECT_FALSE(window.core().uploadQuery().isOpen());
-    EXPECT_FALSE(window.ui->Button2->isEnabled());
-    EXPECT_EQ(window.DBGridEh1->rowCount(), 0);
+    EXPECT_FALSE(child<QPushButton>(window, "Button2")->isEnabled());
+    EXPECT_EQ(child<DBGridEh>(window, "DBGridEh1")->rowCount(), 0);
     EXPECT_EQ(window.activityLog().lines().size(), lines);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -185,10 +192,10 @@ TEST_F(UploadPage, ContinuousSendFromTheFifthRowReportsToTheEndOnce)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    window.ui->RadioButton2->click();
+    child<QRadioButton>(window, "RadioButton2")->click();
     window.core().uploadQuery().moveTo(5);
     dialogs.answer(Dialogs::Answer::Ok);
-    window.ui->Button2->click();
+    child<QPushButton>(window, "Button2")->click();
 
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("询问"));
@@ -196,38 +203,38 @@ TEST_F(UploadPage, ContinuousSendFromTheFifthRowReportsToTheEndOnce)
     EXPECT_EQ(window.posted, QStringList({"M05", "M06", "M07", "M08", "M09", "M10"}));
     EXPECT_EQ(window.heldBackDuringSend, QList<bool>(6, true));
     EXPECT_EQ(completionLines(window), QStringList({"2023-12-19 08:05:03.042--- 连续发送完成"}));
-    EXPECT_EQ(window.ui->Button2->text(), QStringLiteral("连续发送"));
-    EXPECT_TRUE(window.DBGridEh1->isEnabled());
-    EXPECT_TRUE(window.ui->Button3->isEnabled());
-    EXPECT_FALSE(window.ui->GroupBox3->isEnabled()) << "manual mode's date window stays greyed out";
+    EXPECT_EQ(child<QPushButton>(window, "Button2")->text(), QStringLiteral("连续发送"));
+    EXPECT_TRUE(child<DBGridEh>(window, "DBGridEh1")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(window, "Button3")->isEnabled());
+    EXPECT_FALSE(child<QGroupBox>(window, "GroupBox3")->isEnabled()) << "manual mode's date window stays greyed out";
 }
 
 TEST_F(UploadPage, StopDuringTheWaitAfterTheSeventhRowEndsTheRunThere)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    window.ui->RadioButton2->click();
+    child<QRadioButton>(window, "RadioButton2")->click();
     window.core().uploadQuery().moveTo(5);
     window.duringPost = [&](int posts) {
         if (posts == 3) // the seventh row: "停止" is handled in the wait that follows
-            QTimer::singleShot(0, window.ui->Button2, &QPushButton::click);
+            QTimer::singleShot(0, child<QPushButton>(window, "Button2"), &QPushButton::click);
     };
     dialogs.answer(Dialogs::Answer::Ok);
-    window.ui->Button2->click();
+    child<QPushButton>(window, "Button2")->click();
 
     EXPECT_EQ(window.posted, QStringList({"M05", "M06", "M07"}));
     EXPECT_EQ(window.core().uploadQuery().recNo(), 8);
     EXPECT_EQ(completionLines(window).size(), 2);
-    EXPECT_EQ(window.ui->Button2->text(), QStringLiteral("连续发送"));
+    EXPECT_EQ(child<QPushButton>(window, "Button2")->text(), QStringLiteral("连续发送"));
 }
 
 TEST_F(UploadPage, CancellingTheQuestionSendsNothing)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    window.ui->RadioButton2->click();
+    child<QRadioButton>(window, "RadioButton2")->click();
     dialogs.answer(Dialogs::Answer::Cancel);
-    window.ui->Button2->click();
+    child<QPushButton>(window, "Button2")->click();
     EXPECT_TRUE(window.posted.isEmpty());
     EXPECT_TRUE(completionLines(window).isEmpty());
 }
@@ -236,20 +243,20 @@ TEST_F(UploadPage, SendAndAdvanceOnTheLastRowReportsItAgain)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    window.ui->RadioButton2->click();
+    child<QRadioButton>(window, "RadioButton2")->click();
     window.core().uploadQuery().moveTo(9);
     for (int i = 0; i < 3; ++i)
-        window.ui->Button18->click();
+        child<QPushButton>(window, "Button18")->click();
     EXPECT_EQ(window.posted, QStringList({"M09", "M10", "M10"}));
     EXPECT_EQ(window.core().uploadQuery().recNo(), 10);
-    EXPECT_EQ(window.DBGridEh1->currentRow(), 9);
+    EXPECT_EQ(child<DBGridEh>(window, "DBGridEh1")->currentRow(), 9);
 }
 
 TEST_F(UploadPage, EveryGridsCopyMenuCopiesTheCurrentRowsFields)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    window.ui->RadioButton2->click();
+    child<QRadioButton>(window, "RadioButton2")->click();
     window.core().uploadQuery().moveTo(3);
     const struct {
         const char* name;
@@ -262,7 +269,7 @@ TEST_F(UploadPage, EveryGridsCopyMenuCopiesTheCurrentRowsFields)
         ASSERT_TRUE(action) << item.name;
         EXPECT_EQ(action->text(), QString::fromUtf8(item.caption)) << item.name;
     }
-    EXPECT_EQ(window.PopupMenu3->actions().last()->text(), QStringLiteral("复制"));
+    EXPECT_EQ(child<QMenu>(window, "PopupMenu3")->actions().last()->text(), QStringLiteral("复制"));
 
     window.findChild<QAction*>(QStringLiteral("N27"))->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("M03"));
@@ -281,7 +288,7 @@ TEST_F(UploadPage, AnAutomaticUploadWaitsForTheReadingEditorToClose)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    window.ui->RadioButton2->click();
+    child<QRadioButton>(window, "RadioButton2")->click();
     const auto uploadStarted = [&] {
         return window.activityLog().lines().join('\n').contains(QStringLiteral(" 开始自动上传"));
     };
@@ -293,10 +300,10 @@ TEST_F(UploadPage, AnAutomaticUploadWaitsForTheReadingEditorToClose)
         startedWhileOpen = uploadStarted();
         editor->reject();
     });
-    window.DBGridEh1DblClick();
+    window.uploadPage().openReadingEditor();
     EXPECT_FALSE(startedWhileOpen);
     EXPECT_TRUE(uploadStarted());
-    EXPECT_TRUE(window.ui->RadioButton1->isChecked()) << "the upload reports in automatic mode";
+    EXPECT_TRUE(child<QRadioButton>(window, "RadioButton1")->isChecked()) << "the upload reports in automatic mode";
 }
 
 // The automatic upload replaces and moves the upload list: one that falls due in the retry
@@ -308,14 +315,14 @@ TEST_F(UploadPage, AnAutomaticUploadWaitsForASingleSendWithItsRetries)
     run({"insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('A1', '001', '甲', '一路', 1)",
          "insert into sf_yhsf values ('001', 7, 1, '2023-12-18 10:00:00', 5)"});
     UploadWindow window(installation.executable());
-    window.ui->RadioButton2->click();
+    child<QRadioButton>(window, "RadioButton2")->click();
     window.core().uploadQuery().moveTo(2);
     window.failures = 1;
     window.duringPost = [&](int posts) {
         if (posts == 1) // handled in the pause before the retry
             QTimer::singleShot(0, &window, [&] { window.Timer3Timer(); });
     };
-    window.ui->Button18->click();
+    child<QPushButton>(window, "Button18")->click();
 
     EXPECT_EQ(window.posted, QStringList({"M02", "M02", "A1"}));
     const QList<QStringList> rows =

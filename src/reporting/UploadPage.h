@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+#include <memory>
+
+class QMenu;
+class QPushButton;
+
+namespace Ui {
+class UploadPage;
+}
+
+namespace tevrok {
+
+class ActivityLog;
+class DBGridEh;
+class ProgramCore;
+class ScheduleWatch;
+
+// The upload page "信息上报" (TabSheet1 of the main window), its layout in UploadPage.ui: the
+// mode, the date window, the upload list DBGridEh1 with its context menu, and the commands that
+// select, send and export the list. The logic is the core's upload list; the page reads its
+// controls, calls it and shows the result.
+//
+// Every click runs its handler through tevrok::guarded; called directly (as the window and
+// tests do) a handler lets its error through.
+class UploadPage : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Context {
+        ProgramCore& core;
+        // The grid's export writes its lines here and names the operator in the file.
+        ActivityLog& log;
+        const QString& currentOperator;
+        // An automatic upload waits for the page's send sequences and the reading editor, and
+        // none of them starts while it runs.
+        ScheduleWatch& schedule;
+    };
+
+    explicit UploadPage(Context context, QWidget* parent = nullptr);
+    ~UploadPage() override;
+
+    // Button3 "组织数据": the list in the selected mode and date window.
+    void select();
+    // RadioButton1 "自动" / RadioButton2 "手动": the date window is for the automatic mode only.
+    void modeChanged();
+    // Button1 (hidden): the send operation on the current row.
+    void send();
+    // Button18 "单次发送" and PopupMenu31: sends the current row and moves to the next.
+    void sendAndAdvance();
+    // Button2 "连续发送" / "停止": asks, then sends to the end of the list; clicked during the
+    // run it stops after the current row.
+    void toggleContinuous();
+    // Button15 "导出信息".
+    void exportList();
+    // DBGridEh1's double-click: the reading editor on the current row.
+    void openReadingEditor();
+
+    // The page has become visible: Button3 is clicked.
+    void shown();
+    // The automatic upload's selection: the start date, "自动" and the selection.
+    void selectCandidates(QDate start);
+    // The pickers' accepted range first, then their dates, so that no date is clamped to the
+    // range of the day before.
+    void resetDates(QDate start, QDate end, QDate earliest, QDate latest);
+    // Holds back the commands that would replace or move the list, for the automatic upload's
+    // sends (a send sequence of the page holds them by itself).
+    void holdListCommands(bool hold);
+    // A send sequence runs or the reading editor is open.
+    bool busy() const;
+
+    DBGridEh* grid() const { return DBGridEh1; }
+    // Button15 "导出信息", one of the commands a login unlocks.
+    QPushButton* exportCommand() const;
+    QMenu* contextMenu() const { return PopupMenu3; }
+
+private:
+    class SendSequence;
+    void buildGrid();
+    template <class Sender, class Signal>
+    void connectGuarded(Sender* sender, Signal signal, void (UploadPage::*handler)());
+    bool sending() const;
+
+    Context c_;
+    std::unique_ptr<Ui::UploadPage> ui_;
+    DBGridEh* DBGridEh1 = nullptr;
+    QMenu* PopupMenu3 = nullptr;
+    QAction* PopupMenu31 = nullptr; // "单次发送"
+    std::unique_ptr<SendSequence> held_;
+    bool readingEditorOpen_ = false;
+};
+
+} // namespace tevrok
