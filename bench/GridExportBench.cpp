@@ -15,9 +15,11 @@
 #include "export/ExportJob.h"
 #include "export/ExportSnapshot.h"
 #include "export/GridExportTable.h"
+#include "platform/FileReplacement.h"
 #include "widgets/DBGridEh.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -149,6 +151,31 @@ Export exportGrid(const DBGridEh& grid, ExportFormat::Type type, const QString& 
     return {seconds, double(statusKiB("VmHWM") - before) / 1024.0};
 }
 
+// The parts of the export's time: writing the format into memory from the snapshot, and the
+// safe replacement of the file with those bytes (new file, write, flush to the disk, rename,
+// flush of the folder), which cp does not do.
+struct Parts {
+    double formatSeconds;
+    double replaceSeconds;
+};
+
+Parts exportParts(const DBGridEh& grid, ExportFormat::Type type, const QString& path)
+{
+    const std::unique_ptr<ExportSnapshot> snapshot = GridExportTable(grid, QStringLiteral("用户信息表")).snapshot();
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ExportFormat::write(type, *snapshot, buffer);
+    }
+    const double format = double(timer.nsecsElapsed()) / 1e9;
+    timer.restart();
+    platform::FileReplacement(path.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
+    return {format, double(timer.nsecsElapsed()) / 1e9};
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -198,7 +225,12 @@ int main(int argc, char* argv[])
         std::vector<double> seconds;
         std::vector<double> added;
         std::vector<double> anchor;
+        std::vector<double> formatting;
+        std::vector<double> replacing;
         for (int run = 0; run < runs; ++run) {
+            const Parts parts = exportParts(grid, format, path);
+            formatting.push_back(parts.formatSeconds);
+            replacing.push_back(parts.replaceSeconds);
             const Export done = exportGrid(grid, format, path);
             seconds.push_back(done.seconds);
             added.push_back(done.addedMiB);
@@ -224,6 +256,8 @@ int main(int argc, char* argv[])
                         format == ExportFormat::Xls ? median(anchor) / figure : figure / median(anchor));
         std::printf("| file %6.1f MiB, export adds %6.1f MiB (%.2f x the file)\n", fileMiB, median(added),
                     median(added) / fileMiB);
+        std::printf("        of which: the format in memory %.1f ms, the safe replacement of the file %.1f ms\n",
+                    median(formatting) * 1000, median(replacing) * 1000);
     }
     std::printf("  (xls ratio is the anchor's time over the export's, the others the export's over the anchor's)\n");
     return 0;

@@ -253,16 +253,24 @@ bool inExcelDateRange(const QDate& date)
 // The workbook's shared strings: each distinct text stored once, cells refer to its index.
 class SharedStrings {
 public:
-    std::uint32_t indexOf(const QString& text)
+    std::uint32_t indexOf(QStringView text)
     {
         ++references_;
-        const auto found = index_.constFind(text);
-        if (found != index_.constEnd())
-            return found.value();
-        const auto index = static_cast<std::uint32_t>(strings_.size());
-        index_.insert(text, index);
-        strings_.append(text);
-        return index;
+        if (2 * (count() + 1) > qsizetype(slots_.size()))
+            grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = std::size_t(qHash(text)) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t held = slots_[slot];
+            if (held == emptySlot) {
+                const auto index = static_cast<std::uint32_t>(count());
+                starts_.push_back(characters_.size());
+                characters_.append(text.data(), text.size());
+                slots_[slot] = index;
+                return index;
+            }
+            if (string(held) == text)
+                return held;
+        }
     }
 
     // SST and EXTSST as they are stored at that position of the workbook stream. A string is
@@ -279,16 +287,16 @@ public:
             type = recContinue;
         };
         Bytes counts;
-        counts.u32(references_).u32(static_cast<std::uint32_t>(strings_.size()));
+        counts.u32(references_).u32(static_cast<std::uint32_t>(count()));
         body = counts.data;
 
-        const qsizetype count = strings_.size();
+        const qsizetype strings = count();
         // Excel's bucket size: at least 8 strings, at most 128 buckets.
-        const qsizetype perBucket = std::max<qsizetype>(8, count / 128 + 1);
+        const qsizetype perBucket = std::max<qsizetype>(8, strings / 128 + 1);
         Bytes buckets;
         buckets.u16(static_cast<std::uint16_t>(perBucket));
-        for (qsizetype i = 0; i < count; ++i) {
-            const QString& text = strings_.at(i);
+        for (qsizetype i = 0; i < strings; ++i) {
+            const QStringView text = string(std::uint32_t(i));
             // The length and option byte and the first character stay in one record.
             const int headerSize = text.isEmpty() ? 3 : 5;
             if (body.size() + headerSize > maxRecordData)
@@ -308,11 +316,11 @@ public:
                 // Never split a surrogate pair between records.
                 if (take > 0 && at + take < text.size() && text.at(at + take - 1).isHighSurrogate())
                     --take;
-                for (qsizetype k = 0; k < take; ++k) {
-                    char raw[2];
-                    qToLittleEndian(text.at(at + k).unicode(), raw);
-                    body.append(raw, 2);
-                }
+                const qsizetype from = body.size();
+                body.resize(from + 2 * take);
+                char* out16 = body.data() + from;
+                for (qsizetype k = 0; k < take; ++k, out16 += 2)
+                    qToLittleEndian(text.at(at + k).unicode(), out16);
                 at += take;
                 if (at < text.size()) {
                     finish();
@@ -326,8 +334,35 @@ public:
     }
 
 private:
-    QHash<QString, std::uint32_t> index_;
-    QStringList strings_;
+    static constexpr std::uint32_t emptySlot = 0xFFFFFFFF;
+
+    qsizetype count() const { return qsizetype(starts_.size()); }
+
+    QStringView string(std::uint32_t index) const
+    {
+        const qsizetype from = starts_[index];
+        const qsizetype to = index + 1 < starts_.size() ? starts_[index + 1] : characters_.size();
+        return QStringView(characters_.constData() + from, to - from);
+    }
+
+    void grow()
+    {
+        // Open addressing at most half full: the strings' index holds four bytes a slot and
+        // the strings themselves one buffer, instead of a hash node and a heap string each.
+        std::vector<std::uint32_t> table(std::max<std::size_t>(1024, slots_.size() * 2), emptySlot);
+        const std::size_t mask = table.size() - 1;
+        for (std::uint32_t index = 0; index < std::uint32_t(count()); ++index) {
+            std::size_t slot = std::size_t(qHash(string(index))) & mask;
+            while (table[slot] != emptySlot)
+                slot = (slot + 1) & mask;
+            table[slot] = index;
+        }
+        slots_ = std::move(table);
+    }
+
+    std::vector<std::uint32_t> slots_;
+    QString characters_;
+    std::vector<qsizetype> starts_;
     std::uint32_t references_ = 0;
 };
 
