@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace tevrok {
@@ -69,13 +70,22 @@ void writeAll(QIODevice& device, const QByteArray& bytes)
 
 void CompoundFile::write(QIODevice& device, const QString& streamName, QByteArray stream)
 {
-    if (stream.size() < miniStreamCutoff)
-        stream.append(QByteArray(miniStreamCutoff - stream.size(), '\0'));
-    if (stream.size() > qsizetype(0x7FFFFFFF))
-        throw std::runtime_error("The workbook is too large for an Excel 97-2003 file.");
-    const auto streamSize = static_cast<std::uint32_t>(stream.size());
+    QByteArray file(sectorSize, '\0');
+    file += stream;
+    stream = QByteArray();
+    layOut(file, streamName);
+    writeAll(device, file);
+}
 
-    const std::uint32_t streamSectors = static_cast<std::uint32_t>((stream.size() + sectorSize - 1) / sectorSize);
+void CompoundFile::layOut(QByteArray& file, const QString& streamName)
+{
+    if (file.size() - sectorSize < miniStreamCutoff)
+        file.append(QByteArray(miniStreamCutoff - (file.size() - sectorSize), '\0'));
+    const qsizetype streamLength = file.size() - sectorSize;
+    if (streamLength > qsizetype(0x7FFFFFFF))
+        throw std::runtime_error("The workbook is too large for an Excel 97-2003 file.");
+    const auto streamSize = static_cast<std::uint32_t>(streamLength);
+    const std::uint32_t streamSectors = static_cast<std::uint32_t>((streamLength + sectorSize - 1) / sectorSize);
     constexpr std::uint32_t directorySectors = 1;
     // The FAT describes every sector, its own included: grow it until it covers them all.
     std::uint32_t fatSectors = 0;
@@ -96,6 +106,7 @@ void CompoundFile::write(QIODevice& device, const QString& streamName, QByteArra
     const std::uint32_t fatStart = directoryStart + directorySectors;
     const std::uint32_t difatStart = fatStart + fatSectors;
 
+    // The header goes into the room the file keeps in front of the stream.
     QByteArray header(sectorSize, '\0');
     const char signature[] = {char(0xD0), char(0xCF), char(0x11), char(0xE0),
                               char(0xA1), char(0xB1), char(0x1A), char(0xE1)};
@@ -114,19 +125,17 @@ void CompoundFile::write(QIODevice& device, const QString& streamName, QByteArra
     put32(header, 72, difatSectors);
     for (int i = 0; i < headerDifatEntries; ++i)
         put32(header, 76 + 4 * i, std::uint32_t(i) < fatSectors ? fatStart + std::uint32_t(i) : freeSector);
-    writeAll(device, header);
+    std::memcpy(file.data(), header.constData(), sectorSize);
 
-    const qsizetype streamPadding = qsizetype(streamSectors) * sectorSize - stream.size();
-    stream.append(QByteArray(streamPadding, '\0'));
-    writeAll(device, stream);
-    stream = QByteArray();
+    const qsizetype streamPadding = qsizetype(streamSectors) * sectorSize - streamLength;
+    file.append(QByteArray(streamPadding, '\0'));
 
     QByteArray directory;
     directory += directoryEntry(QStringLiteral("Root Entry"), 5, 1, endOfChain, 0);
     directory += directoryEntry(streamName, 2, noStream, 0, streamSize);
     directory += directoryEntry({}, 0, noStream, 0, 0);
     directory += directoryEntry({}, 0, noStream, 0, 0);
-    writeAll(device, directory);
+    file += directory;
 
     QByteArray fat;
     fat.reserve(qsizetype(fatSectors) * sectorSize);
@@ -139,7 +148,7 @@ void CompoundFile::write(QIODevice& device, const QString& streamName, QByteArra
         append32(fat, difatSector);
     while (fat.size() < qsizetype(fatSectors) * sectorSize)
         append32(fat, freeSector);
-    writeAll(device, fat);
+    file += fat;
 
     QByteArray difat;
     std::uint32_t nextFat = headerDifatEntries;
@@ -148,7 +157,7 @@ void CompoundFile::write(QIODevice& device, const QString& streamName, QByteArra
             append32(difat, nextFat < fatSectors ? fatStart + nextFat : freeSector);
         append32(difat, i + 1 < difatSectors ? difatStart + i + 1 : endOfChain);
     }
-    writeAll(device, difat);
+    file += difat;
 }
 
 } // namespace tevrok

@@ -18,6 +18,9 @@ public:
 
     // Throws std::runtime_error with the device's message when writing fails.
     static void write(QIODevice& device, const QString& streamName, QByteArray stream);
+    // The same file made in place, without a copy of the stream: file holds sectorSize bytes
+    // of room and then the stream; the header is written into the room and the rest appended.
+    static void layOut(QByteArray& file, const QString& streamName);
 };
 
 } // namespace tevrok

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,8 @@ public:
     // last three characters are the extension (ASCII letters compared without case).
     static QString withExtension(const QString& fileName, Type type);
     static void write(Type type, const ExportTable& table, QIODevice& device);
+    // The whole file in memory; the workbook is laid out in its one buffer, without a copy.
+    static QByteArray file(Type type, const ExportTable& table);
 };
 
 } // namespace tevrok

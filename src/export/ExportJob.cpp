@@ -90,10 +90,8 @@ void ExportJob::run()
 {
     QByteArray bytes;
     try {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
         const CountingTable counting(*table_, reads_, cancelling_);
-        ExportFormat::write(type_, counting, buffer);
+        bytes = ExportFormat::file(type_, counting);
     } catch (const Cancelled&) {
         return;
     } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QtEndian>
@@ -333,6 +334,12 @@ public:
         return out;
     }
 
+    // About the size of records(): the characters, their headers and the record headers.
+    qsizetype recordsSize() const
+    {
+        return 2 * characters_.size() + 3 * count() + (2 * characters_.size() / maxRecordData + 2) * 8 + 1200;
+    }
+
 private:
     static constexpr std::uint32_t emptySlot = 0xFFFFFFFF;
 
@@ -496,9 +503,10 @@ private:
     int rows_ = 0;
 };
 
-QByteArray sheetStream(const QByteArray& cells, int rows, int columns, const QList<int>& widths, bool active)
+// Appends one worksheet's substream to out.
+void appendSheetStream(QByteArray& out, const QByteArray& cells, int rows, int columns, const QList<int>& widths,
+                       bool active)
 {
-    QByteArray out;
     Bytes bof;
     bof.u16(0x0600).u16(0x0010).u16(0x0DBB).u16(0x07CC).u32(0).u32(0x06);
     putRecord(out, recBof, bof);
@@ -533,7 +541,6 @@ QByteArray sheetStream(const QByteArray& cells, int rows, int columns, const QLi
     window2.u16(active ? 0x06B6 : 0x00B6).u16(0).u16(0).u32(0x40).u16(0).u16(0).u32(0);
     putRecord(out, recWindow2, window2);
     putRecord(out, recEof, QByteArray());
-    return out;
 }
 
 QByteArray globalsBeforeSheets(int sheets)
@@ -593,14 +600,13 @@ QByteArray globalsBeforeSheets(int sheets)
     return out;
 }
 
-} // namespace
-
-QByteArray XlsWriter::workbookStream(const ExportTable& table)
+// The workbook stream after room bytes of zeros, in which a compound file's header can go.
+QByteArray workbookStreamAfter(qsizetype room, const ExportTable& table)
 {
     const int columns = table.columnCount();
-    if (columns > maxColumns)
+    if (columns > XlsWriter::maxColumns)
         throw std::runtime_error(
-            QStringLiteral("Excel 97-2003 文件最多 %1 列，表格有 %2 列").arg(maxColumns).arg(columns).toStdString());
+            QStringLiteral("Excel 97-2003 文件最多 %1 列，表格有 %2 列").arg(XlsWriter::maxColumns).arg(columns).toStdString());
     const QList<int> widths = ExportColumnWidths::measure(table);
     const int dataRows = table.rowCount();
 
@@ -615,7 +621,7 @@ QByteArray XlsWriter::workbookStream(const ExportTable& table)
         sheet.beginRow();
         for (int column = 0; column < columns; ++column)
             sheet.cell(column, table.columnTitle(column), true);
-        for (int n = 0; n < dataRowsPerSheet && line < lines; ++n, ++line) {
+        for (int n = 0; n < XlsWriter::dataRowsPerSheet && line < lines; ++n, ++line) {
             sheet.beginRow();
             const bool footer = line == dataRows;
             for (int column = 0; column < columns; ++column) {
@@ -630,7 +636,15 @@ QByteArray XlsWriter::workbookStream(const ExportTable& table)
     }
 
     const int sheets = static_cast<int>(sheetCells.size());
-    QByteArray out = globalsBeforeSheets(sheets);
+    qsizetype cellBytes = 0;
+    for (const QByteArray& cells : sheetCells)
+        cellBytes += cells.size();
+    QByteArray out(room, '\0');
+    // The cells and strings and a little for the records around them: the stream grows once.
+    out.reserve(room + cellBytes + strings.recordsSize() + 4096 * (sheets + 1));
+    out += globalsBeforeSheets(sheets);
+    // Positions in the stream, which starts after the room.
+    const auto position = [&out, room] { return out.size() - room; };
     std::vector<qsizetype> offsetFields;
     for (int sheet = 0; sheet < sheets; ++sheet) {
         Bytes boundSheet;
@@ -639,20 +653,38 @@ QByteArray XlsWriter::workbookStream(const ExportTable& table)
         offsetFields.push_back(out.size() + 4);
         putRecord(out, recBoundSheet, boundSheet);
     }
-    out += strings.records(out.size());
+    out += strings.records(position());
+    strings = SharedStrings();
     putRecord(out, recEof, QByteArray());
 
     for (int sheet = 0; sheet < sheets; ++sheet) {
-        put32At(out, offsetFields[std::size_t(sheet)], static_cast<std::uint32_t>(out.size()));
-        out += sheetStream(sheetCells[std::size_t(sheet)], sheetRows[std::size_t(sheet)], columns, widths, sheet == 0);
+        put32At(out, offsetFields[std::size_t(sheet)], static_cast<std::uint32_t>(position()));
+        appendSheetStream(out, sheetCells[std::size_t(sheet)], sheetRows[std::size_t(sheet)], columns, widths,
+                          sheet == 0);
         sheetCells[std::size_t(sheet)] = QByteArray();
     }
     return out;
 }
 
+} // namespace
+
+QByteArray XlsWriter::workbookStream(const ExportTable& table)
+{
+    return workbookStreamAfter(0, table);
+}
+
+QByteArray XlsWriter::file(const ExportTable& table)
+{
+    QByteArray file = workbookStreamAfter(CompoundFile::sectorSize, table);
+    CompoundFile::layOut(file, QStringLiteral("Workbook"));
+    return file;
+}
+
 void XlsWriter::write(const ExportTable& table, QIODevice& device)
 {
-    CompoundFile::write(device, QStringLiteral("Workbook"), workbookStream(table));
+    const QByteArray bytes = file(table);
+    if (device.write(bytes) != bytes.size())
+        throw std::runtime_error(device.errorString().toStdString());
 }
 
 } // namespace tevrok

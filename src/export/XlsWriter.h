@@ -22,6 +22,8 @@ public:
 
     // Throws std::runtime_error for a table of more than 256 columns and when writing fails.
     static void write(const ExportTable& table, QIODevice& device);
+    // The whole file, made in one buffer.
+    static QByteArray file(const ExportTable& table);
     // The workbook stream itself, without the compound file around it.
     static QByteArray workbookStream(const ExportTable& table);
 };
