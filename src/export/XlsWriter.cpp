@@ -154,6 +154,53 @@ void putRecord(QByteArray& out, std::uint16_t type, const Bytes& body)
     putRecord(out, type, body.data);
 }
 
+// A cell record of a few bytes, put together without a heap buffer: there is one per cell.
+class CellRecord {
+public:
+    CellRecord(std::uint16_t type, std::uint16_t row, std::uint16_t col, std::uint16_t format) : type_(type)
+    {
+        u16(row).u16(col).u16(format);
+    }
+    CellRecord& u8(std::uint8_t v)
+    {
+        body_[size_++] = char(v);
+        return *this;
+    }
+    CellRecord& u16(std::uint16_t v)
+    {
+        qToLittleEndian(v, body_ + size_);
+        size_ += 2;
+        return *this;
+    }
+    CellRecord& u32(std::uint32_t v)
+    {
+        qToLittleEndian(v, body_ + size_);
+        size_ += 4;
+        return *this;
+    }
+    CellRecord& f64(double v)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        qToLittleEndian(bits, body_ + size_);
+        size_ += 8;
+        return *this;
+    }
+    void appendTo(QByteArray& out) const
+    {
+        char header[4];
+        qToLittleEndian(type_, header);
+        qToLittleEndian(static_cast<std::uint16_t>(size_), header + 2);
+        out.append(header, 4);
+        out.append(body_, size_);
+    }
+
+private:
+    std::uint16_t type_;
+    char body_[16] = {};
+    int size_ = 0;
+};
+
 void put32At(QByteArray& out, qsizetype at, std::uint32_t v)
 {
     qToLittleEndian(v, out.data() + at);
@@ -402,12 +449,12 @@ public:
         case QMetaType::QString:
             text(row, col, value.toString(), bold);
             return;
-        case QMetaType::Bool: {
-            Bytes b;
-            b.u16(row).u16(col).u16(bold ? xfBold : xfGeneral).u8(value.toBool() ? 1 : 0).u8(0);
-            putRecord(blockCells_, recBoolErr, b);
+        case QMetaType::Bool:
+            CellRecord(recBoolErr, row, col, bold ? xfBold : xfGeneral)
+                .u8(value.toBool() ? 1 : 0)
+                .u8(0)
+                .appendTo(blockCells_);
             return;
-        }
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::Short:
@@ -460,37 +507,36 @@ private:
     {
         if (value.isEmpty())
             return;
-        QString stored = value.left(XlsWriter::maxTextLength);
+        QStringView stored = QStringView(value).left(XlsWriter::maxTextLength);
         if (stored.size() == XlsWriter::maxTextLength && stored.back().isHighSurrogate())
             stored.chop(1);
-        Bytes b;
-        b.u16(row).u16(col).u16(bold ? xfBold : xfGeneral).u32(strings_.indexOf(stored));
-        putRecord(blockCells_, recLabelSst, b);
+        CellRecord(recLabelSst, row, col, bold ? xfBold : xfGeneral)
+            .u32(strings_.indexOf(stored))
+            .appendTo(blockCells_);
     }
 
     void number(std::uint16_t row, std::uint16_t col, double value, std::uint16_t format)
     {
-        Bytes b;
-        b.u16(row).u16(col).u16(format);
         // Whole numbers of up to 30 bits fit an RK value: the integer shifted left by two,
         // with the "integer" flag.
         constexpr double rkLimit = 536870912.0; // 2^29
         if (value == std::floor(value) && value >= -rkLimit && value < rkLimit) {
             const auto whole = static_cast<std::int32_t>(value);
-            b.u32((static_cast<std::uint32_t>(whole) << 2) | 0x02u);
-            putRecord(blockCells_, recRk, b);
+            CellRecord(recRk, row, col, format)
+                .u32((static_cast<std::uint32_t>(whole) << 2) | 0x02u)
+                .appendTo(blockCells_);
             return;
         }
-        b.f64(value);
-        putRecord(blockCells_, recNumber, b);
+        CellRecord(recNumber, row, col, format).f64(value).appendTo(blockCells_);
     }
 
     void flushBlock()
     {
         cells_ += blockRows_;
         cells_ += blockCells_;
-        blockRows_.clear();
-        blockCells_.clear();
+        // Emptied, keeping their room for the next block.
+        blockRows_.resize(0);
+        blockCells_.resize(0);
         rowInBlock_ = 0;
     }
 
@@ -605,8 +651,10 @@ QByteArray workbookStreamAfter(qsizetype room, const ExportTable& table)
 {
     const int columns = table.columnCount();
     if (columns > XlsWriter::maxColumns)
-        throw std::runtime_error(
-            QStringLiteral("Excel 97-2003 文件最多 %1 列，表格有 %2 列").arg(XlsWriter::maxColumns).arg(columns).toStdString());
+        throw std::runtime_error(QStringLiteral("Excel 97-2003 文件最多 %1 列，表格有 %2 列")
+                                     .arg(XlsWriter::maxColumns)
+                                     .arg(columns)
+                                     .toStdString());
     const QList<int> widths = ExportColumnWidths::measure(table);
     const int dataRows = table.rowCount();
 
