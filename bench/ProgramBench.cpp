@@ -5,7 +5,7 @@
 // 1000 ms pause.
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
-#include "RecordingPlatform.h"
+#include "fixtures/RecordingPlatform.h"
 #include "RestingPrograms.h"
 #include "XvfbServer.h"
 

@@ -1,4 +1,5 @@
 // The selection of the upload list and the program's own cost of one send.
+#include "BillingSchema.h"
 #include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
@@ -36,9 +37,8 @@ QString makeDatabase(const QTemporaryDir& dir, int customers, int readings, int 
         QSqlQuery q(db);
         q.exec(sqlite().createRegisterTable());
         q.exec(sqlite().createSendLogTable());
-        q.exec(QStringLiteral("create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime, sf numeric)"));
-        q.exec(QStringLiteral("create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, "
-                              "cbrq datetime, sf numeric)"));
+        for (const QString& table : billing::createTables({billing::Table::Readings, billing::Table::Customers}))
+            q.exec(table);
         db.transaction();
         q.prepare(QStringLiteral("insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values (?, ?, ?, ?, 1)"));
         for (int i = 0; i < customers; ++i) {

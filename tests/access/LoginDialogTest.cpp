@@ -2,6 +2,7 @@
 
 #include "AccessFixture.h"
 #include "access/AccessContext.h"
+#include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "widgets/ErrorDisplay.h"
@@ -95,7 +96,7 @@ protected:
     // A billing database whose operator table holds these rows, in this order.
     void useOperators(const QList<Operator>& operators)
     {
-        QStringList statements{QStringLiteral("create table sf_czy (czy varchar(20), mm varchar(20), qx varchar(20))")};
+        QStringList statements = testing::billingDatabase({testing::BillingTable::Operators});
         for (const Operator& row : operators)
             statements << QStringLiteral("insert into sf_czy (czy, mm, qx) values (%1, %2, %3)")
                               .arg(AccessFixture::literal(row.czy), AccessFixture::literal(row.mm),

@@ -1,10 +1,11 @@
 // The daily automatic upload end to end: a temporary installation with the schedule on, a
 // SQLite billing database and a platform on 127.0.0.1. The clock is set by the test; the
 // upload's own pauses (5 s, then 1 s between rows) are real.
-#include "../reporting/LoopbackServer.h"
 #include "TestInstallation.h"
 #include "app/TForm1.h"
 #include "data/SqlDialect.h"
+#include "fixtures/BillingDatabase.h"
+#include "fixtures/RecordingPlatform.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
@@ -19,7 +20,9 @@
 namespace tevrok {
 namespace {
 
-using testing::LoopbackServer;
+using testing::billingDatabase;
+using testing::BillingTable;
+using testing::RecordingPlatform;
 using testing::ScriptedDialogs;
 using testing::SettableClock;
 using testing::TestInstallation;
@@ -32,28 +35,21 @@ TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded
     ScriptedDialogs dialogs;
     SettableClock clock(QDateTime(QDate(2023, 12, 19), QTime(7, 59, 55)));
 
-    LoopbackServer platform;
-    platform.server().Post("/waterConservation/useWater/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(R"({"code":200,"msg":"上报成功"})", "application/json");
-    });
-    platform.start();
+    RecordingPlatform platform;
 
     const SqlDialect& sql = SqlDialect::forProvider(Connection::Provider::Sqlite);
-    installation.execute(
+    installation.execute(billingDatabase(
+        {BillingTable::InstallationRecord, BillingTable::Readings, BillingTable::Customers},
         {sql.createSettingsTable(), sql.createRegisterTable(), sql.createSendLogTable(),
-         QStringLiteral("insert into qarvo_ values ('%1', 'key-1', '0012')")
-             .arg(QString::fromStdString(platform.url("/waterConservation/useWater/"))),
-         "create table sf_sb_ (zls varchar(50), help varchar(50))", "insert into sf_sb_ values ('甲水务', '2023')",
-         "create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime, sf numeric)",
-         "create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, cbrq datetime, sf "
-         "numeric)",
+         QStringLiteral("insert into qarvo_ values ('%1', 'key-1', '0012')").arg(platform.reportingAddress()),
+         "insert into sf_sb_ values ('甲水务', '2023')",
          "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012001', '001', '甲', '一路', 1)",
          "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012002', '002', '乙', '二路', 1)",
          "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit, zs) values ('0012003', '003', '丙', '三路', 0, 9)",
          "insert into sf_yhsf values ('001', 356, 12, '2023-12-14 08:30:15', 5)", // five days back: in
          "insert into sf_yhsf values ('002', 420, 7, '2023-12-19 06:00:00', 5)",
-         "insert into sf_yhsf values ('001', 300, 9, '2023-12-13 23:59:59', 5)",  // six days back: out
-         "insert into sf_yhsf values ('003', 10, 1, '2023-12-18 10:00:00', 5)"}); // a manual customer: out
+         "insert into sf_yhsf values ('001', 300, 9, '2023-12-13 23:59:59', 5)",   // six days back: out
+         "insert into sf_yhsf values ('003', 10, 1, '2023-12-18 10:00:00', 5)"})); // a manual customer: out
     installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\ndsopen=1\r\ndstime=08:00:00\r\n"
                                      "[tevrok]\r\nprovider=sqlite\r\n");
 
@@ -87,7 +83,7 @@ TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded
         EXPECT_EQ(request.headers.find("User-Agent")->second, "PostmanRuntime/7.32.2");
         EXPECT_EQ(request.headers.find("Accept-Encoding")->second, "gzip, deflate,br");
     }
-    const QString answer = QStringLiteral(R"({"code":200,"msg":"上报成功"})");
+    const QString answer = RecordingPlatform::answer;
     EXPECT_EQ(installation.rows(QStringLiteral("select sendjson, returnjson from qarvo_sendlog order by xh")),
               QList<QStringList>({{QString::fromStdString(requests[0].body), answer},
                                   {QString::fromStdString(requests[1].body), answer}}));

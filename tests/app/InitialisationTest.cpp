@@ -3,6 +3,7 @@
 #include "TestInstallation.h"
 #include "app/TForm1.h"
 #include "data/PendingSendLog.h"
+#include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
@@ -23,6 +24,8 @@
 namespace tevrok {
 namespace {
 
+using testing::billingDatabase;
+using testing::BillingTable;
 using testing::ScriptedDialogs;
 using testing::SettableClock;
 using testing::TestInstallation;
@@ -58,7 +61,7 @@ const QString stamp = QStringLiteral("2023-12-19 08:05:03.042");
 
 TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRow)
 {
-    run({"create table sf_sb_ (zls varchar(50), help varchar(50))", "insert into sf_sb_ values ('甲水务', '2023')"});
+    run(billingDatabase({BillingTable::InstallationRecord}, {"insert into sf_sb_ values ('甲水务', '2023')"}));
     TForm1 window(installation.executable());
     testing::component<QLineEdit>(window, "Edit2")->setText(QStringLiteral("typed, not saved"));
     testing::component<QLineEdit>(window, "Edit10")->setText(QStringLiteral("9999"));
@@ -93,7 +96,7 @@ TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRo
 // could write them) are written by the next start-up initialisation, once the table exists.
 TEST_F(Initialisation, RowsKeptByAnEarlierRunAreWrittenAfterTheTables)
 {
-    run({"create table sf_sb_ (zls varchar(50), help varchar(50))"});
+    run(billingDatabase({BillingTable::InstallationRecord}));
     QDir(installation.folder()).mkpath(QStringLiteral("log"));
     PendingSendLog::Row kept{{"0012345", "345", "王五", "幸福路1号", QDateTime(QDate(2023, 12, 18), QTime(9, 0, 0)),
                               "120", "3", R"({"stationNo":"0012345"})", R"({"code":200})"},
@@ -113,9 +116,10 @@ TEST_F(Initialisation, RowsKeptByAnEarlierRunAreWrittenAfterTheTables)
 
 TEST_F(Initialisation, AnEmptySettingsTableGetsTheDefaultRowShownAtOnce)
 {
-    run({"create table sf_sb_ (zls varchar(50), help varchar(50))",
-         "create table qarvo_ (web varchar(500), apikey varchar(50), gsid varchar(10))",
-         "create table qarvo_yhinfo (stationNo varchar(50))", "create table qarvo_sendlog (xh integer)"});
+    run(billingDatabase({BillingTable::InstallationRecord},
+                        {"create table qarvo_ (web varchar(500), apikey varchar(50), gsid varchar(10))",
+                         "create table qarvo_yhinfo (stationNo varchar(50))",
+                         "create table qarvo_sendlog (xh integer)"}));
     TForm1 window(installation.executable());
     window.Timer1Timer();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("dezaviz 【】"));
@@ -127,10 +131,11 @@ TEST_F(Initialisation, AnEmptySettingsTableGetsTheDefaultRowShownAtOnce)
 
 TEST_F(Initialisation, StoredSettingsReplaceWhatWasTypedButNotSaved)
 {
-    run({"create table sf_sb_ (zls varchar(50), help varchar(50))",
-         "create table qarvo_ (web varchar(500), apikey varchar(50), gsid varchar(10))",
-         "insert into qarvo_ values ('http://platform.example/api/', 'key-1', '0012')",
-         "create table qarvo_yhinfo (stationNo varchar(50))", "create table qarvo_sendlog (xh integer)"});
+    run(billingDatabase({BillingTable::InstallationRecord},
+                        {"create table qarvo_ (web varchar(500), apikey varchar(50), gsid varchar(10))",
+                         "insert into qarvo_ values ('http://platform.example/api/', 'key-1', '0012')",
+                         "create table qarvo_yhinfo (stationNo varchar(50))",
+                         "create table qarvo_sendlog (xh integer)"}));
     TForm1 window(installation.executable());
     testing::component<QLineEdit>(window, "Edit10")->setText(QStringLiteral("9999"));
     window.Timer1Timer();

@@ -5,6 +5,7 @@
 #include "app/ProgramEntry.h"
 #include "app/TForm1.h"
 #include "core/ProgramCore.h"
+#include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
@@ -32,6 +33,8 @@
 namespace tevrok {
 namespace {
 
+using testing::billingDatabase;
+using testing::BillingTable;
 using testing::child;
 using testing::ScriptedDialogs;
 using testing::SettableClock;
@@ -202,7 +205,7 @@ TEST_F(Startup, ADaysLogHeldAtStartLosesNoLinesAndShowsOneBox)
 
 TEST_F(Startup, ConnectionOpeningAndIdleCloseAreLogged)
 {
-    installation.execute({"create table sf_sb_ (zls varchar(50), help varchar(50))"});
+    installation.execute(billingDatabase({BillingTable::InstallationRecord}));
     installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\n[tevrok]\r\nprovider=sqlite\r\n");
     TForm1 window(installation.executable());
     window.core().connection().ensureOpen();

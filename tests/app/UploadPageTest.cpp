@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 #include "core/ProgramCore.h"
 #include "data/SqlDialect.h"
+#include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
@@ -31,6 +32,8 @@
 namespace tevrok {
 namespace {
 
+using testing::billingDatabase;
+using testing::BillingTable;
 using testing::child;
 using testing::ScriptedDialogs;
 using testing::SettableClock;
@@ -77,10 +80,8 @@ protected:
     {
         installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\n[tevrok]\r\nprovider=sqlite\r\n");
         const SqlDialect& sql = SqlDialect::forProvider(Connection::Provider::Sqlite);
-        run({sql.createRegisterTable(), sql.createSendLogTable(),
-             "create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime, sf numeric)",
-             "create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, cbrq datetime, "
-             "sf numeric)"});
+        run(billingDatabase({BillingTable::Readings, BillingTable::Customers},
+                            {sql.createRegisterTable(), sql.createSendLogTable()}));
     }
 
     void run(const QStringList& statements) { installation.execute(statements); }

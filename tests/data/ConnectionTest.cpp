@@ -1,4 +1,5 @@
 #include "data/Connection.h"
+#include "fixtures/BillingDatabase.h"
 
 #if !defined(_WIN32)
 #include "data/TdsLoginRecorder.h"
@@ -19,7 +20,7 @@ using tevrok::ConnectionSettings;
 
 namespace {
 
-// Makes a SQLite database file with one table, outside any Connection.
+// Makes a SQLite database file with the installation record, outside any Connection.
 QString makeDatabase(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath("billing.db");
@@ -27,7 +28,7 @@ QString makeDatabase(const QTemporaryDir& dir)
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fixture");
         db.setDatabaseName(path);
         EXPECT_TRUE(db.open());
-        QSqlQuery(db).exec("create table sf_sb_ (zls varchar(50), help varchar(50))");
+        QSqlQuery(db).exec(billing::createTable(billing::Table::InstallationRecord));
         db.close();
     }
     QSqlDatabase::removeDatabase("fixture");

@@ -1,3 +1,4 @@
+#include "fixtures/BillingDatabase.h"
 #include "fixtures/DatabaseFile.h"
 
 #include "data/Connection.h"
@@ -200,9 +201,8 @@ TEST_F(SqliteTables, RegisterInsertTakesTheReadingDefaults)
 
 TEST_F(SqliteTables, AutomaticCandidatesAreTheReadingsOfTheWholeDateWindow)
 {
-    run({"create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, cbrq datetime, sf int)",
-         {}});
-    run({"create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime, sf int)", {}});
+    for (const QString& table : billing::createTables({billing::Table::Customers, billing::Table::Readings}))
+        run({table, {}});
     run(dialect.insertRegisterRow({"P1", "1", "甲", "a", true}));
     run(dialect.insertRegisterRow({"P2", "2", "乙", "b", false}));
     const QString reading = "insert into sf_yhsf (tzh, zs, sl, cbrq, sf) values (?, ?, ?, ?, ?)";
@@ -250,7 +250,7 @@ TEST_F(SqliteTables, SendLogListIsTheNewestThousandUnlessFiltered)
 
 TEST_F(SqliteTables, LoginFindsOnlySuperAccountsByTheExactPassword)
 {
-    run({"create table sf_czy (czy varchar(20), mm varchar(20), qx varchar(20))", {}});
+    run({billing::createTable(billing::Table::Operators), {}});
     run({"insert into sf_czy values ('张三', 'pw''1', '超级帐户'), ('李四', 'pw2', '普通')", {}});
     EXPECT_EQ(column(dialect.selectSuperAccounts("pw'1"), "czy"), QStringList{"张三"});
     EXPECT_TRUE(column(dialect.selectSuperAccounts("pw2"), "czy").isEmpty());

@@ -4,7 +4,7 @@
 
 #include "log/ActivityLog.h"
 #include "maintenance/UpdateScript.h"
-#include "reporting/LoopbackServer.h"
+#include "fixtures/LoopbackServer.h"
 
 #include <QCoreApplication>
 #include <QDir>

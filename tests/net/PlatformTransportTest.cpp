@@ -1,7 +1,7 @@
 #include "net/PlatformTransport.h"
 #include "reporting/ReadingReport.h"
 
-#include "reporting/LoopbackServer.h"
+#include "fixtures/LoopbackServer.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // come.
 #include "net/UpdateHttpClient.h"
 
-#include "reporting/LoopbackServer.h"
+#include "fixtures/LoopbackServer.h"
 
 #include <QBuffer>
 

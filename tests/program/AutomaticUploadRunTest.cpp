@@ -5,7 +5,7 @@
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "ProgramTest.h"
-#include "RecordingPlatform.h"
+#include "fixtures/RecordingPlatform.h"
 
 #include <QDateTime>
 

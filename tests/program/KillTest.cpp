@@ -11,7 +11,7 @@
 #include "ProgramProcess.h"
 #include "ProgramTest.h"
 #include "data/PendingSendLog.h"
-#include "reporting/LoopbackServer.h"
+#include "fixtures/LoopbackServer.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "ProgramTest.h"
-#include "RecordingPlatform.h"
+#include "fixtures/RecordingPlatform.h"
 #include "XInput.h"
 
 #include <QDateTime>

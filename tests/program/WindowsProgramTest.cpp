@@ -9,8 +9,8 @@
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "ProgramTest.h"
-#include "RecordingPlatform.h"
 #include "XInput.h"
+#include "fixtures/RecordingPlatform.h"
 
 #include "platform/CodePage.h"
 

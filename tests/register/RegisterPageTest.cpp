@@ -4,6 +4,7 @@
 #include "data/DataSet.h"
 #include "data/ReportingSettings.h"
 #include "data/SqlDialect.h"
+#include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
@@ -60,8 +61,8 @@ protected:
             db.setDatabaseName(databasePath());
             EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
             run(sqlite().createRegisterTable());
-            run(QStringLiteral("create table sf_yh (tzh varchar(20), hm varchar(300), dz varchar(300))"));
-            run(QStringLiteral("insert into sf_yh values ('345', '王五', '幸福路1号')"));
+            run(billing::createTable(billing::Table::Customers));
+            run(QStringLiteral("insert into sf_yh (tzh, hm, dz) values ('345', '王五', '幸福路1号')"));
         }
         Connection::Target target;
         target.provider = Connection::Provider::Sqlite;

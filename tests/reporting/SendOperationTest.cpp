@@ -1,6 +1,6 @@
 // The send operation on a real upload list and send log, posting to a server on 127.0.0.1.
 #include "reporting/SendOperation.h"
-#include "LoopbackServer.h"
+#include "fixtures/LoopbackServer.h"
 #include "data/DataSet.h"
 #include "data/PendingSendLog.h"
 #include "data/SqlDialect.h"

@@ -2,7 +2,7 @@
 // offscreen and the form served on 127.0.0.1.
 #include "sendlog/Withdrawal.h"
 
-#include "PageServer.h"
+#include "fixtures/PageServer.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "log/ActivityLog.h"
 #include "sendlog/HelperWithdrawalPage.h"

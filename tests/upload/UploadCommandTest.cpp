@@ -1,7 +1,8 @@
 // tevrok-upload as the scheduler runs it: a program of its own in a temporary installation
 // folder with a SQLite billing database and a platform on 127.0.0.1.
-#include "../reporting/LoopbackServer.h"
+#include "fixtures/LoopbackServer.h"
 #include "data/SqlDialect.h"
+#include "fixtures/BillingDatabase.h"
 #include "fixtures/SqliteFile.h"
 #include "log/ActivityLog.h"
 #include "platform/InstanceLock.h"
@@ -89,17 +90,15 @@ public:
     void billing(const QString& address) const
     {
         const SqlDialect& sql = SqlDialect::forProvider(Connection::Provider::Sqlite);
-        execute(
+        execute(testing::billingDatabase(
+            {testing::BillingTable::Readings, testing::BillingTable::Customers},
             {sql.createSettingsTable(), sql.createRegisterTable(), sql.createSendLogTable(),
              QStringLiteral("insert into qarvo_ values ('%1', 'key-1', '0012')").arg(address),
-             "create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime, sf numeric)",
-             "create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, cbrq "
-             "datetime, sf numeric)",
              "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012001', '001', '甲', '一路', 1)",
              "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012002', '002', '乙', '二路', 1)",
              QStringLiteral("insert into sf_yhsf values ('001', 356, 12, '%1', 5)").arg(day(5, "00:00:00")),
              QStringLiteral("insert into sf_yhsf values ('002', 420, 7, '%1', 5)").arg(day(0, "00:00:01")),
-             QStringLiteral("insert into sf_yhsf values ('001', 300, 9, '%1', 5)").arg(day(6, "23:59:59"))});
+             QStringLiteral("insert into sf_yhsf values ('001', 300, 9, '%1', 5)").arg(day(6, "23:59:59"))}));
     }
     void configure(const QByteArray& database = "billing.db") const
     {
@@ -201,9 +200,7 @@ TEST(UploadCommand, PostsTheLastFiveDaysOneASecondRecordsAndLogsThemAndExitsZero
 TEST(UploadCommand, CreatesMissingTablesWithTheirLinesAndUploadsNothingFromAnEmptyList)
 {
     Installation installation;
-    installation.execute({"create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime, sf numeric)",
-                          "create table sf_yh (tzh varchar(20), hm varchar(50), dz varchar(50), zs int, sl int, cbrq "
-                          "datetime, sf numeric)"});
+    installation.execute(testing::billingDatabase({testing::BillingTable::Readings, testing::BillingTable::Customers}));
     installation.configure();
     const Finished run = installation.run();
     EXPECT_EQ(run.status, 0) << run.err.toStdString();

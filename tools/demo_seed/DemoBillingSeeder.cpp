@@ -1,5 +1,7 @@
 #include "DemoBillingSeeder.h"
 
+#include "BillingSchema.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -217,11 +219,8 @@ DemoBillingSeeder::DemoBillingSeeder(QDate today, QString superPassword, QString
 
 void DemoBillingSeeder::createTables(QSqlDatabase& database)
 {
-    execute(database, QStringLiteral("CREATE TABLE sf_sb_ (zls TEXT, help TEXT)"));
-    execute(database, QStringLiteral("CREATE TABLE sf_yh (tzh TEXT, hm TEXT, dz TEXT, zs INTEGER, sl INTEGER, "
-                                     "cbrq TEXT, sf NUMERIC)"));
-    execute(database, QStringLiteral("CREATE TABLE sf_yhsf (tzh TEXT, zs INTEGER, sl INTEGER, cbrq TEXT, sf NUMERIC)"));
-    execute(database, QStringLiteral("CREATE TABLE sf_czy (czy TEXT, mm TEXT, qx TEXT)"));
+    for (const QString& statement : billing::createTables())
+        execute(database, statement);
 }
 
 DemoBillingSeeder::Counts DemoBillingSeeder::seed(QSqlDatabase& database) const
