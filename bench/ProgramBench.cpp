@@ -2,7 +2,7 @@
 // own process on an X server of its own, the processor time of /proc/PID/stat, the arrival
 // times at a platform on 127.0.0.1): the processor share of the resting window for every
 // upload-list size from 0 to 30 rows, and what the automatic upload takes per row beyond its
-// 1000 ms pause.
+// 1000 ms pause, in the window and in tevrok-upload (there with an empty and a 10 MB day's log).
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "fixtures/RecordingPlatform.h"
@@ -10,11 +10,15 @@
 #include "XvfbServer.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +107,95 @@ BENCHMARK(AutomaticUpload)
     ->ArgName("rows")
     ->Arg(5)
     ->Arg(20)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// tevrok-upload's cost per report beyond its 1000 ms pause, with an empty day's log and, in the
+// same run, with a 10 MB one (the log's lines are appended, so the two should be the same):
+// from the first report's arrival at the platform to the last one's, wall time beyond the
+// pauses and processor time per report.
+struct CommandCost {
+    double wallOverheadMs = -1;
+    double cpuMs = -1;
+};
+
+// The time the process has run on a processor, to the nanosecond (schedstat), which the
+// 10 ms ticks of /proc/PID/stat are too coarse for at a few milliseconds per report.
+double processorSecondsOf(qint64 pid)
+{
+    QFile schedstat(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return -1;
+    return schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+}
+
+CommandCost uploadCommandCost(std::size_t rows, qsizetype dayLogBytes)
+{
+    ProgramInstallation installation;
+    RecordingPlatform platform;
+    installation.addAutomaticCustomers(int(rows), QDateTime::currentDateTime().addSecs(-3600));
+    installation.setPlatform(platform.reportingAddress(), QStringLiteral("key-1"));
+    installation.writeConfiguration();
+    if (dayLogBytes > 0) {
+        QDir().mkpath(installation.filePath(QStringLiteral("log")));
+        QFile log(installation.filePath(QStringLiteral("log/") +
+                                        QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                                        QStringLiteral("_qarvo.log")));
+        if (!log.open(QIODevice::WriteOnly))
+            return {};
+        const QByteArray line =
+            QStringLiteral("2026-12-20 08:00:00.000  --- 数据：{\"sbbh\":\"SB00012345\",\"ds\":1234,"
+                           "\"yhmc\":\"张三\",\"dz\":\"幸福路12号\"}\r\n")
+                .toUtf8();
+        for (qsizetype written = 0; written < dayLogBytes; written += line.size())
+            log.write(line);
+        // On the disk before the run, as an earlier day's run leaves it: otherwise the run's
+        // first flush of the file would write these 10 MB too.
+        log.flush();
+        ::fsync(log.handle());
+    }
+    QProcess command;
+    command.setWorkingDirectory(QDir::tempPath());
+    command.start(installation.executable(QStringLiteral("tevrok-upload")), {});
+    if (!command.waitForStarted() || !platform.waitForRequests(1, 60s, 1ms))
+        return {};
+    const double firstProcessor = processorSecondsOf(command.processId());
+    if (!platform.waitForRequests(rows, 60s + rows * 2s, 1ms))
+        return {};
+    const double lastProcessor = processorSecondsOf(command.processId());
+    command.waitForFinished(60000);
+    const auto requests = platform.requests();
+    const double span = std::chrono::duration<double>(requests[rows - 1].received - requests[0].received).count();
+    const auto intervals = double(rows - 1);
+    return {1000 * (span / intervals - 1.0), 1000 * (lastProcessor - firstProcessor) / intervals};
+}
+
+void UploadCommandPerReport(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        // Interleaved, so that a change of the machine's load falls on both.
+        const CommandCost full1 = uploadCommandCost(rows, 10 * 1024 * 1024);
+        const CommandCost empty1 = uploadCommandCost(rows, 0);
+        const CommandCost empty2 = uploadCommandCost(rows, 0);
+        const CommandCost full2 = uploadCommandCost(rows, 10 * 1024 * 1024);
+        const CommandCost empty{(empty1.wallOverheadMs + empty2.wallOverheadMs) / 2, (empty1.cpuMs + empty2.cpuMs) / 2};
+        const CommandCost full{(full1.wallOverheadMs + full2.wallOverheadMs) / 2, (full1.cpuMs + full2.cpuMs) / 2};
+        if (empty1.cpuMs < 0 || empty2.cpuMs < 0 || full1.cpuMs < 0 || full2.cpuMs < 0) {
+            state.SkipWithError("not every report arrived");
+            return;
+        }
+        state.SetIterationTime(full.wallOverheadMs / 1000);
+        state.counters["wall_overhead_ms_per_row_10MB_log"] = full.wallOverheadMs;
+        state.counters["anchor_wall_overhead_ms_per_row_empty_log"] = empty.wallOverheadMs;
+        state.counters["cpu_ms_per_row_10MB_log"] = full.cpuMs;
+        state.counters["anchor_cpu_ms_per_row_empty_log"] = empty.cpuMs;
+    }
+}
+BENCHMARK(UploadCommandPerReport)
+    ->ArgName("rows")
+    ->Arg(30)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

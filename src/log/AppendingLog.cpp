@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace tevrok {

@@ -18,7 +18,8 @@ namespace tevrok {
 // keeps the window from running meanwhile; it loads the file with these lines at its start.
 class AppendingLog : public LogSink {
 public:
-    // The day's file name is taken from the program clock now.
+    // The day's file name is taken from the program clock now, and the file is looked at once
+    // to see whether it is in the form lines can be appended to.
     explicit AppendingLog(LogFile file = LogFile());
 
     void add(const QString& text) override;

@@ -161,23 +161,29 @@ std::optional<std::uint64_t> LogFile::append(const QString& fileName, QStringVie
 std::optional<std::uint64_t> LogFile::appendableSize(const QString& fileName) const
 {
     const QString path = pathOf(fileName);
-    std::optional<std::string> content;
+    // Looked at in pieces: a day's file of megabytes is not held in memory for this.
+    std::uint64_t size = 0;
+    bool bareLineFeed = false;
+    char last = 0;
+    char beforeLast = 0;
     try {
-        content = ownFile(path).read(maxFileBytes);
+        ownFile(path).scan(maxFileBytes, [&](std::string_view piece) {
+            // A line feed without its carriage return would become CR LF in a whole write.
+            for (auto lf = piece.find('\n'); lf != std::string_view::npos && !bareLineFeed;
+                 lf = piece.find('\n', lf + 1))
+                bareLineFeed = (lf == 0 ? last : piece[lf - 1]) != '\r';
+            beforeLast = piece.size() >= 2 ? piece[piece.size() - 2] : last;
+            last = piece.back();
+            size += piece.size();
+        });
     } catch (const platform::OwnFile::Failure& failure) {
         throw fileError(QStringLiteral("Cannot read %1: %2"), path, QString::fromUtf8(failure.what()));
     }
-    if (!content)
+    if (size == 0)
         return 0;
-    if (content->empty())
-        return 0;
-    if (content->size() < 2 || content->compare(content->size() - 2, 2, "\r\n") != 0)
+    if (bareLineFeed || beforeLast != '\r' || last != '\n')
         return std::nullopt;
-    // A line feed without its carriage return would become CR LF in a whole write.
-    for (auto lf = content->find('\n'); lf != std::string::npos; lf = content->find('\n', lf + 1))
-        if (lf == 0 || (*content)[lf - 1] != '\r')
-            return std::nullopt;
-    return content->size();
+    return size;
 }
 
 } // namespace tevrok

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,10 @@ public:
     // folder on the way). A link, a file that is not regular, a file longer than limit and a
     // failed read throw Failure; past the limit the reason says so with the limit.
     std::optional<std::string> read(std::size_t limit) const;
+
+    // The file piece by piece into each, without holding it whole in memory; false when there
+    // is no file. The same refusals as read().
+    bool scan(std::size_t limit, const std::function<void(std::string_view piece)>& each) const;
 
     // The file's size, or nothing when it does not exist; the same refusals as read().
     std::optional<std::uint64_t> size() const;

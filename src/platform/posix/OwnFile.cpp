@@ -113,28 +113,55 @@ std::optional<std::string> OwnFile::read(std::size_t limit) const
     if (std::uint64_t(info.st_size) > limit)
         throw tooLong();
     std::string content;
-    content.resize(std::size_t(info.st_size));
-    std::size_t at = 0;
-    // The file may grow while it is read; one byte past the limit is enough to tell.
+    content.reserve(std::size_t(info.st_size));
+    // The file may grow while it is read: it is read on in pieces up to one byte past the limit.
+    char piece[65536];
     while (true) {
-        if (at == content.size()) {
-            if (content.size() > limit)
-                throw tooLong();
-            content.resize(std::min(limit + 1, std::max<std::size_t>(content.size() * 2, 4096)));
-        }
-        const ssize_t n = ::read(file.get(), content.data() + at, content.size() - at);
+        const ssize_t n = ::read(file.get(), piece, sizeof piece);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             fail(errno);
         if (n == 0)
             break;
-        at += std::size_t(n);
+        content.append(piece, std::size_t(n));
+        if (content.size() > limit)
+            throw tooLong();
     }
-    if (at > limit)
-        throw tooLong();
-    content.resize(at);
     return content;
+}
+
+bool OwnFile::scan(std::size_t limit, const std::function<void(std::string_view piece)>& each) const
+{
+    int error = 0;
+    std::string leaf;
+    const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error));
+    if (folder.get() < 0) {
+        if (error == ENOENT || error == ENOTDIR)
+            return false;
+        fail(error);
+    }
+    const Descriptor file(nofollow::openRegular(folder.get(), leaf, O_RDONLY, 0, error));
+    if (file.get() < 0) {
+        if (error == ENOENT)
+            return false;
+        fail(error);
+    }
+    char piece[65536];
+    std::size_t total = 0;
+    while (true) {
+        const ssize_t n = ::read(file.get(), piece, sizeof piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(errno);
+        if (n == 0)
+            return true;
+        total += std::size_t(n);
+        if (total > limit)
+            throw Failure("is longer than the " + std::to_string(limit) + " bytes read at most");
+        each(std::string_view(piece, std::size_t(n)));
+    }
 }
 
 std::optional<std::uint64_t> OwnFile::size() const

@@ -139,6 +139,30 @@ std::optional<std::string> OwnFile::read(std::size_t limit) const
     }
 }
 
+bool OwnFile::scan(std::size_t limit, const std::function<void(std::string_view piece)>& each) const
+{
+    DWORD error = 0;
+    const File file(openRegular(*this, GENERIC_READ, OPEN_EXISTING, error));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        if (missing(error))
+            return false;
+        fail(error);
+    }
+    char buffer[65536];
+    std::size_t total = 0;
+    while (true) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
+            fail(GetLastError());
+        if (got == 0)
+            return true;
+        total += got;
+        if (total > limit)
+            throw Failure("is longer than the " + std::to_string(limit) + " bytes read at most");
+        each(std::string_view(buffer, got));
+    }
+}
+
 std::optional<std::uint64_t> OwnFile::size() const
 {
     DWORD error = 0;
