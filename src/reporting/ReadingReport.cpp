@@ -21,7 +21,11 @@ ReadingReport::ReadingReport(const QString& reading, const QString& stationNo, c
             QStringLiteral("The reading of platform number %1 has no reading date").arg(stationNo).toStdString());
     if (!isWholeNumber(reading))
         throw std::invalid_argument(QStringLiteral("平台编号 %1 的读数不是整数，未发送").arg(stationNo).toStdString());
-    text_ = QStringLiteral("{\"volume\": ") + reading + QStringLiteral(",\"stationNo\": \"") +
+    volume_ = numberText(reading);
+    if (volume_.size() - (volume_.startsWith(u'-') ? 1 : 0) > maxDigits)
+        throw std::invalid_argument(
+            QStringLiteral("平台编号 %1 的读数超过 %2 位，未发送").arg(stationNo).arg(maxDigits).toStdString());
+    text_ = QStringLiteral("{\"volume\": ") + volume_ + QStringLiteral(",\"stationNo\": \"") +
             jsonStringContents(stationNo) + QStringLiteral("\",\"readTime\": \"") +
             dateTimeText(readTime, timeSeparator) + QStringLiteral("\"}");
 }
@@ -40,6 +44,16 @@ bool ReadingReport::isWholeNumber(const QString& reading)
         if (reading.at(i) < u'0' || reading.at(i) > u'9')
             return false;
     return true;
+}
+
+QString ReadingReport::numberText(const QString& wholeNumber)
+{
+    const bool negative = wholeNumber.startsWith(u'-');
+    qsizetype first = negative ? 1 : 0;
+    while (first + 1 < wholeNumber.size() && wholeNumber.at(first) == u'0')
+        ++first;
+    const QString digits = wholeNumber.mid(first);
+    return negative && digits != QLatin1String("0") ? u'-' + digits : digits;
 }
 
 QString ReadingReport::dateTimeText(const QDateTime& at, const QString& timeSeparator)

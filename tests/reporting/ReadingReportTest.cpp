@@ -175,16 +175,40 @@ TEST(ReadingReport, ReadingThatIsNotAWholeNumberIsRefusedNamingThePlatformNumber
     }
 }
 
-TEST(ReadingReport, WholeNumberOfAnyLengthGoesAsItStands)
+// JSON allows no leading zeros, and the platform reads the volume as a 64-bit integer.
+TEST(ReadingReport, WholeNumberGoesAsAJsonNumberOfAtMostEighteenDigits)
 {
-    const QString digits = QString(100000, u'9');
-    const QString accepted[] = {QStringLiteral("0"), QStringLiteral("-7"), QStringLiteral("356"), digits,
-                                QStringLiteral("-") + digits};
-    for (const QString& reading : accepted) {
-        EXPECT_TRUE(ReadingReport::isWholeNumber(reading)) << reading.left(20).toStdString();
-        const ReadingReport report(reading, QStringLiteral("208"), at(2023, 12, 1, 8, 30, 15));
+    const struct {
+        QString reading;
+        QString sent;
+    } accepted[] = {
+        {QStringLiteral("0"), QStringLiteral("0")},
+        {QStringLiteral("356"), QStringLiteral("356")},
+        {QStringLiteral("-7"), QStringLiteral("-7")},
+        {QStringLiteral("007"), QStringLiteral("7")},
+        {QStringLiteral("-007"), QStringLiteral("-7")},
+        {QStringLiteral("000"), QStringLiteral("0")},
+        {QStringLiteral("-0"), QStringLiteral("0")},
+        {QString(18, u'9'), QString(18, u'9')},
+        {QStringLiteral("-") + QString(18, u'9'), QStringLiteral("-") + QString(18, u'9')},
+        {QStringLiteral("000") + QString(18, u'9'), QString(18, u'9')},
+    };
+    for (const auto& c : accepted) {
+        SCOPED_TRACE(c.reading.toStdString());
+        const ReadingReport report(c.reading, QStringLiteral("208"), at(2023, 12, 1, 8, 30, 15));
         EXPECT_EQ(report.text(),
-                  "{\"volume\": " + reading + ",\"stationNo\": \"208\",\"readTime\": \"2023-12-01 08:30:15\"}");
+                  "{\"volume\": " + c.sent + ",\"stationNo\": \"208\",\"readTime\": \"2023-12-01 08:30:15\"}");
+        EXPECT_EQ(report.volume(), c.sent);
+        EXPECT_TRUE(QJsonDocument::fromJson(report.body()).isObject());
+    }
+
+    for (const QString& reading : {QString(19, u'1'), QStringLiteral("-") + QString(19, u'1'), QString(100000, u'9')}) {
+        try {
+            ReadingReport(reading, QStringLiteral("208"), at(2023, 12, 1, 8, 30, 15));
+            ADD_FAILURE() << "no exception for " << reading.left(20).toStdString();
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()), "平台编号 208 的读数超过 18 位，未发送");
+        }
     }
 }
 
