@@ -188,13 +188,13 @@ QString SqlDialect::conditions(const QList<RowCondition>& where) const
 
 QString SqlDialect::fitToWidth(const QString& text, int width) const
 {
-    // SQLite's CHECK counts characters; a surrogate pair is not split.
-    if (text.size() <= width)
-        return text;
-    int cut = width;
-    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut);
+    // SQLite's length() in the width's CHECK counts characters, so a character outside the
+    // Basic Multilingual Plane (two UTF-16 units here) counts once and is never split.
+    qsizetype units = 0;
+    for (int characters = 0; characters < width && units < text.size(); ++characters)
+        units +=
+            text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate() ? 2 : 1;
+    return text.left(units);
 }
 
 } // namespace tevrok

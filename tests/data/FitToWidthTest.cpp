@@ -26,10 +26,17 @@ TEST(FitToWidth, KeepsWholeCharactersWithinTheColumnsWidth)
     EXPECT_EQ(sqlite().fitToWidth(chinese, 3), QStringLiteral("上报成"));
     EXPECT_EQ(sqlServer().fitToWidth(chinese, 7), QStringLiteral("上报"));
 
-    // A character outside the basic plane is never split in half.
+    // A character outside the basic plane is never split in half. SQLite counts it as one
+    // character; in the UTF-8 code page it takes four bytes.
     const QString emoji = QStringLiteral("ab😀");
-    EXPECT_EQ(sqlite().fitToWidth(emoji, 3), QStringLiteral("ab"));
+    EXPECT_EQ(sqlite().fitToWidth(emoji, 3), emoji);
+    EXPECT_EQ(sqlite().fitToWidth(emoji, 2), QStringLiteral("ab"));
     EXPECT_EQ(sqlServer().fitToWidth(emoji, 5), QStringLiteral("ab"));
+    EXPECT_EQ(sqlServer().fitToWidth(emoji, 6), emoji);
+    QString fifty;
+    for (int i = 0; i < 51; ++i)
+        fifty += QStringLiteral("😀");
+    EXPECT_EQ(sqlite().fitToWidth(fifty, 50), fifty.left(100));
 }
 
 } // namespace
