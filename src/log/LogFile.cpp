@@ -40,13 +40,17 @@ QString LogFile::fileNameFor(const QDate& day)
     return day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("_qarvo.log");
 }
 
+bool LogFile::isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
 QString LogFile::singleLine(QString line)
 {
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char16_t c = line.at(i).unicode();
-        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+    for (qsizetype i = 0; i < line.size(); ++i)
+        if (isControl(line.at(i).unicode()))
             line[i] = u' ';
-    }
     return line;
 }
 

@@ -30,8 +30,14 @@ public:
     static QString timestamp(const QDateTime& at);
     // "yyyyMMdd_qarvo.log".
     static QString fileNameFor(const QDate& day);
-    // One added line is one line of the file: a break inside it (a multi-line error message, a
-    // platform answer), U+2028 and U+2029 included, becomes a blank.
+    // Characters that would break a line or change how the text around them shows (in the
+    // file, in a terminal, in an editor): the C0 and C1 controls and DEL, the line and paragraph
+    // separators U+2028 and U+2029, and the bidirectional embeddings, overrides and isolates
+    // (U+202A..U+202E, U+2066..U+2069).
+    static bool isControl(char16_t c);
+    // One added line is one line of the file and shows as it was written: every control
+    // character in it (a line break of a multi-line error message, an escape sequence or a
+    // right-to-left override in a platform's answer) becomes a blank.
     static QString singleLine(QString line);
 
     QString folder() const { return folder_; }

@@ -202,7 +202,7 @@ TEST_F(ActivityLogTest, AddedLineGoesOnARowOfItsOwn)
     }
 }
 
-TEST_F(ActivityLogTest, LineBreakInsideAnAddedLineIsWrittenAsABlank)
+TEST_F(ActivityLogTest, LineBreakOrOtherControlCharacterInsideAnAddedLineIsWrittenAsABlank)
 {
     const QString stamp = QStringLiteral("2023-12-19 08:05:03.042");
     const struct {
@@ -214,8 +214,16 @@ TEST_F(ActivityLogTest, LineBreakInsideAnAddedLineIsWrittenAsABlank)
         {QStringLiteral(" --- {\"msg\":\"a") + QChar(0x2028) + QStringLiteral("b\"}"),
          QStringLiteral(" --- {\"msg\":\"a b\"}")},
         {QStringLiteral(" --- a") + QChar(0x2029) + QChar(0x2029) + QStringLiteral("b"), QStringLiteral(" --- a  b")},
-        // Not line breaks: left as they are.
-        {QStringLiteral(" --- a\tb\fc"), QStringLiteral(" --- a\tb\fc")},
+        // Controls that are not line breaks would still move the text in an editor or reach a
+        // terminal as escape sequences.
+        {QStringLiteral(" --- a\tb\fc\vd"), QStringLiteral(" --- a b c d")},
+        {QStringLiteral(" --- ") + QChar(0) + QStringLiteral("a\x1b[31mb\x7f"), QStringLiteral(" ---  a [31mb ")},
+        {QStringLiteral(" --- a") + QChar(0x85) + QChar(0x9B) + QStringLiteral("b"), QStringLiteral(" --- a  b")},
+        {QStringLiteral(" --- ") + QChar(0x202E) + QStringLiteral("gnp.exe") + QChar(0x2066) + QChar(0x2069),
+         QStringLiteral(" ---  gnp.exe  ")},
+        // Printable text around them stays as it is, the characters next to the ranges included.
+        {QStringLiteral(" --- 上报 ~") + QChar(0xA1) + QChar(0x2027) + QChar(0x202F) + QChar(0x2065) + QChar(0x206A),
+         QStringLiteral(" --- 上报 ~") + QChar(0xA1) + QChar(0x2027) + QChar(0x202F) + QChar(0x2065) + QChar(0x206A)},
     };
     LogWindow w;
     w.log.load();
