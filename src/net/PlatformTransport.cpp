@@ -155,8 +155,8 @@ bool PlatformTransport::sameOrigin(const QString& a, const QString& b)
     return tevrok::sameOrigin(a.toUtf8(), b.toUtf8());
 }
 
-bool PlatformTransport::post(const QString& url, const QString& apiKey, QString& responseText,
-                             QIODevice& jsonToSend) const
+bool PlatformTransport::post(const QString& url, const QString& apiKey, QString& responseText, QIODevice& jsonToSend,
+                             int* answerStatus) const
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
@@ -225,7 +225,8 @@ bool PlatformTransport::post(const QString& url, const QString& apiKey, QString&
         return false;
 
     QByteArray target = address;
-    bool posting = true;
+    long status = 0;
+    bool brokenOff = false;
     for (int redirects = 0;; ++redirects) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(limits_.total - (Clock::now() - started));
@@ -239,30 +240,37 @@ bool PlatformTransport::post(const QString& url, const QString& apiKey, QString&
         stallWatch = StallWatch{limits_.stall};
 
         const CURLcode result = curl_easy_perform(handle);
+        if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+            return false;
         if (answer.cut)
             break; // read as far as it is read at all: an answer, whatever else it was
-        if (result != CURLE_OK)
+        if (result != CURLE_OK) {
+            // The platform answered (its status line arrived) and so has the report, even when
+            // the body then breaks off, stalls or cannot be decoded: the exchange took place and
+            // its body is what could be read.
+            brokenOff = status > 0;
+            if (brokenOff)
+                break;
             return false;
+        }
 
-        long status = 0;
         char* location = nullptr;
-        if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
-            curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK)
+        if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK)
             return false;
-        if (!location)
+        // Only a 307 or 308 repeats the POST with its body; a 301, 302 or 303 would turn it into
+        // a GET without the report. Not followed, and neither is a redirect beyond the fifth or
+        // to another place: the redirect is the platform's answer.
+        const bool repeatsThePost = status == 307 || status == 308;
+        if (!location || !repeatsThePost || redirects == maxRedirects ||
+            !tevrok::sameOrigin(address, QByteArray(location)))
             break;
         // The address is absolute here: libcurl resolves a relative Location against the
         // request's address.
-        if (redirects == maxRedirects || !tevrok::sameOrigin(address, QByteArray(location)))
-            return false;
         target = location;
-        if (status == 303 || (posting && (status == 301 || status == 302))) {
-            if (curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) != CURLE_OK)
-                return false;
-            posting = false;
-        }
     }
-    if (answer.cut)
+    if (answerStatus)
+        *answerStatus = static_cast<int>(status);
+    if (answer.cut || brokenOff)
         endAtWholeCharacter(answer.bytes);
     responseText = QString::fromUtf8(answer.bytes);
     return true;

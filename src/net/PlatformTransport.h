@@ -43,22 +43,28 @@ public:
     //   apikey: <apiKey>                      (left out when the key is empty)
     //   User-Agent: PostmanRuntime/7.32.2
     //   Accept-Encoding: gzip, deflate,br
-    // True when an exchange took place and the answer's body was read: responseText then holds
-    // the body decoded as UTF-8, whatever character set the answer declares (a body sent with a
-    // content encoding is decoded first). A body longer than Limits::answerBytes counts as read
-    // and is cut there, at the end of its last whole UTF-8 character. The status code is never
-    // looked at: a 500 with an error document is as much an answer as a 200.
+    // True when an exchange took place: the platform's status line arrived. responseText then
+    // holds the body decoded as UTF-8, whatever character set the answer declares (a body sent
+    // with a content encoding is decoded first), as far as it could be read: a body that breaks
+    // off, stalls or cannot be decoded leaves what arrived before, and one longer than
+    // Limits::answerBytes is cut there, at the end of its last whole UTF-8 character. The
+    // answer's status goes to answerStatus; this call does not judge it (see refuses()).
     //
-    // Up to five redirects are followed, each only where the key may go: to the same scheme,
-    // host and port as url (see sameOrigin()). A 301 or 302 answer to the POST and a 303 are
-    // followed with a GET, a 307 or 308 repeats the POST with its body, as browsers do.
+    // A 307 or 308 redirect repeats the POST with its body, up to five times, each only where
+    // the key may go: to the same scheme, host and port as url (see sameOrigin()). Any other
+    // redirect (a 301, 302 or 303 would turn the POST into a GET without the report), a sixth
+    // one and one to another place is not followed: it is the answer.
     //
-    // False on any failure (an empty address or one without an http or https scheme, a device
-    // that cannot be read, an API key with a line break, host not found, connection refused,
-    // a time-out of the limits above, TLS failure, a sixth redirect or one to another scheme,
-    // host or port, a body that cannot be decoded); responseText is then left exactly as it
-    // was. Nothing is thrown.
-    bool post(const QString& url, const QString& apiKey, QString& responseText, QIODevice& jsonToSend) const;
+    // False when no answer arrived (an empty address or one without an http or https scheme, a
+    // device that cannot be read, an API key with a line break, host not found, connection
+    // refused, a time-out of the limits above before the status line, TLS failure);
+    // responseText and answerStatus are then left exactly as they were. Nothing is thrown.
+    bool post(const QString& url, const QString& apiKey, QString& responseText, QIODevice& jsonToSend,
+              int* answerStatus = nullptr) const;
+
+    // Whether an answer's status says the platform did not take the report: an error status
+    // (400 and above) or a redirect that was not followed. 0 stands for a status not known.
+    static bool refuses(int status) { return status >= 300; }
 
     // Whether two absolute addresses have the same scheme, host and port, the default port of
     // the scheme standing for an omitted one (http://h/ and http://h:80/ are the same place).

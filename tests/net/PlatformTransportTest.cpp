@@ -153,27 +153,31 @@ TEST_F(PlatformTransportTest, AnyStatusIsAnAnswerAndItsBodyIsReturnedWhole)
 
     for (const Case& c : cases) {
         QString responseText = untouched;
-        EXPECT_TRUE(post("/status/" + std::to_string(c.status), exampleReport, responseText)) << c.status;
+        QBuffer buffer;
+        buffer.setData(exampleReport);
+        buffer.open(QIODevice::ReadOnly);
+        int status = 0;
+        EXPECT_TRUE(PlatformTransport().post(QString::fromStdString(server.url("/status/" + std::to_string(c.status))),
+                                             QStringLiteral("k-123"), responseText, buffer, &status))
+            << c.status;
         EXPECT_EQ(responseText, QString::fromStdString(c.body)) << c.status;
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(PlatformTransport::refuses(status), c.status >= 400) << c.status;
     }
 }
 
-TEST_F(PlatformTransportTest, RedirectIsFollowedTheWayBrowsersDo)
+// A 307 or 308 repeats the POST with its body. A 301, 302 or 303 would turn it into a GET
+// without the report: not followed, it is the answer, with its status.
+TEST_F(PlatformTransportTest, RedirectThatKeepsThePostIsFollowedAnyOtherIsTheAnswer)
 {
     struct Case {
         int status;
-        std::string method; // the method the redirected request arrives with
-        std::string body;
+        bool followed;
     };
-    const Case cases[] = {
-        {301, "GET", ""},
-        {302, "GET", ""},
-        {303, "GET", ""},
-        {307, "POST", exampleReport.toStdString()},
-        {308, "POST", exampleReport.toStdString()},
-    };
+    const Case cases[] = {{301, false}, {302, false}, {303, false}, {307, true}, {308, true}};
     server.server().Post(R"(/moved/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
         response.set_redirect("/landing", std::stoi(request.matches[1]));
+        response.set_content("moved", "text/plain");
     });
     auto landing = [](const httplib::Request& request, httplib::Response& response) {
         response.set_content("landed by " + request.method, "text/plain");
@@ -183,19 +187,35 @@ TEST_F(PlatformTransportTest, RedirectIsFollowedTheWayBrowsersDo)
     server.start();
 
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
         const auto before = server.requests().size();
         QString responseText = untouched;
-        ASSERT_TRUE(post("/moved/" + std::to_string(c.status), exampleReport, responseText)) << c.status;
-        EXPECT_EQ(responseText, QString::fromStdString("landed by " + c.method)) << c.status;
+        int status = -1;
+        QBuffer buffer;
+        buffer.setData(exampleReport);
+        buffer.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(PlatformTransport().post(QString::fromStdString(server.url("/moved/" + std::to_string(c.status))),
+                                             QStringLiteral("k-123"), responseText, buffer, &status));
         const auto requests = server.requests();
-        ASSERT_EQ(requests.size(), before + 2) << c.status;
+        if (!c.followed) {
+            EXPECT_EQ(status, c.status);
+            EXPECT_TRUE(PlatformTransport::refuses(status));
+            EXPECT_EQ(responseText, QStringLiteral("moved"));
+            EXPECT_EQ(requests.size(), before + 1) << "not followed";
+            continue;
+        }
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(responseText, QStringLiteral("landed by POST"));
+        ASSERT_EQ(requests.size(), before + 2);
         EXPECT_EQ(requests.back().path, "/landing");
-        EXPECT_EQ(requests.back().body, c.body) << c.status;
-        EXPECT_EQ(requests.back().headers.find("apikey")->second, "k-123") << c.status;
+        EXPECT_EQ(requests.back().body, exampleReport.toStdString());
+        EXPECT_EQ(requests.back().headers.find("apikey")->second, "k-123");
     }
 }
 
-TEST_F(PlatformTransportTest, FiveRedirectsAreFollowedASixthIsAFailure)
+// A redirect loop is one exchange: its sixth redirect is the answer, not a failure that the
+// send operation would try four times.
+TEST_F(PlatformTransportTest, FiveRedirectsAreFollowedASixthIsTheAnswer)
 {
     server.server().Post(R"(/hop/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
         const int left = std::stoi(request.matches[1]);
@@ -209,10 +229,55 @@ TEST_F(PlatformTransportTest, FiveRedirectsAreFollowedASixthIsAFailure)
     QString responseText = untouched;
     EXPECT_TRUE(post("/hop/5", exampleReport, responseText));
     EXPECT_EQ(responseText, QStringLiteral("arrived"));
+    EXPECT_EQ(server.requests().size(), 6u);
 
     responseText = untouched;
-    EXPECT_FALSE(post("/hop/6", exampleReport, responseText));
-    EXPECT_EQ(responseText, untouched);
+    QBuffer buffer;
+    buffer.setData(exampleReport);
+    buffer.open(QIODevice::ReadOnly);
+    int status = 0;
+    EXPECT_TRUE(PlatformTransport().post(QString::fromStdString(server.url("/hop/6")), QStringLiteral("k-123"),
+                                         responseText, buffer, &status));
+    EXPECT_EQ(status, 307);
+    EXPECT_TRUE(PlatformTransport::refuses(status));
+    EXPECT_EQ(server.requests().size(), 12u) << "the sixth redirect is not followed";
+}
+
+// The status line arrived, so the platform has the report, however its body then fails: the
+// exchange took place, with what of the body could be read.
+TEST_F(PlatformTransportTest, AnAnswerWhoseBodyCannotBeReadIsStillAnExchange)
+{
+    server.server().Post("/broken-gzip", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("\x1f\x8b\x08\x00not gzip at all", "application/octet-stream");
+        response.set_header("Content-Encoding", "gzip");
+    });
+    server.server().Post("/unknown-encoding", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("zzzz", "application/octet-stream");
+        response.set_header("Content-Encoding", "x-unheard-of");
+    });
+    server.server().Post("/cut", [](const httplib::Request&, httplib::Response& response) {
+        // Promises more than it sends, then closes the connection.
+        response.set_content_provider(100, "text/plain", [](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0)
+                return false;
+            sink.write("partial", 7);
+            return true;
+        });
+    });
+    server.start();
+    for (const char* path : {"/broken-gzip", "/unknown-encoding", "/cut"}) {
+        SCOPED_TRACE(path);
+        QString responseText = untouched;
+        QBuffer buffer;
+        buffer.setData(exampleReport);
+        buffer.open(QIODevice::ReadOnly);
+        int status = 0;
+        EXPECT_TRUE(PlatformTransport().post(QString::fromStdString(server.url(path)), QStringLiteral("k-123"),
+                                             responseText, buffer, &status));
+        EXPECT_EQ(status, 200);
+        EXPECT_NE(responseText, untouched);
+    }
+    EXPECT_EQ(server.requests().size(), 3u);
 }
 
 TEST_F(PlatformTransportTest, ClosedPortIsAFailureThatLeavesTheResponseUntouched)
@@ -415,7 +480,7 @@ TEST_F(PlatformTransportTest, TransferThatStopsMovingFailsAfterTheStallTimeAndOn
     EXPECT_EQ(responseText, QStringLiteral("xxxxxxx"));
 }
 
-TEST_F(PlatformTransportTest, RedirectToAnotherSchemeHostOrPortFailsWithoutSendingTheKeyThere)
+TEST_F(PlatformTransportTest, RedirectToAnotherSchemeHostOrPortIsNotFollowedAndTheKeyNotSentThere)
 {
     LoopbackServer other;
     other.server().Post(".*", [](const httplib::Request&, httplib::Response& response) {
@@ -450,10 +515,19 @@ TEST_F(PlatformTransportTest, RedirectToAnotherSchemeHostOrPortFailsWithoutSendi
     server.start();
 
     for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].target);
         QString responseText = untouched;
-        EXPECT_FALSE(post("/away/" + std::to_string(i), exampleReport, responseText)) << cases[i].target;
-        EXPECT_EQ(responseText, untouched) << cases[i].target;
-        EXPECT_EQ(server.requests().size(), i + 1) << cases[i].target << ": only the redirecting request";
+        QBuffer buffer;
+        buffer.setData(exampleReport);
+        buffer.open(QIODevice::ReadOnly);
+        int status = 0;
+        // Not followed: the redirect is the platform's answer, a refusal.
+        EXPECT_TRUE(PlatformTransport().post(QString::fromStdString(server.url("/away/" + std::to_string(i))),
+                                             QStringLiteral("k-123"), responseText, buffer, &status));
+        EXPECT_EQ(status, cases[i].status);
+        EXPECT_NE(responseText, QStringLiteral("followed"));
+        EXPECT_NE(responseText, QStringLiteral("elsewhere"));
+        EXPECT_EQ(server.requests().size(), i + 1) << "only the redirecting request";
     }
     EXPECT_TRUE(other.requests().empty()) << "the other host got a request, and with it the key";
 }
@@ -585,7 +659,9 @@ TEST_F(PlatformTransportTest, EndlessAnswerEndsAtTheMebibyteAfterDecoding)
     EXPECT_LT(elapsed.elapsed(), 30000);
 }
 
-TEST_F(PlatformTransportTest, AnswerThatKeepsMovingFailsAtTheTotalLimit)
+// Its status line came, so the report arrived: what came of the body by the limit is the
+// answer, and the send operation does not post it again.
+TEST_F(PlatformTransportTest, AnswerThatKeepsMovingEndsAtTheTotalLimitWithWhatArrived)
 {
     // A byte every 100 ms for 10 s: never a stall.
     server.server().Post("/trickling", [](const httplib::Request&, httplib::Response& response) {
@@ -613,8 +689,9 @@ TEST_F(PlatformTransportTest, AnswerThatKeepsMovingFailsAtTheTotalLimit)
         QElapsedTimer elapsed;
         elapsed.start();
         QString responseText = untouched;
-        EXPECT_FALSE(post(path, exampleReport, responseText, PlatformTransport(limits))) << path;
-        EXPECT_EQ(responseText, untouched) << path;
+        EXPECT_TRUE(post(path, exampleReport, responseText, PlatformTransport(limits))) << path;
+        EXPECT_FALSE(responseText.isEmpty()) << path;
+        EXPECT_EQ(responseText, QString(responseText.size(), u'x')) << path;
         EXPECT_GE(elapsed.elapsed(), 1400) << path;
         EXPECT_LT(elapsed.elapsed(), 6000) << path << ": well before the answer's 10 s";
     }
