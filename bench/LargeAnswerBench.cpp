@@ -144,8 +144,8 @@ void sendOnce(benchmark::State& state, const QString& address, bool viewShown)
     ActivityLog log(&memo, &timer4, &timer5, dir.filePath(QStringLiteral("log")));
     bool delivered = false;
     SendOperation send({list, scratch, [&]() -> const SqlDialect& { return sqlite; }, log, [&] { return address; },
-                        [&](const QString& url, QString& responseText, QIODevice& body) {
-                            delivered = PlatformTransport().post(url, QStringLiteral("k"), responseText, body);
+                        [&](const QString& url, QString& responseText, QIODevice& body, int& status) {
+                            delivered = PlatformTransport().post(url, QStringLiteral("k"), responseText, body, &status);
                             return delivered;
                         },
                         [](int) {}, [] {}});

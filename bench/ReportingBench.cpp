@@ -110,7 +110,8 @@ void SendWithoutNetwork(benchmark::State& state)
     ActivityLog log(&memo, &timer4, &timer5, dir.filePath(QStringLiteral("log")));
     SendOperation send({list, scratch, []() -> const SqlDialect& { return sqlite(); }, log,
                         [] { return QStringLiteral("http://127.0.0.1:9/"); },
-                        [](const QString&, QString& response, QIODevice& body) {
+                        [](const QString&, QString& response, QIODevice& body, int& status) {
+                            status = 200;
                             benchmark::DoNotOptimize(body.readAll());
                             response = QStringLiteral(R"({"code":200,"msg":"上报成功"})");
                             return true;

@@ -4,6 +4,7 @@
 #include "data/InstallationTarget.h"
 #include "data/PendingSendLog.h"
 #include "data/ProgramTables.h"
+#include "data/SendJournal.h"
 #include "data/SqlDialect.h"
 #include "log/LogSink.h"
 #include "net/PlatformTransport.h"
@@ -15,13 +16,13 @@ namespace tevrok {
 
 ProgramCore::ProgramCore(LogSink& log, std::function<void(int ms)> wait)
     : log_(log), reportingSettings_{QString::fromUtf8(build::reportingAddress), {}, {}},
-      transport_([](const QString& url, const QString& apiKey, QString& responseText, QIODevice& body) {
-          return PlatformTransport().post(url, apiKey, responseText, body);
+      transport_([](const QString& url, const QString& apiKey, QString& responseText, QIODevice& body, int& status) {
+          return PlatformTransport().post(url, apiKey, responseText, body, &status);
       }),
       uploadList_(connection_, {uploadQuery_, scratchQuery_, [this]() -> const SqlDialect& { return dialect(); }, log_,
                                 [this] { return reportingSettings_.address; },
-                                [this](const QString& url, QString& responseText, QIODevice& body) {
-                                    return post(url, responseText, body);
+                                [this](const QString& url, QString& responseText, QIODevice& body, int& status) {
+                                    return post(url, responseText, body, status);
                                 },
                                 wait ? std::move(wait) : std::function<void(int)>(&MessageDelay::wait),
                                 [] { QCoreApplication::processEvents(); }})
@@ -44,10 +45,10 @@ const SqlDialect& ProgramCore::dialect() const
     return SqlDialect::forProvider(connection_.target().provider);
 }
 
-bool ProgramCore::post(const QString& url, QString& responseText, QIODevice& body) const
+bool ProgramCore::post(const QString& url, QString& responseText, QIODevice& body, int& status) const
 {
     // The key as it stands now: an edit made since the last report counts.
-    return transport_(url, reportingSettings_.apiKey, responseText, body);
+    return transport_(url, reportingSettings_.apiKey, responseText, body, status);
 }
 
 ProgramCore::Installation ProgramCore::readInstallation()
@@ -70,8 +71,11 @@ void ProgramCore::prepareTables()
     reportingSettings_ =
         ProgramTables::loadSettings(scratchQuery_, sql, QString::fromUtf8(build::reportingAddress), logCreated);
     ProgramTables::ensureTables(scratchQuery_, sql, logCreated);
-    // Send-log rows kept back while the database could not take them.
-    PendingSendLog(log_.folder()).writeTo(scratchQuery_, sql, logCreated);
+    // Reports an earlier run left journalled without their row, then the send-log rows kept
+    // back while the database could not take them.
+    PendingSendLog pending(log_.folder());
+    SendJournal(log_.folder()).recover(pending, logCreated);
+    pending.writeTo(scratchQuery_, sql, logCreated);
 }
 
 } // namespace tevrok

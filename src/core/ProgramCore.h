@@ -25,10 +25,11 @@ class SqlDialect;
 class ProgramCore {
 public:
     // One POST of a report: true when an exchange took place, with the answer's body in
-    // responseText (left as it was otherwise). PlatformTransport in the program; tests put a
-    // transport of their own in its place.
-    using Transport =
-        std::function<bool(const QString& url, const QString& apiKey, QString& responseText, QIODevice& body)>;
+    // responseText (left as it was otherwise) and its HTTP status in status (left 0 where it is
+    // not known). PlatformTransport in the program; tests put a transport of their own in its
+    // place.
+    using Transport = std::function<bool(const QString& url, const QString& apiKey, QString& responseText,
+                                         QIODevice& body, int& status)>;
 
     // log: the window's log view, or the day's file when there is no window. wait: the pause
     // with events handled (MessageDelay::wait unless given).
@@ -67,12 +68,13 @@ public:
     Installation readInstallation();
     // The second half: opens the connection unless it is open, loads the reporting settings
     // from the settings row (made with the build's default address when there is none),
-    // creates the program's missing tables and writes the send-log rows kept back while the
-    // database could not take them. Every table made is logged.
+    // creates the program's missing tables, records the reports an earlier run left journalled
+    // without their row (SendJournal) and writes the send-log rows kept back while the database
+    // could not take them. Every table made is logged.
     void prepareTables();
 
 private:
-    bool post(const QString& url, QString& responseText, QIODevice& body) const;
+    bool post(const QString& url, QString& responseText, QIODevice& body, int& status) const;
 
     LogSink& log_;
     ConnectionSettings connectionSettings_;

@@ -4,6 +4,7 @@
 #include "data/DataSet.h"
 #include "data/SqlDialect.h"
 #include "log/LogSink.h"
+#include "platform/Termination.h"
 
 #include <stdexcept>
 
@@ -70,7 +71,7 @@ void UploadList::runContinuous()
     const Sending mark(*this);
     continuous_ = Continuous::Running;
     try {
-        while (!atEnd() && continuous_ == Continuous::Running) {
+        while (!atEnd() && continuous_ == Continuous::Running && !platform::Termination::requested()) {
             send();
             send_.wait(continuousPauseMs);
             send_.uploadList.next();

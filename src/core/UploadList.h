@@ -53,7 +53,8 @@ public:
     void sendAndAdvance();
 
     // The continuous send (Button2 "连续发送"): from the current row to the end of the list,
-    // 500 ms between rows, until stopContinuous() is called from an event handled in its waits.
+    // 500 ms between rows, until stopContinuous() is called from an event handled in its waits
+    // or the program is asked to end (platform::Termination).
     void runContinuous();
     void stopContinuous();
     Continuous continuous() const { return continuous_; }

@@ -86,6 +86,27 @@ void Connection::open()
     throw std::runtime_error(ConnectionString::redacted(error, target_.password).toStdString());
 }
 
+void Connection::beginTransaction()
+{
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        throw std::runtime_error(ConnectionString::redacted(db.lastError().text(), target_.password).toStdString());
+}
+
+void Connection::commit()
+{
+    QSqlDatabase db = database();
+    if (!db.commit())
+        throw std::runtime_error(ConnectionString::redacted(db.lastError().text(), target_.password).toStdString());
+}
+
+void Connection::rollback()
+{
+    QSqlDatabase db = database();
+    if (!db.rollback())
+        throw std::runtime_error(ConnectionString::redacted(db.lastError().text(), target_.password).toStdString());
+}
+
 void Connection::ensureOpen()
 {
     if (!isOpen())

@@ -55,6 +55,12 @@ public:
     // Closes an open connection; closing a closed one does nothing and emits nothing.
     void close();
 
+    // A transaction around the statements that follow, ended by commit() or rollback(); each
+    // opens the connection if needed and throws the driver's error.
+    void beginTransaction();
+    void commit();
+    void rollback();
+
     // The Qt connection the data sets run on; opened first if closed.
     QSqlDatabase database();
 

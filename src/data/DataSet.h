@@ -62,6 +62,8 @@ public:
 
     bool isOpen() const { return state_ != State::Inactive; }
     State state() const { return state_; }
+    // The connection the statements run on (for a transaction around several of them).
+    Connection& connection() const { return connection_; }
 
     // 0 while closed.
     int recordCount() const { return rows_.size(); }

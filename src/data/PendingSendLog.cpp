@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
-#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -18,6 +18,8 @@ namespace tevrok {
 namespace {
 
 const QString dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+const char* const textKeys[] = {"stationNo", "tzh", "hm", "dz", "volume", "sl", "sendjson", "returnjson"};
 
 std::runtime_error fileError(const QString& what, const QString& path, const QString& reason)
 {
@@ -29,66 +31,88 @@ QJsonValue dateTimeValue(const QDateTime& at)
     return at.isValid() ? QJsonValue(at.toString(dateTimeFormat)) : QJsonValue();
 }
 
-QDateTime dateTimeOf(const QJsonValue& value)
+QString* textOf(SqlDialect::SendLogRow& row, int key)
 {
-    return value.isString() ? QDateTime::fromString(value.toString(), dateTimeFormat) : QDateTime();
-}
-
-QByteArray lineOf(const PendingSendLog::Row& row)
-{
-    const SqlDialect::SendLogRow& v = row.values;
-    const QJsonObject object{
-        {QStringLiteral("stationNo"), v.stationNo},
-        {QStringLiteral("tzh"), v.tzh},
-        {QStringLiteral("hm"), v.hm},
-        {QStringLiteral("dz"), v.dz},
-        {QStringLiteral("readTime"), dateTimeValue(v.readTime)},
-        {QStringLiteral("volume"), v.volume},
-        {QStringLiteral("sl"), v.sl},
-        {QStringLiteral("sendjson"), v.sendJson},
-        {QStringLiteral("returnjson"), v.returnJson},
-        {QStringLiteral("sendtime"), dateTimeValue(row.sendTime)},
-    };
-    // Compact JSON escapes every line break inside the values: one row, one line.
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-std::optional<PendingSendLog::Row> rowOf(const QByteArray& line)
-{
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject o = document.object();
-    const auto text = [&o](const char* key) { return o.value(QLatin1String(key)).toString(); };
-    PendingSendLog::Row row;
-    row.values.stationNo = text("stationNo");
-    row.values.tzh = text("tzh");
-    row.values.hm = text("hm");
-    row.values.dz = text("dz");
-    row.values.readTime = dateTimeOf(o.value(QLatin1String("readTime")));
-    row.values.volume = text("volume");
-    row.values.sl = text("sl");
-    row.values.sendJson = text("sendjson");
-    row.values.returnJson = text("returnjson");
-    row.sendTime = dateTimeOf(o.value(QLatin1String("sendtime")));
-    return row;
+    QString* const texts[] = {&row.stationNo, &row.tzh, &row.hm,       &row.dz,
+                              &row.volume,    &row.sl,  &row.sendJson, &row.returnJson};
+    return texts[key];
 }
 
 } // namespace
 
-PendingSendLog::PendingSendLog(const QString& logFolder) : path_(logFolder + u'/' + QLatin1String(fileName)) {}
-
-QList<QByteArray> PendingSendLog::lines() const
+PendingSendLog::PendingSendLog(const QString& logFolder)
+    : path_(logFolder + u'/' + QLatin1String(fileName)), refusedPath_(logFolder + u'/' + QLatin1String(refusedFileName))
 {
-    QFile file(path_);
+}
+
+QByteArray PendingSendLog::lineOf(const Row& row)
+{
+    SqlDialect::SendLogRow values = row.values;
+    QJsonObject object;
+    for (int key = 0; key < int(std::size(textKeys)); ++key)
+        object.insert(QLatin1String(textKeys[key]), *textOf(values, key));
+    object.insert(QLatin1String("readTime"), dateTimeValue(values.readTime));
+    object.insert(QLatin1String("sendtime"), dateTimeValue(row.sendTime));
+    if (!row.id.isEmpty())
+        object.insert(QLatin1String("id"), row.id);
+    // Compact JSON escapes every line break inside the values: one row, one line.
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<PendingSendLog::Row> PendingSendLog::rowOf(const QByteArray& line, QString* why)
+{
+    const auto refuse = [why](const QString& reason) -> std::optional<Row> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError)
+        return refuse(QStringLiteral("不是 JSON：") + error.errorString());
+    if (!document.isObject())
+        return refuse(QStringLiteral("不是 JSON 对象"));
+    const QJsonObject o = document.object();
+    Row row;
+    for (int key = 0; key < int(std::size(textKeys)); ++key) {
+        const QJsonValue value = o.value(QLatin1String(textKeys[key]));
+        if (!value.isString())
+            return refuse(QStringLiteral("%1 %2").arg(QLatin1String(textKeys[key]), value.isUndefined()
+                                                                                        ? QStringLiteral("缺少")
+                                                                                        : QStringLiteral("不是文字")));
+        *textOf(row.values, key) = value.toString();
+    }
+    const QJsonValue readTime = o.value(QLatin1String("readTime"));
+    if (readTime.isString()) {
+        row.values.readTime = QDateTime::fromString(readTime.toString(), dateTimeFormat);
+        if (!row.values.readTime.isValid())
+            return refuse(QStringLiteral("readTime 不是日期时间"));
+    } else if (!readTime.isNull()) {
+        return refuse(readTime.isUndefined() ? QStringLiteral("readTime 缺少")
+                                             : QStringLiteral("readTime 不是日期时间"));
+    }
+    const QJsonValue sendTime = o.value(QLatin1String("sendtime"));
+    row.sendTime = QDateTime::fromString(sendTime.toString(), dateTimeFormat);
+    if (!sendTime.isString() || !row.sendTime.isValid())
+        return refuse(sendTime.isUndefined() ? QStringLiteral("sendtime 缺少")
+                                             : QStringLiteral("sendtime 不是日期时间"));
+    const QJsonValue id = o.value(QLatin1String("id"));
+    if (!id.isUndefined() && !id.isString())
+        return refuse(QStringLiteral("id 不是文字"));
+    row.id = id.toString();
+    return row;
+}
+
+QList<QByteArray> PendingSendLog::linesOf(const QString& path)
+{
+    QFile file(path);
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw fileError(QStringLiteral("Cannot open %1 for reading: %2"), path_, file.errorString());
+        throw fileError(QStringLiteral("Cannot open %1 for reading: %2"), path, file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw fileError(QStringLiteral("Cannot read %1: %2"), path_, file.errorString());
+        throw fileError(QStringLiteral("Cannot read %1: %2"), path, file.errorString());
     QList<QByteArray> result;
     for (const QByteArray& line : bytes.split('\n'))
         if (!line.trimmed().isEmpty())
@@ -99,66 +123,142 @@ QList<QByteArray> PendingSendLog::lines() const
 QList<PendingSendLog::Row> PendingSendLog::rows() const
 {
     QList<Row> result;
-    for (const QByteArray& line : lines())
+    for (const QByteArray& line : linesOf(path_))
         if (const auto row = rowOf(line))
             result << *row;
     return result;
 }
 
-void PendingSendLog::replace(const QList<QByteArray>& lines)
+void PendingSendLog::replace(const QString& path, const QList<QByteArray>& lines)
 {
     if (lines.isEmpty()) {
-        if (QFile::exists(path_) && !QFile::remove(path_))
-            throw fileError(QStringLiteral("Cannot remove %1: %2"), path_, QFile(path_).errorString());
+        if (QFile::exists(path) && !QFile::remove(path))
+            throw fileError(QStringLiteral("Cannot remove %1: %2"), path, QFile(path).errorString());
         return;
     }
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QByteArray bytes;
     for (const QByteArray& line : lines)
         bytes += line + '\n';
     // Written beside the file and renamed over it: a crash or a full disk leaves the old or the
     // new list.
     try {
-        platform::FileReplacement(path_.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
+        platform::FileReplacement(path.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const platform::FileReplacement::Failure& failure) {
-        throw std::runtime_error(failure.describe(QDir::toNativeSeparators(path_).toStdString()));
+        throw std::runtime_error(failure.describe(QDir::toNativeSeparators(path).toStdString()));
     }
 }
 
 void PendingSendLog::add(const Row& row)
 {
-    QList<QByteArray> kept = lines();
-    kept << lineOf(row);
-    replace(kept);
+    add(QList<Row>{row});
 }
 
-int PendingSendLog::writeTo(DataSet& scratch, const SqlDialect& sql, const Logged& logged)
+void PendingSendLog::add(const QList<Row>& rows, const QList<QByteArray>& lines)
 {
-    QList<QByteArray> kept = lines();
-    int written = 0;
-    for (qsizetype i = 0; i < kept.size();) {
-        const auto row = rowOf(kept[i]);
-        if (!row) {
-            // Not a row this program wrote: left where it is for a person to look at.
-            ++i;
-            continue;
+    QList<QByteArray> kept = linesOf(path_);
+    for (const Row& row : rows)
+        kept << lineOf(row);
+    kept << lines;
+    replace(path_, kept);
+}
+
+PendingSendLog::Written PendingSendLog::writeTo(DataSet& scratch, const SqlDialect& sql, const Logged& logged,
+                                                bool databaseTakesRows)
+{
+    const QList<QByteArray> lines = linesOf(path_);
+    Written result;
+    if (lines.isEmpty())
+        return result;
+
+    struct Entry {
+        qsizetype line;
+        Row row;
+    };
+    QList<Entry> entries;
+    struct SetAside {
+        qsizetype line;
+        QString reason;
+    };
+    QList<SetAside> setAside;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString why;
+        if (const auto row = rowOf(lines[i], &why))
+            entries.append({i, *row});
+        else
+            setAside.append({i, QStringLiteral("第 %1 行%2").arg(i + 1).arg(why)});
+    }
+
+    Connection& connection = scratch.connection();
+    // Rolled back at the first refusal and made again without it: a refused row costs one
+    // more pass, never a partly written batch.
+    bool written = false;
+    while (!entries.isEmpty()) {
+        connection.beginTransaction();
+        qsizetype failedAt = -1;
+        QString failure;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            try {
+                scratch.close();
+                scratch.setStatement(sql.insertSendLog(entries[i].row.values, entries[i].row.sendTime));
+                scratch.execute();
+            } catch (const std::exception& error) {
+                failedAt = i;
+                failure = QString::fromUtf8(error.what());
+                break;
+            }
         }
-        scratch.close();
-        scratch.setStatement(sql.insertSendLog(row->values, row->sendTime));
-        try {
-            scratch.execute();
-        } catch (const std::exception&) {
-            // Still unable to take it: the rest wait for the next chance.
+        if (failedAt < 0) {
+            try {
+                connection.commit();
+                written = true;
+            } catch (const std::exception&) {
+                // Still unable to take them: every row waits for the next chance.
+                try {
+                    connection.rollback();
+                } catch (const std::exception&) {
+                }
+            }
             break;
         }
-        ++written;
-        logged(QStringLiteral(" --- 补记发送记录：平台编号 ") + row->values.stationNo);
-        // A kill before this rename leaves the row kept as well as written: recorded twice
-        // rather than not at all.
-        kept.removeAt(i);
-        replace(kept);
+        connection.rollback();
+        if (!databaseTakesRows && failedAt == 0)
+            break; // the database is still unable: the rows wait for the next chance
+        setAside.append(
+            {entries[failedAt].line,
+             QStringLiteral("平台编号 %1，数据库拒绝：%2").arg(entries[failedAt].row.values.stationNo, failure)});
+        entries.removeAt(failedAt);
     }
-    return written;
+
+    QSet<qsizetype> leaving;
+    for (const SetAside& entry : setAside)
+        leaving.insert(entry.line);
+    if (written) {
+        for (const Entry& entry : entries) {
+            leaving.insert(entry.line);
+            result.ids << entry.row.id;
+            logged(QStringLiteral(" --- 补记发送记录：平台编号 ") + entry.row.values.stationNo);
+        }
+    }
+    if (leaving.isEmpty())
+        return result;
+
+    if (!setAside.isEmpty()) {
+        QList<QByteArray> refused = linesOf(refusedPath_);
+        for (const SetAside& entry : setAside)
+            refused << lines[entry.line];
+        replace(refusedPath_, refused);
+        for (const SetAside& entry : setAside)
+            logged(QStringLiteral(" --- 发送记录无法补记，已移至 %1：%2")
+                       .arg(QLatin1String(refusedFileName), entry.reason));
+        result.setAside = int(setAside.size());
+    }
+    QList<QByteArray> kept;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (!leaving.contains(i))
+            kept << lines[i];
+    replace(path_, kept);
+    return result;
 }
 
 } // namespace tevrok

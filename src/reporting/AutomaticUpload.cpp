@@ -1,6 +1,7 @@
 #include "reporting/AutomaticUpload.h"
 
 #include "log/LogSink.h"
+#include "platform/Termination.h"
 #include "runtime/ProgramClock.h"
 
 #include <QDateTime>
@@ -13,16 +14,40 @@ AutomaticUpload::AutomaticUpload(List& list, Front& front, LogSink& log, std::fu
 {
 }
 
-void AutomaticUpload::run()
+AutomaticUpload::End AutomaticUpload::run()
 {
     log_.add(QStringLiteral(" 开始自动上传"));
     const QDate today = ProgramClock::today();
     front_.selectCandidates(today.addDays(-uploadDays));
     log_.add(QStringLiteral(" 可上传记录：") + QString::number(list_.rowCount()));
     front_.holdListCommands(true);
+    End end = End::Finished;
     try {
+        int silent = 0;
         while (!list_.atEnd()) {
-            front_.sent(list_.send());
+            if (platform::Termination::requested()) {
+                end = End::Terminated;
+                break;
+            }
+            const SendOperation::Outcome outcome = list_.send();
+            front_.sent(outcome);
+            if (outcome.unrecordable) {
+                end = End::Unrecordable;
+                break;
+            }
+            // Each silent reading costs four attempts up to their time-outs, while the
+            // installation's lock keeps the next run waiting. A reading that never went out
+            // (refused here, for its data) says nothing about the platform.
+            if (outcome.posted)
+                silent = outcome.answered ? 0 : silent + 1;
+            if (silent == silentReadingsToStop) {
+                end = End::PlatformSilent;
+                break;
+            }
+            if (platform::Termination::requested()) {
+                end = End::Terminated;
+                break;
+            }
             wait_(rowPauseMs);
             list_.nextRow();
         }
@@ -31,7 +56,21 @@ void AutomaticUpload::run()
         throw;
     }
     front_.holdListCommands(false);
+    switch (end) {
+    case End::Finished:
+        break;
+    case End::PlatformSilent:
+        log_.add(QStringLiteral(" --- 平台连续 %1 次没有回答，停止自动上传").arg(silentReadingsToStop));
+        break;
+    case End::Unrecordable:
+        log_.add(QStringLiteral(" --- 发送无法记录，停止自动上传"));
+        break;
+    case End::Terminated:
+        log_.add(QStringLiteral(" --- 程序正在结束，停止自动上传"));
+        break;
+    }
     log_.add(QStringLiteral(" 结束自动上传"));
+    return end;
 }
 
 } // namespace tevrok

@@ -13,10 +13,23 @@ class LogSink;
 // The automatic upload's sequence, shared by the window's daily schedule and tevrok-upload:
 // " 开始自动上传", the automatic candidates of the last five days, " 可上传记录：" with their
 // number, each row through the send operation one second apart, " 结束自动上传".
+//
+// The sequence stops early, with a line saying why before its last line, when the platform
+// leaves silentReadingsToStop readings in a row without an answer (a refusal is an answer),
+// when a report could not be recorded anywhere, and when the program is asked to end
+// (platform::Termination).
 class AutomaticUpload {
 public:
     static constexpr int uploadDays = 5;
     static constexpr int rowPauseMs = 1000;
+    static constexpr int silentReadingsToStop = 3;
+
+    enum class End {
+        Finished,       // every row was sent
+        PlatformSilent, // " --- 平台连续 3 次没有回答，停止自动上传"
+        Unrecordable,   // " --- 发送无法记录，停止自动上传"
+        Terminated,     // " --- 程序正在结束，停止自动上传"
+    };
 
     // The list the sequence sends from (the upload list, ADOQuery1).
     class List {
@@ -48,7 +61,7 @@ public:
 
     // Runs the sequence; today is the program clock's date. A selection that failed leaves the
     // list closed: counting it raises the error that ends the run without its last two lines.
-    void run();
+    End run();
 
 private:
     List& list_;

@@ -2,13 +2,17 @@
 
 #include "data/DataSet.h"
 #include "data/PendingSendLog.h"
+#include "data/SendJournal.h"
 #include "data/SqlDialect.h"
 #include "log/LogSink.h"
+#include "net/PlatformTransport.h"
+#include "platform/Termination.h"
 #include "reporting/ReadingReport.h"
 #include "runtime/ProgramClock.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QUuid>
 
 #include <stdexcept>
 
@@ -40,7 +44,7 @@ QString SendOperation::shownAnswer(const QString& responseText)
 SendOperation::Outcome SendOperation::run()
 {
     Outcome outcome;
-    if (!c_.uploadList.isOpen() || c_.uploadList.isEmpty())
+    if (!c_.uploadList.isOpen() || c_.uploadList.isEmpty() || platform::Termination::requested())
         return outcome;
     outcome.attempted = true;
     try {
@@ -59,6 +63,10 @@ void SendOperation::send(Outcome& outcome)
     DataSet& row = c_.uploadList;
     const QString stationNo = row.text(QStringLiteral("stationNo"));
     outcome.stationNo = stationNo;
+    // The platform knows the meter by this number only: a report without one reaches no meter.
+    if (row.isNull(QStringLiteral("stationNo")) || stationNo.trimmed().isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("台账号 %1 没有平台编号，未发送").arg(row.text(QStringLiteral("tzh"))).toStdString());
     // A manual reading left empty would put nothing between "volume": and the comma: such a
     // report is not sent and not recorded.
     if (row.isNull(QStringLiteral("zs")) || !ReadingReport::hasReading(row.text(QStringLiteral("zs"))))
@@ -66,60 +74,114 @@ void SendOperation::send(Outcome& outcome)
     const ReadingReport report(row.text(QStringLiteral("zs")), stationNo, row.dateTime(QStringLiteral("cbrq")),
                                c_.timeSeparator);
 
-    SqlDialect::SendLogRow logRow;
+    PendingSendLog::Row journalled;
+    SqlDialect::SendLogRow& logRow = journalled.values;
     logRow.stationNo = stationNo;
     logRow.tzh = row.text(QStringLiteral("tzh"));
     logRow.hm = row.text(QStringLiteral("hm"));
     logRow.dz = row.text(QStringLiteral("dz"));
     logRow.readTime = row.dateTime(QStringLiteral("cbrq"));
-    logRow.volume = row.text(QStringLiteral("zs"));
+    logRow.volume = report.volume();
     logRow.sl = row.text(QStringLiteral("sl"));
     logRow.sendJson = report.text();
+    journalled.sendTime = ProgramClock::now();
+    journalled.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    outcome.id = journalled.id;
 
     c_.log.add(QStringLiteral(" --- 数据：") + report.text());
+
+    SendJournal journal(c_.log.folder());
+    try {
+        journal.posting(journalled);
+    } catch (const std::exception& error) {
+        // Posted without a record it could be delivered and recorded nowhere.
+        outcome.unrecordable = true;
+        throw std::runtime_error(
+            QStringLiteral("发送无法记录，未发送：%1").arg(QString::fromUtf8(error.what())).toStdString());
+    }
 
     QByteArray bytes = report.body();
     QBuffer body(&bytes);
     body.open(QIODevice::ReadOnly);
     QString responseText;
-    bool delivered = c_.post(c_.address(), responseText, body);
-    if (!delivered) {
+    int status = 0;
+    outcome.posted = true;
+    bool answered = c_.post(c_.address(), responseText, body, status);
+    if (!answered) {
         c_.log.add(QStringLiteral(" --- 失败"));
-        for (int attempt = 1; attempt <= retries && !delivered; ++attempt) {
+        for (int attempt = 1; attempt <= retries && !answered && !platform::Termination::requested(); ++attempt) {
             c_.wait(retryPauseMs);
+            if (platform::Termination::requested())
+                break;
             c_.log.add(QStringLiteral(" --- 重试:") + QString::number(attempt));
             body.seek(0);
-            delivered = c_.post(c_.address(), responseText, body);
+            answered = c_.post(c_.address(), responseText, body, status);
         }
     }
-    outcome.answered = delivered;
+    outcome.answered = answered;
+    outcome.status = answered ? status : 0;
+    outcome.refused = answered && PlatformTransport::refuses(status);
     c_.log.add(QStringLiteral(" --- 结果：") + shownAnswer(responseText));
+    if (outcome.refused)
+        c_.log.add(QStringLiteral(" --- 平台拒绝：HTTP ") + QString::number(status));
 
     // Every value goes in cut to its column's width (the 结果 line above shows the answer).
     logRow.returnJson = responseText;
-    record(logRow, outcome);
+    try {
+        journal.outcome(journalled);
+    } catch (const std::exception&) {
+        // The entry "posting" stays, which a start records as a report of unknown outcome;
+        // the row itself is written now.
+    }
+    record(journalled, journal, outcome);
 }
 
-void SendOperation::record(const SqlDialect::SendLogRow& logRow, Outcome& outcome)
+void SendOperation::record(const PendingSendLog::Row& row, SendJournal& journal, Outcome& outcome)
 {
     const SqlDialect& sql = c_.dialect();
     PendingSendLog pending(c_.log.folder());
+    const auto clearJournal = [&] {
+        try {
+            journal.clear();
+        } catch (const std::exception& error) {
+            // Recorded all the same; the next start records the report once more from the entry.
+            c_.log.add(QStringLiteral(" --- 出错：") + QString::fromUtf8(error.what()));
+        }
+    };
     try {
         c_.scratch.close();
-        c_.scratch.setStatement(sql.insertSendLog(logRow));
+        c_.scratch.setStatement(sql.insertSendLog(row.values));
         c_.scratch.execute();
     } catch (const std::exception& error) {
         // The report may have been delivered: its row is kept until the database takes it.
         outcome.error = QString::fromUtf8(error.what());
         c_.log.add(QStringLiteral(" --- 出错：") + outcome.error);
-        const QDateTime now = ProgramClock::now();
-        pending.add({logRow, now});
-        c_.log.add(QStringLiteral(" --- 发送记录暂存：平台编号 ") + logRow.stationNo);
+        try {
+            pending.add(row);
+        } catch (const std::exception& keepError) {
+            // The journal's entry still holds it for the next start, but this run can record
+            // nothing more.
+            outcome.unrecordable = true;
+            outcome.error = QString::fromUtf8(keepError.what());
+            c_.log.add(QStringLiteral(" --- 出错：") + outcome.error);
+            return;
+        }
+        outcome.kept = true;
+        c_.log.add(QStringLiteral(" --- 发送记录暂存：平台编号 ") + row.values.stationNo);
+        clearJournal();
         return;
     }
     outcome.recorded = true;
+    clearJournal();
     // The database takes rows again: those kept earlier follow.
-    pending.writeTo(c_.scratch, sql, [this](const QString& text) { c_.log.add(text); });
+    try {
+        outcome.laterRecorded = pending
+                                    .writeTo(
+                                        c_.scratch, sql, [this](const QString& text) { c_.log.add(text); }, true)
+                                    .ids;
+    } catch (const std::exception& error) {
+        c_.log.add(QStringLiteral(" --- 出错：") + QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace tevrok

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "data/PendingSendLog.h"
 #include "data/SqlDialect.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -12,19 +14,27 @@ namespace tevrok {
 
 class DataSet;
 class LogSink;
+class SendJournal;
 
 // The send operation (Button1Click): reports the upload list's current row to the platform,
 // retries a failed post three times 800 ms apart, logs every step and records one send-log
 // row whether the report was delivered or not. It never raises: an error ends it with the
 // " --- 出错：" line. It does not move the current row.
 //
+// The report is journalled (SendJournal) before it goes out and its outcome after, so that a
+// program that ends at any point leaves a record of it. Once the program is asked to end
+// (platform::Termination) the attempt under way is finished and recorded and no retry follows.
+// An answer with a status of 300 or more (platform refused, PlatformTransport::refuses())
+// ends the attempts like any answer and adds the line " --- 平台拒绝：HTTP " + status.
+//
 // The candidate is read once, before the first post: the send-log row describes the report
 // that was sent even when something handled during the retry pauses moves the list.
 class SendOperation {
 public:
     // IndyPost: posts the body from its current position to the address; true when an
-    // exchange took place, with the answer's body in responseText.
-    using Post = std::function<bool(const QString& url, QString& responseText, QIODevice& jsonToSend)>;
+    // exchange took place, with the answer's body in responseText and its HTTP status in
+    // status (left 0 where it is not known).
+    using Post = std::function<bool(const QString& url, QString& responseText, QIODevice& jsonToSend, int& status)>;
 
     struct Context {
         DataSet& uploadList; // ADOQuery1
@@ -53,13 +63,23 @@ public:
 
     // What became of one run.
     struct Outcome {
-        bool attempted = false; // false: the list was empty or not open, nothing was done
+        bool attempted = false; // false: the list was empty or not open, or the program is
+                                // ending (platform::Termination): nothing was done
         QString stationNo;      // the candidate's platform number, once it was read
+        QString id;             // names the report in the journal and the pending file
+        bool posted = false;    // the report went out at least once
         bool answered = false;  // an attempt got the platform's answer
+        int status = 0;         // that answer's HTTP status, 0 where it is not known
+        bool refused = false;   // the answer's status says the platform did not take it
         bool recorded = false;  // the send-log row was written
-        QString error;          // the message of the " --- 出错：" line, if any
+        bool kept = false;      // the row is kept in the pending file instead
+        // The report could be recorded nowhere (not journalled before the post, or neither
+        // the send log nor the pending file took its row): no further report may go out.
+        bool unrecordable = false;
+        QStringList laterRecorded; // ids of rows kept earlier that went in after this one's
+        QString error;             // the message of the " --- 出错：" line, if any
 
-        bool delivered() const { return answered && recorded; }
+        bool delivered() const { return answered && !refused && recorded; }
     };
 
     explicit SendOperation(Context context);
@@ -68,10 +88,10 @@ public:
 
 private:
     void send(Outcome& outcome);
-    // Inserts the send-log row. A row the database refuses is kept in the pending file beside
-    // the day's log, with the error in the outcome; after an insert that works, the rows kept
-    // earlier are written too.
-    void record(const SqlDialect::SendLogRow& logRow, Outcome& outcome);
+    // Inserts the send-log row, then removes the journal's entry. A row the database refuses
+    // is kept in the pending file beside the day's log, with the error in the outcome; after
+    // an insert that works, the rows kept earlier are written too.
+    void record(const PendingSendLog::Row& row, SendJournal& journal, Outcome& outcome);
 
     Context c_;
 };

@@ -1,4 +1,5 @@
 #include "platform/CoreDumps.h"
+#include "platform/Termination.h"
 #include "upload/UploadCommand.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,9 @@
 int main(int argc, char** argv)
 {
     tevrok::platform::CoreDumps::disable();
+    // A scheduler's stop (SIGTERM) or Ctrl+C lets the report under way be finished and recorded;
+    // a reader of the output that goes away does not end the run.
+    tevrok::platform::Termination::watch();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

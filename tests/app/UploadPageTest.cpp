@@ -48,7 +48,7 @@ public:
         // Start-up initialisation would otherwise run inside a send's waits; it is not what
         // these tests are about.
         Timer1->stop();
-        core().setTransport([this](const QString&, const QString&, QString& responseText, QIODevice& jsonToSend) {
+        core().setTransport([this](const QString&, const QString&, QString& responseText, QIODevice& jsonToSend, int&) {
             return post(responseText, jsonToSend);
         });
     }

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -127,44 +129,135 @@ protected:
 
 TEST_F(PendingSendLogWrite, KeptRowsAreWrittenOldestFirstAndLeaveTheFile)
 {
-    for (const char* station : {"208", "209", "210"})
-        pending.add(rowFor(QString::fromLatin1(station)));
-    EXPECT_EQ(pending.writeTo(scratch, sql, log), 3);
+    for (const char* station : {"208", "209", "210"}) {
+        PendingSendLog::Row row = rowFor(QString::fromLatin1(station));
+        row.id = QStringLiteral("id-") + QString::fromLatin1(station);
+        pending.add(row);
+    }
+    EXPECT_EQ(pending.writeTo(scratch, sql, log).ids, (QStringList{"id-208", "id-209", "id-210"}));
     EXPECT_EQ(stationNumbers(), (QStringList{"208", "209", "210"}));
     EXPECT_EQ(logged, (QStringList{" --- 补记发送记录：平台编号 208", " --- 补记发送记录：平台编号 209",
                                    " --- 补记发送记录：平台编号 210"}));
     EXPECT_FALSE(QFile::exists(pending.path()));
-    EXPECT_EQ(pending.writeTo(scratch, sql, log), 0) << "each row is written once";
+    EXPECT_TRUE(pending.writeTo(scratch, sql, log).ids.isEmpty()) << "each row is written once";
     EXPECT_EQ(stationNumbers().size(), 3);
 }
 
-TEST_F(PendingSendLogWrite, TheFirstRefusedInsertStopsAndKeepsItAndTheRest)
+TEST_F(PendingSendLogWrite, ADatabaseThatTakesNoRowKeepsThemAll)
 {
     for (const char* station : {"208", "209"})
         pending.add(rowFor(QString::fromLatin1(station)));
     scratch.setSql(QStringLiteral("drop table qarvo_sendlog"));
     scratch.execute();
-    EXPECT_EQ(pending.writeTo(scratch, sql, log), 0);
+    const PendingSendLog::Written written = pending.writeTo(scratch, sql, log);
+    EXPECT_TRUE(written.ids.isEmpty());
+    EXPECT_EQ(written.setAside, 0);
     EXPECT_TRUE(logged.isEmpty());
     ASSERT_EQ(pending.rows().size(), 2);
     EXPECT_EQ(pending.rows()[0].values.stationNo, QStringLiteral("208"));
+    EXPECT_FALSE(QFile::exists(pending.refusedPath()));
 }
 
-TEST_F(PendingSendLogWrite, ALineThatIsNoRowStaysForAPersonToSee)
+QByteArray contentOf(const QString& path)
 {
-    pending.add(rowFor(QStringLiteral("208")));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One row the database refuses for what it holds, while it takes the others, is set aside
+// beside the file: the rows after it are written, nothing is written twice, and it is not
+// tried again at every start.
+TEST_F(PendingSendLogWrite, ARowTheDatabaseRefusesWhileItTakesOthersIsSetAsideWithALogLine)
+{
+    scratch.setSql(QStringLiteral("create trigger refuse before insert on qarvo_sendlog when new.stationNo like "
+                                  "'bad%' begin select raise(abort, 'refused here'); end"));
+    scratch.execute();
+    for (const char* station : {"208", "bad1", "209", "bad2", "210"})
+        pending.add(rowFor(QString::fromLatin1(station)));
+    const QByteArray bad1 = PendingSendLog::lineOf(rowFor(QStringLiteral("bad1")));
+    const QByteArray bad2 = PendingSendLog::lineOf(rowFor(QStringLiteral("bad2")));
+
+    const PendingSendLog::Written written = pending.writeTo(scratch, sql, log);
+    EXPECT_EQ(written.ids.size(), 3);
+    EXPECT_EQ(written.setAside, 2);
+    EXPECT_EQ(stationNumbers(), (QStringList{"208", "209", "210"}));
+    EXPECT_FALSE(QFile::exists(pending.path()));
+    EXPECT_EQ(contentOf(pending.refusedPath()), bad1 + '\n' + bad2 + '\n');
+    EXPECT_EQ(logged.mid(3), (QStringList{" --- 发送记录无法补记，已移至 pending_sendlog_refused.txt：平台编号 bad1，"
+                                          "数据库拒绝：refused here",
+                                          " --- 发送记录无法补记，已移至 pending_sendlog_refused.txt：平台编号 bad2，"
+                                          "数据库拒绝：refused here"}));
+
+    // The first row refused, the database's state unknown: kept, unless an insert has just
+    // worked, and then set aside after the two set aside before.
+    logged.clear();
+    pending.add(rowFor(QStringLiteral("bad3")));
+    EXPECT_EQ(pending.writeTo(scratch, sql, log).setAside, 0);
+    EXPECT_EQ(pending.rows().size(), 1);
+    EXPECT_EQ(pending.writeTo(scratch, sql, log, true).setAside, 1);
+    EXPECT_FALSE(QFile::exists(pending.path()));
+    EXPECT_EQ(contentOf(pending.refusedPath()),
+              bad1 + '\n' + bad2 + '\n' + PendingSendLog::lineOf(rowFor(QStringLiteral("bad3"))) + '\n');
+    EXPECT_EQ(stationNumbers().size(), 3);
+}
+
+// Every entry is checked before it is inserted: each field there and of its type.
+TEST_F(PendingSendLogWrite, AnEntryThatIsNoCompleteRowIsSetAsideWithItsReason)
+{
+    QJsonObject complete = QJsonDocument::fromJson(PendingSendLog::lineOf(rowFor(QStringLiteral("208")))).object();
+    const auto without = [&](const char* key) {
+        QJsonObject o = complete;
+        o.remove(QLatin1String(key));
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    };
+    const auto with = [&](const char* key, const QJsonValue& value) {
+        QJsonObject o = complete;
+        o.insert(QLatin1String(key), value);
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    };
+    const struct {
+        QByteArray line;
+        const char* reason;
+    } cases[] = {
+        {"{not json", "不是 JSON"},
+        {"[1,2]", "不是 JSON 对象"},
+        {"{}", "stationNo 缺少"},
+        {without("returnjson"), "returnjson 缺少"},
+        {with("volume", 356), "volume 不是文字"},
+        {with("hm", QJsonValue()), "hm 不是文字"},
+        {with("readTime", QStringLiteral("yesterday")), "readTime 不是日期时间"},
+        {with("readTime", 5), "readTime 不是日期时间"},
+        {without("sendtime"), "sendtime 缺少"},
+        {with("sendtime", QJsonValue()), "sendtime 不是日期时间"},
+        {with("id", 7), "id 不是文字"},
+    };
+    QByteArray file;
+    for (const auto& c : cases)
+        file += c.line + '\n';
+    file += PendingSendLog::lineOf(rowFor(QStringLiteral("209"))) + '\n';
     {
-        QFile file(pending.path());
-        ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write("{not json\n");
+        QFile out(pending.path());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file);
     }
-    pending.add(rowFor(QStringLiteral("209")));
-    EXPECT_EQ(pending.rows().size(), 2);
-    EXPECT_EQ(pending.writeTo(scratch, sql, log), 2);
-    EXPECT_EQ(stationNumbers(), (QStringList{"208", "209"}));
-    QFile file(pending.path());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("{not json\n"));
+
+    const PendingSendLog::Written written = pending.writeTo(scratch, sql, log);
+    EXPECT_EQ(written.ids.size(), 1);
+    EXPECT_EQ(stationNumbers(), QStringList{"209"});
+    EXPECT_EQ(written.setAside, int(std::size(cases)));
+    ASSERT_EQ(logged.size(), 1 + qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QString line = logged[qsizetype(i) + 1];
+        EXPECT_TRUE(line.startsWith(
+            QStringLiteral(" --- 发送记录无法补记，已移至 pending_sendlog_refused.txt：第 %1 行").arg(i + 1)))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(QString::fromUtf8(cases[i].reason))) << line.toStdString();
+    }
+    QByteArray refused;
+    for (const auto& c : cases)
+        refused += c.line + '\n';
+    EXPECT_EQ(contentOf(pending.refusedPath()), refused) << "moved as they were";
+    EXPECT_FALSE(QFile::exists(pending.path()));
 }
 
 } // namespace

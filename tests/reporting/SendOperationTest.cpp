@@ -3,12 +3,17 @@
 #include "fixtures/LoopbackServer.h"
 #include "data/DataSet.h"
 #include "data/PendingSendLog.h"
+#include "data/SendJournal.h"
 #include "data/SqlDialect.h"
 #include "fixtures/DatabaseFile.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
 #include "net/PlatformTransport.h"
+#include "platform/Termination.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -56,9 +62,11 @@ protected:
         return SendOperation(
             {list, scratch, []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); },
              log, [this] { return address_; },
-             [this](const QString& url, QString& responseText, QIODevice& body) {
+             [this](const QString& url, QString& responseText, QIODevice& body, int& status) {
                  ++posts;
-                 return PlatformTransport().post(url, QStringLiteral("key-1"), responseText, body);
+                 if (duringPost)
+                     duringPost();
+                 return PlatformTransport().post(url, QStringLiteral("key-1"), responseText, body, &status);
              },
              [this](int ms) { waits.push_back(ms); }, [] {}});
     }
@@ -101,43 +109,137 @@ protected:
     QString address_;
     int posts = 0;
     std::vector<int> waits;
+    // Runs as each attempt starts.
+    std::function<void()> duringPost;
 };
 
 const QString report = QStringLiteral(R"({"volume": 356,"stationNo": "208","readTime": "2023-12-01 08:30:15"})");
 
-// Any answer is a delivery: its body goes whole into the 结果 line and the row.
-TEST_F(SendOperationTest, AnAnswerOfAnyStatusIsLoggedAndRecordedUnchanged)
+// Any answer ends the attempts: its body goes whole into the 结果 line and the row. A status of
+// 300 or more says the platform did not take the report: a line after the 结果 line says so.
+TEST_F(SendOperationTest, AnAnswerOfAnyStatusIsLoggedAndRecordedUnchangedAndAnErrorStatusIsARefusal)
 {
     const struct {
         int status;
         std::string body;
+        bool refused;
     } cases[] = {
-        {200, R"({"code":200,"msg":"上报成功"})"},
-        {500, R"({"code":500,"msg":"server error"})"},
-        {200, R"({"msg":"it's a \"quoted\" answer"})"},
+        {200, R"({"code":200,"msg":"上报成功"})", false},
+        {500, R"({"code":500,"msg":"server error"})", true},
+        {200, R"({"msg":"it's a \"quoted\" answer"})", false},
+        {404, "<html><body>Not Found</body></html>", true},
+        {401, "", true},
+        {200, "", false},
+        {302, "", true},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         server.server().Post("/api" + std::to_string(i),
                              [&c = cases[i]](const httplib::Request&, httplib::Response& r) {
                                  r.status = c.status;
+                                 if (c.status == 302)
+                                     r.set_header("Location", "/elsewhere");
                                  r.set_content(c.body, "application/json");
                              });
     }
     server.start();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].status);
         const int logged = log.lines().size();
-        operation(QString::fromStdString(server.url("/api" + std::to_string(i)))).run();
+        const SendOperation::Outcome outcome =
+            operation(QString::fromStdString(server.url("/api" + std::to_string(i)))).run();
         const QString answer = QString::fromStdString(cases[i].body);
-        EXPECT_EQ(log.lines().mid(logged), QStringList({stamp + QStringLiteral(" --- 数据：") + report,
-                                                        stamp + QStringLiteral(" --- 结果：") + answer}));
+        QStringList lines{stamp + QStringLiteral(" --- 数据：") + report,
+                          stamp + QStringLiteral(" --- 结果：") + answer};
+        if (cases[i].refused)
+            lines << stamp + QStringLiteral(" --- 平台拒绝：HTTP %1").arg(cases[i].status);
+        EXPECT_EQ(log.lines().mid(logged), lines);
+        EXPECT_EQ(outcome.refused, cases[i].refused);
+        EXPECT_EQ(outcome.status, cases[i].status);
+        EXPECT_EQ(outcome.delivered(), !cases[i].refused);
+        EXPECT_TRUE(outcome.answered && outcome.recorded);
         ASSERT_EQ(sendLog().size(), static_cast<int>(i + 1));
         EXPECT_EQ(sendLog().last(),
                   QStringList({"208", "010001", "张三", "青山镇", "2023-12-01 08:30:15", "356", "12", report, answer}));
-        ASSERT_EQ(server.requests().size(), i + 1);
+        ASSERT_EQ(server.requests().size(), i + 1) << "one exchange, no retry, the redirect not followed";
         EXPECT_EQ(server.requests().back().body, report.toStdString());
     }
     EXPECT_EQ(list.recNo(), 1) << "the current row does not move";
     EXPECT_TRUE(waits.empty());
+}
+
+// The report is journalled and flushed before it goes out; the entry goes once the row is
+// written, so that a program ended during the exchange leaves a record of it.
+TEST_F(SendOperationTest, TheReportIsJournalledWhileItIsOutAndTheEntryGoesWithItsRow)
+{
+    answerWith(200, "ok");
+    const SendJournal journal(logFolder.path());
+    QByteArray duringTheExchange;
+    duringPost = [&] {
+        QFile file(journal.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        duringTheExchange = file.readAll();
+    };
+    const SendOperation::Outcome outcome = operation(url()).run();
+    const QJsonObject entry = QJsonDocument::fromJson(duringTheExchange).object();
+    EXPECT_EQ(entry.value(QStringLiteral("state")).toString(), QStringLiteral("posting"));
+    EXPECT_EQ(entry.value(QStringLiteral("sendjson")).toString(), report);
+    EXPECT_EQ(entry.value(QStringLiteral("stationNo")).toString(), QStringLiteral("208"));
+    EXPECT_EQ(entry.value(QStringLiteral("id")).toString(), outcome.id);
+    EXPECT_FALSE(outcome.id.isEmpty());
+    EXPECT_EQ(sendLog().size(), 1);
+    EXPECT_FALSE(QFile::exists(journal.path()));
+}
+
+// Nowhere to journal the report (the log folder cannot be made): it does not go out, and the
+// outcome tells the sequence to stop.
+TEST_F(SendOperationTest, AReportThatCannotBeJournalledIsNotSent)
+{
+    answerWith(200, "ok");
+    QFile blocker(logFolder.filePath(QStringLiteral("not-a-folder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QPlainTextEdit otherMemo;
+    ActivityLog unwritable(&otherMemo, &timer4, &timer5, blocker.fileName() + QStringLiteral("/log"));
+    const SendOperation::Outcome outcome =
+        SendOperation({list, scratch,
+                       []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); },
+                       unwritable, [this] { return url(); },
+                       [this](const QString& address, QString& responseText, QIODevice& body, int& status) {
+                           ++posts;
+                           return PlatformTransport().post(address, {}, responseText, body, &status);
+                       },
+                       [](int) {}, [] {}})
+            .run();
+    EXPECT_EQ(posts, 0);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(outcome.unrecordable);
+    EXPECT_FALSE(outcome.posted);
+    ASSERT_EQ(unwritable.lines().size(), 2);
+    EXPECT_TRUE(unwritable.lines()[1].startsWith(stamp + QStringLiteral(" --- 出错：发送无法记录，未发送：")))
+        << unwritable.lines()[1].toStdString();
+    EXPECT_TRUE(sendLog().isEmpty());
+}
+
+// Asked to end during an attempt (SIGTERM): that attempt finishes and is recorded, no retry
+// follows, and no further send starts.
+TEST_F(SendOperationTest, AskedToEndTheAttemptUnderWayIsRecordedWithoutARetry)
+{
+    server.start();
+    const QString closed = url();
+    server.stop();
+    duringPost = [] { platform::Termination::request(); };
+    const SendOperation::Outcome outcome = operation(closed).run();
+    EXPECT_EQ(posts, 1);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_EQ(log.lines(), QStringList({stamp + QStringLiteral(" --- 数据：") + report,
+                                        stamp + QStringLiteral(" --- 失败"), stamp + QStringLiteral(" --- 结果：")}));
+    EXPECT_TRUE(outcome.recorded);
+    EXPECT_EQ(sendLog().size(), 1);
+
+    EXPECT_FALSE(operation(closed).run().attempted);
+    platform::Termination::reset();
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(sendLog().size(), 1);
 }
 
 TEST_F(SendOperationTest, EveryAttemptFailingGivesSixLinesAndARowWithoutAnswer)
@@ -163,10 +265,10 @@ TEST_F(SendOperationTest, ARetryThatSucceedsEndsTheRetries)
     SendOperation op({list, scratch,
                       []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); }, log,
                       [this] { return url(); },
-                      [&](const QString& address, QString& responseText, QIODevice& body) {
+                      [&](const QString& address, QString& responseText, QIODevice& body, int& status) {
                           // The body is rewound before every attempt.
                           EXPECT_EQ(body.pos(), 0);
-                          return ++attempts >= 3 && PlatformTransport().post(address, {}, responseText, body);
+                          return ++attempts >= 3 && PlatformTransport().post(address, {}, responseText, body, &status);
                       },
                       [this](int ms) { waits.push_back(ms); }, [] {}});
     op.run();
@@ -185,8 +287,8 @@ TEST_F(SendOperationTest, TheRecordedRowIsTheReportedOneWhenTheListMovesDuringTh
     SendOperation op({list, scratch,
                       []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); }, log,
                       [this] { return url(); },
-                      [&](const QString& address, QString& responseText, QIODevice& body) {
-                          return ++attempts >= 2 && PlatformTransport().post(address, {}, responseText, body);
+                      [&](const QString& address, QString& responseText, QIODevice& body, int& status) {
+                          return ++attempts >= 2 && PlatformTransport().post(address, {}, responseText, body, &status);
                       },
                       [this](int) { list.next(); }, [] {}});
     const SendOperation::Outcome outcome = op.run();
@@ -352,6 +454,66 @@ TEST_F(SendOperationTest, ARowTheDatabaseRefusesIsKeptAndWrittenAfterTheNextInse
         << "the kept row keeps the time of its send";
     EXPECT_TRUE(pending.rows().isEmpty());
     EXPECT_FALSE(QFile::exists(pending.path()));
+}
+
+// The platform knows a meter by its number only, and JSON allows no leading zeros.
+TEST_F(SendOperationTest, APlatformNumberMissingIsNotSentAndLeadingZerosOfTheReadingAreDropped)
+{
+    answerWith(200, "ok");
+    const struct {
+        const char* select;
+        const char* lastLine; // nullptr: sent
+    } cases[] = {
+        {"select NULL as stationNo, tzh, hm, dz, zs, sl, cbrq from candidates where stationNo = '208'",
+         " --- 出错：台账号 010001 没有平台编号，未发送"},
+        {"select '' as stationNo, tzh, hm, dz, zs, sl, cbrq from candidates where stationNo = '208'",
+         " --- 出错：台账号 010001 没有平台编号，未发送"},
+        {"select stationNo, tzh, hm, dz, '0000000000000000001' || '2' as zs, sl, cbrq from candidates where "
+         "stationNo = '208'",
+         nullptr},
+        {"select stationNo, tzh, hm, dz, '1234567890123456789' as zs, sl, cbrq from candidates where stationNo = "
+         "'208'",
+         " --- 出错：平台编号 208 的读数超过 18 位，未发送"},
+        {"select stationNo, tzh, hm, dz, '-007' as zs, sl, cbrq from candidates where stationNo = '208'", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.select);
+        list.close();
+        list.setSql(QString::fromUtf8(c.select));
+        list.open();
+        const int before = posts;
+        operation(url()).run();
+        if (c.lastLine) {
+            EXPECT_EQ(posts, before);
+            EXPECT_EQ(log.lines().last(), stamp + QString::fromUtf8(c.lastLine));
+        } else {
+            EXPECT_EQ(posts, before + 1);
+        }
+    }
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[0].body, R"({"volume": 12,"stationNo": "208","readTime": "2023-12-01 08:30:15"})");
+    EXPECT_EQ(server.requests()[1].body, R"({"volume": -7,"stationNo": "208","readTime": "2023-12-01 08:30:15"})");
+    const QList<QStringList> rows = sendLog();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0][5], QStringLiteral("12")) << "the volume column holds the text of the report";
+    EXPECT_EQ(rows[1][5], QStringLiteral("-7"));
+}
+
+// SQLite counts characters: a platform number of 50 characters outside the Basic Multilingual
+// Plane fits its column whole, so that a search of the send log finds it.
+TEST_F(SendOperationTest, APlatformNumberOfFiftyCharactersOutsideTheBasicPlaneIsStoredWhole)
+{
+    answerWith(200, "ok");
+    const QString emoji = QStringLiteral("😀").repeated(50);
+    scratch.setStatement(
+        {QStringLiteral("insert into candidates values (?, '1', 'x', 'y', 5, 1, '2023-12-01 08:30:15')"), {emoji}});
+    scratch.execute();
+    list.close();
+    list.setSql(QStringLiteral("select * from candidates where zs = 5"));
+    list.open();
+    operation(url()).run();
+    ASSERT_EQ(sendLog().size(), 1);
+    EXPECT_EQ(sendLog()[0][0], emoji);
 }
 
 // Values longer than their columns, as a billing database may hold them: the row still lands,

@@ -1,0 +1,106 @@
+#include "data/SendJournal.h"
+
+#include "platform/FileReplacement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <stdexcept>
+#include <string_view>
+
+namespace tevrok {
+
+namespace {
+
+const QString stateKey = QStringLiteral("state");
+const QString postingState = QStringLiteral("posting");
+const QString answeredState = QStringLiteral("done");
+
+} // namespace
+
+SendJournal::SendJournal(const QString& logFolder) : path_(logFolder + u'/' + QLatin1String(fileName)) {}
+
+QString SendJournal::unknownOutcome()
+{
+    return QStringLiteral("（发送结果未知：程序在发送时结束，平台可能已收到）");
+}
+
+void SendJournal::write(const PendingSendLog::Row& row, const char* state)
+{
+    QJsonObject entry = QJsonDocument::fromJson(PendingSendLog::lineOf(row)).object();
+    entry.insert(stateKey, QLatin1String(state));
+    const QByteArray bytes = QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    // Replaced as a whole and flushed before the rename: a crash leaves the old entry or the
+    // new one, never a part.
+    try {
+        platform::FileReplacement(path_.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
+    } catch (const platform::FileReplacement::Failure& failure) {
+        throw std::runtime_error(failure.describe(QDir::toNativeSeparators(path_).toStdString()));
+    }
+}
+
+void SendJournal::posting(const PendingSendLog::Row& row)
+{
+    write(row, "posting");
+}
+
+void SendJournal::outcome(const PendingSendLog::Row& row)
+{
+    write(row, "done");
+}
+
+void SendJournal::clear()
+{
+    QFile file(path_);
+    if (file.exists() && !file.remove())
+        throw std::runtime_error(QStringLiteral("Cannot remove %1: %2")
+                                     .arg(QDir::toNativeSeparators(path_), file.errorString())
+                                     .toStdString());
+}
+
+int SendJournal::recover(PendingSendLog& pending, const PendingSendLog::Logged& logged)
+{
+    QFile file(path_);
+    if (!file.exists())
+        return 0;
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open %1 for reading: %2")
+                                     .arg(QDir::toNativeSeparators(path_), file.errorString())
+                                     .toStdString());
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QList<PendingSendLog::Row> rows;
+    QList<QByteArray> unreadable;
+    QStringList unknown;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QJsonObject entry = QJsonDocument::fromJson(line).object();
+        const QString state = entry.take(stateKey).toString();
+        auto row = PendingSendLog::rowOf(QJsonDocument(entry).toJson(QJsonDocument::Compact));
+        if (!row || (state != postingState && state != answeredState)) {
+            unreadable << line;
+            continue;
+        }
+        if (state == postingState) {
+            row->values.returnJson = unknownOutcome();
+            unknown << row->values.stationNo;
+        }
+        rows << *row;
+    }
+    // Into the pending file first: a crash before the journal goes records the report twice
+    // rather than not at all.
+    if (!rows.isEmpty() || !unreadable.isEmpty())
+        pending.add(rows, unreadable);
+    for (const QString& stationNo : unknown)
+        logged(QStringLiteral(" --- 发送结果未知：平台编号 ") + stationNo);
+    clear();
+    return int(rows.size() + unreadable.size());
+}
+
+} // namespace tevrok
