@@ -4,8 +4,6 @@
 #include "platform/FileReplacement.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -103,18 +101,24 @@ std::optional<PendingSendLog::Row> PendingSendLog::rowOf(const QByteArray& line,
     return row;
 }
 
+platform::OwnFile PendingSendLog::ownFile(const QString& path)
+{
+    // The log folder and the file are the program's own: neither is followed if it is a link.
+    return platform::OwnFile::below(path.toStdString(), 2);
+}
+
 QList<QByteArray> PendingSendLog::linesOf(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
+    std::optional<std::string> bytes;
+    try {
+        bytes = ownFile(path).read(readLimit);
+    } catch (const platform::OwnFile::Failure& failure) {
+        throw fileError(QStringLiteral("Cannot read %1: %2"), path, QString::fromStdString(failure.what()));
+    }
+    if (!bytes)
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw fileError(QStringLiteral("Cannot open %1 for reading: %2"), path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw fileError(QStringLiteral("Cannot read %1: %2"), path, file.errorString());
     QList<QByteArray> result;
-    for (const QByteArray& line : bytes.split('\n'))
+    for (const QByteArray& line : QByteArray::fromStdString(*bytes).split('\n'))
         if (!line.trimmed().isEmpty())
             result << line;
     return result;
@@ -131,21 +135,27 @@ QList<PendingSendLog::Row> PendingSendLog::rows() const
 
 void PendingSendLog::replace(const QString& path, const QList<QByteArray>& lines)
 {
+    const platform::OwnFile file = ownFile(path);
     if (lines.isEmpty()) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            throw fileError(QStringLiteral("Cannot remove %1: %2"), path, QFile(path).errorString());
+        try {
+            file.remove();
+        } catch (const platform::OwnFile::Failure& failure) {
+            throw fileError(QStringLiteral("Cannot remove %1: %2"), path, QString::fromStdString(failure.what()));
+        }
         return;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QByteArray bytes;
     for (const QByteArray& line : lines)
         bytes += line + '\n';
     // Written beside the file and renamed over it: a crash or a full disk leaves the old or the
     // new list.
     try {
-        platform::FileReplacement(path.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
+        file.makeFolders();
+        platform::FileReplacement(file).write(std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const platform::FileReplacement::Failure& failure) {
         throw std::runtime_error(failure.describe(QDir::toNativeSeparators(path).toStdString()));
+    } catch (const platform::OwnFile::Failure& failure) {
+        throw fileError(QStringLiteral("Cannot open %1 for writing: %2"), path, QString::fromStdString(failure.what()));
     }
 }
 

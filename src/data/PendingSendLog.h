@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/SqlDialect.h"
+#include "platform/OwnFile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -78,6 +80,14 @@ public:
     // A crash between the commit and the rewrite leaves rows written and still kept: recorded
     // twice rather than not at all.
     Written writeTo(DataSet& scratch, const SqlDialect& sql, const Logged& logged, bool databaseTakesRows = false);
+
+    // The most of the file that is read: some 10,000 rows of the longest kind. A longer file is
+    // an error that names it, not a read without end.
+    static constexpr std::size_t readLimit = 64 * 1024 * 1024;
+
+    // The file of that path as one of the program's own (platform::OwnFile): the log folder and
+    // the file itself are never followed if they are links.
+    static platform::OwnFile ownFile(const QString& path);
 
 private:
     // The file's lines as they are, including any this version cannot read.

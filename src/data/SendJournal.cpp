@@ -3,11 +3,10 @@
 #include "platform/FileReplacement.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -33,13 +32,18 @@ void SendJournal::write(const PendingSendLog::Row& row, const char* state)
     QJsonObject entry = QJsonDocument::fromJson(PendingSendLog::lineOf(row)).object();
     entry.insert(stateKey, QLatin1String(state));
     const QByteArray bytes = QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    // Replaced as a whole and flushed before the rename: a crash leaves the old entry or the
-    // new one, never a part.
+    // Replaced as a whole, flushed before the rename and the folder after it: a crash or a
+    // power cut leaves the old entry or the new one, never a part.
+    const platform::OwnFile file = PendingSendLog::ownFile(path_);
     try {
-        platform::FileReplacement(path_.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
+        file.makeFolders();
+        platform::FileReplacement(file).write(std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const platform::FileReplacement::Failure& failure) {
         throw std::runtime_error(failure.describe(QDir::toNativeSeparators(path_).toStdString()));
+    } catch (const platform::OwnFile::Failure& failure) {
+        throw std::runtime_error(QStringLiteral("Cannot open %1 for writing: %2")
+                                     .arg(QDir::toNativeSeparators(path_), QString::fromStdString(failure.what()))
+                                     .toStdString());
     }
 }
 
@@ -55,24 +59,28 @@ void SendJournal::outcome(const PendingSendLog::Row& row)
 
 void SendJournal::clear()
 {
-    QFile file(path_);
-    if (file.exists() && !file.remove())
+    try {
+        PendingSendLog::ownFile(path_).remove();
+    } catch (const platform::OwnFile::Failure& failure) {
         throw std::runtime_error(QStringLiteral("Cannot remove %1: %2")
-                                     .arg(QDir::toNativeSeparators(path_), file.errorString())
+                                     .arg(QDir::toNativeSeparators(path_), QString::fromStdString(failure.what()))
                                      .toStdString());
+    }
 }
 
 int SendJournal::recover(PendingSendLog& pending, const PendingSendLog::Logged& logged)
 {
-    QFile file(path_);
-    if (!file.exists())
-        return 0;
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open %1 for reading: %2")
-                                     .arg(QDir::toNativeSeparators(path_), file.errorString())
+    std::optional<std::string> read;
+    try {
+        read = PendingSendLog::ownFile(path_).read(readLimit);
+    } catch (const platform::OwnFile::Failure& failure) {
+        throw std::runtime_error(QStringLiteral("Cannot read %1: %2")
+                                     .arg(QDir::toNativeSeparators(path_), QString::fromStdString(failure.what()))
                                      .toStdString());
-    const QByteArray bytes = file.readAll();
-    file.close();
+    }
+    if (!read)
+        return 0;
+    const QByteArray bytes = QByteArray::fromStdString(*read);
 
     QList<PendingSendLog::Row> rows;
     QList<QByteArray> unreadable;

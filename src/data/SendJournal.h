@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 namespace tevrok {
 
 // The record of the report being sent, kept beside the pending file, so that no report the
@@ -19,6 +21,8 @@ namespace tevrok {
 class SendJournal {
 public:
     static constexpr const char* fileName = "send_journal.txt";
+    // One entry is a few kilobytes; a longer file is an error that names it.
+    static constexpr std::size_t readLimit = 1024 * 1024;
 
     explicit SendJournal(const QString& logFolder);
 
