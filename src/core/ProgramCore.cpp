@@ -73,9 +73,15 @@ void ProgramCore::prepareTables()
     ProgramTables::ensureTables(scratchQuery_, sql, logCreated);
     // Reports an earlier run left journalled without their row, then the send-log rows kept
     // back while the database could not take them.
-    PendingSendLog pending(log_.folder());
-    SendJournal(log_.folder()).recover(pending, logCreated);
-    pending.writeTo(scratchQuery_, sql, logCreated);
+    // Files that cannot be read (a link or a FIFO in their place) are logged and left, not a
+    // reason to refuse the day's upload: whoever can write the log folder could stop it so.
+    try {
+        PendingSendLog pending(log_.folder());
+        SendJournal(log_.folder()).recover(pending, logCreated);
+        pending.writeTo(scratchQuery_, sql, logCreated);
+    } catch (const std::exception& error) {
+        log_.add(QStringLiteral(" --- 出错：") + QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace tevrok

@@ -74,8 +74,8 @@ void SendOperation::send(Outcome& outcome)
     const ReadingReport report(row.text(QStringLiteral("zs")), stationNo, row.dateTime(QStringLiteral("cbrq")),
                                c_.timeSeparator);
 
-    PendingSendLog::Row journalled;
-    SqlDialect::SendLogRow& logRow = journalled.values;
+    PendingSendLog::Row entry;
+    SqlDialect::SendLogRow& logRow = entry.values;
     logRow.stationNo = stationNo;
     logRow.tzh = row.text(QStringLiteral("tzh"));
     logRow.hm = row.text(QStringLiteral("hm"));
@@ -84,20 +84,21 @@ void SendOperation::send(Outcome& outcome)
     logRow.volume = report.volume();
     logRow.sl = row.text(QStringLiteral("sl"));
     logRow.sendJson = report.text();
-    journalled.sendTime = ProgramClock::now();
-    journalled.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    outcome.id = journalled.id;
+    entry.sendTime = ProgramClock::now();
+    entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    outcome.id = entry.id;
 
     c_.log.add(QStringLiteral(" --- 数据：") + report.text());
 
     SendJournal journal(c_.log.folder());
+    bool journalled = true;
     try {
-        journal.posting(journalled);
+        journal.posting(entry);
     } catch (const std::exception& error) {
-        // Posted without a record it could be delivered and recorded nowhere.
-        outcome.unrecordable = true;
-        throw std::runtime_error(
-            QStringLiteral("发送无法记录，未发送：%1").arg(QString::fromUtf8(error.what())).toStdString());
+        // The log folder cannot be written: the report still goes, and its row is written
+        // after the answer as always, but a program killed meanwhile leaves no trace of it.
+        journalled = false;
+        c_.log.add(QStringLiteral(" --- 发送前未能记录：") + QString::fromUtf8(error.what()));
     }
 
     QByteArray bytes = report.body();
@@ -127,22 +128,26 @@ void SendOperation::send(Outcome& outcome)
 
     // Every value goes in cut to its column's width (the 结果 line above shows the answer).
     logRow.returnJson = responseText;
-    try {
-        journal.outcome(journalled);
-    } catch (const std::exception&) {
-        // The entry "posting" stays, which a start records as a report of unknown outcome;
-        // the row itself is written now.
+    if (journalled) {
+        try {
+            journal.outcome(entry);
+        } catch (const std::exception&) {
+            // The entry "posting" stays, which a start records as a report of unknown outcome;
+            // the row itself is written now.
+        }
     }
-    record(journalled, journal, outcome);
+    record(entry, journalled ? &journal : nullptr, outcome);
 }
 
-void SendOperation::record(const PendingSendLog::Row& row, SendJournal& journal, Outcome& outcome)
+void SendOperation::record(const PendingSendLog::Row& row, SendJournal* journal, Outcome& outcome)
 {
     const SqlDialect& sql = c_.dialect();
     PendingSendLog pending(c_.log.folder());
     const auto clearJournal = [&] {
+        if (!journal)
+            return;
         try {
-            journal.clear();
+            journal->clear();
         } catch (const std::exception& error) {
             // Recorded all the same; the next start records the report once more from the entry.
             c_.log.add(QStringLiteral(" --- 出错：") + QString::fromUtf8(error.what()));
@@ -159,8 +164,8 @@ void SendOperation::record(const PendingSendLog::Row& row, SendJournal& journal,
         try {
             pending.add(row);
         } catch (const std::exception& keepError) {
-            // The journal's entry still holds it for the next start, but this run can record
-            // nothing more.
+            // Delivered perhaps, and recorded at most in the journal's entry for the next start:
+            // this run can record nothing more.
             outcome.unrecordable = true;
             outcome.error = QString::fromUtf8(keepError.what());
             c_.log.add(QStringLiteral(" --- 出错：") + outcome.error);

@@ -190,9 +190,10 @@ TEST_F(SendOperationTest, TheReportIsJournalledWhileItIsOutAndTheEntryGoesWithIt
     EXPECT_FALSE(QFile::exists(journal.path()));
 }
 
-// Nowhere to journal the report (the log folder cannot be made): it does not go out, and the
-// outcome tells the sequence to stop.
-TEST_F(SendOperationTest, AReportThatCannotBeJournalledIsNotSent)
+// A log folder that cannot be made: the report is not journalled but still goes, and its row
+// is written. When the database refuses the row as well, it is recorded nowhere: the outcome
+// tells the sequence to stop.
+TEST_F(SendOperationTest, AReportRecordedNowhereTellsTheSequenceToStop)
 {
     answerWith(200, "ok");
     QFile blocker(logFolder.filePath(QStringLiteral("not-a-folder")));
@@ -200,24 +201,34 @@ TEST_F(SendOperationTest, AReportThatCannotBeJournalledIsNotSent)
     blocker.close();
     QPlainTextEdit otherMemo;
     ActivityLog unwritable(&otherMemo, &timer4, &timer5, blocker.fileName() + QStringLiteral("/log"));
-    const SendOperation::Outcome outcome =
-        SendOperation({list, scratch,
-                       []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); },
-                       unwritable, [this] { return url(); },
-                       [this](const QString& address, QString& responseText, QIODevice& body, int& status) {
-                           ++posts;
-                           return PlatformTransport().post(address, {}, responseText, body, &status);
-                       },
-                       [](int) {}, [] {}})
+    const auto send = [&] {
+        return SendOperation(
+                   {list, scratch,
+                    []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); },
+                    unwritable, [this] { return url(); },
+                    [this](const QString& address, QString& responseText, QIODevice& body, int& status) {
+                        ++posts;
+                        return PlatformTransport().post(address, {}, responseText, body, &status);
+                    },
+                    [](int) {}, [] {}})
             .run();
-    EXPECT_EQ(posts, 0);
-    EXPECT_TRUE(server.requests().empty());
-    EXPECT_TRUE(outcome.unrecordable);
-    EXPECT_FALSE(outcome.posted);
-    ASSERT_EQ(unwritable.lines().size(), 2);
-    EXPECT_TRUE(unwritable.lines()[1].startsWith(stamp + QStringLiteral(" --- 出错：发送无法记录，未发送：")))
+    };
+
+    const SendOperation::Outcome recorded = send();
+    EXPECT_TRUE(recorded.delivered());
+    EXPECT_FALSE(recorded.unrecordable);
+    ASSERT_GE(unwritable.lines().size(), 2);
+    EXPECT_TRUE(unwritable.lines()[1].startsWith(stamp + QStringLiteral(" --- 发送前未能记录：")))
         << unwritable.lines()[1].toStdString();
-    EXPECT_TRUE(sendLog().isEmpty());
+    EXPECT_EQ(sendLog().size(), 1);
+
+    scratch.setSql(QStringLiteral("drop table qarvo_sendlog"));
+    scratch.execute();
+    const SendOperation::Outcome nowhere = send();
+    EXPECT_TRUE(nowhere.answered);
+    EXPECT_FALSE(nowhere.recorded || nowhere.kept);
+    EXPECT_TRUE(nowhere.unrecordable);
+    EXPECT_EQ(posts, 2);
 }
 
 // Asked to end during an attempt (SIGTERM): that attempt finishes and is recorded, no retry
