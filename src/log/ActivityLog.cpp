@@ -21,10 +21,16 @@ ActivityLog::ActivityLog(QPlainTextEdit* memo, QTimer* timer4, QTimer* timer5, Q
 {
     // A change above the saved part (an edit, a clear, lines taken in at the top) means the
     // file can no longer be brought up to the memo by appending.
-    QObject::connect(memo_->document(), &QTextDocument::contentsChange, memo_, [this](int position, int, int) {
-        if (position < savedLength_)
-            editedAbove_ = true;
-    });
+    memoWatch_ =
+        QObject::connect(memo_->document(), &QTextDocument::contentsChange, memo_, [this](int position, int, int) {
+            if (position < savedLength_)
+                editedAbove_ = true;
+        });
+}
+
+ActivityLog::~ActivityLog()
+{
+    QObject::disconnect(memoWatch_);
 }
 
 QString ActivityLog::timestamp(const QDateTime& at)

@@ -4,6 +4,7 @@
 #include "log/LogFile.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,9 @@ public:
     // file's character set (an iconv name such as "GBK"); empty means the system code page.
     ActivityLog(QPlainTextEdit* memo, QTimer* timer4, QTimer* timer5, QString folder = QStringLiteral("log"),
                 QByteArray charset = {});
+    // The memo usually outlives the log (a test's, or a window's that makes a new log):
+    // the watch on its document ends with the log.
+    ~ActivityLog() override;
     ActivityLog(const ActivityLog&) = delete;
     ActivityLog& operator=(const ActivityLog&) = delete;
 
@@ -113,6 +117,7 @@ private:
     bool rolloverDue_ = false;
 
     QPlainTextEdit* memo_;
+    QMetaObject::Connection memoWatch_;
     QTimer* timer4_;
     QTimer* timer5_;
     LogFile file_;
