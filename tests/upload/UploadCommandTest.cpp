@@ -1,8 +1,10 @@
 // tevrok-upload as the scheduler runs it: a program of its own in a temporary installation
 // folder with a SQLite billing database and a platform on 127.0.0.1.
-#include "fixtures/LoopbackServer.h"
+#include "data/PendingSendLog.h"
+#include "data/SendJournal.h"
 #include "data/SqlDialect.h"
 #include "fixtures/BillingDatabase.h"
+#include "fixtures/LoopbackServer.h"
 #include "fixtures/SqliteFile.h"
 #include "log/ActivityLog.h"
 #include "platform/InstanceLock.h"
@@ -19,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -434,6 +437,225 @@ TEST(UploadCommand, AnotherUsersLinksAndFifosInTheInstallationLeadNoWriteAnywher
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), QByteArray("root's own\n"));
     }
+}
+
+// The reports of a run as the platform, the send log, the pending file and the journal hold them.
+struct Records {
+    int received = 0;
+    int rows = 0;
+    int pending = 0;
+    bool journal = false;
+};
+
+Records recordsOf(const Installation& installation, const LoopbackServer& server)
+{
+    return {int(server.requests().size()),
+            installation.rows(QStringLiteral("select count(*) from qarvo_sendlog"))[0][0].toInt(),
+            int(PendingSendLog(installation.path(QStringLiteral("log"))).rows().size()),
+            QFile::exists(installation.path(QStringLiteral("log/")) + QLatin1String(SendJournal::fileName))};
+}
+
+// A reader of the output that goes away (tevrok-upload | head -1) ends no run: every report
+// that goes out is recorded.
+TEST(UploadCommand, AReaderOfTheOutputThatGoesAwayEndsNoRun)
+{
+    Installation installation;
+    Platform platform;
+    installation.billing(platform.url());
+    installation.configure();
+    QProcess shell;
+    shell.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("'%1' | head -c 1 >/dev/null; sleep 4").arg(installation.program())});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    const Records records = recordsOf(installation, platform.server);
+    EXPECT_EQ(records.received, 2);
+    EXPECT_EQ(records.rows, 2);
+    EXPECT_FALSE(records.journal);
+    EXPECT_TRUE(texts(installation.logLines()).contains(QStringLiteral(" 结束自动上传")));
+}
+
+// A scheduler's stop (SIGTERM) while a report is out: the answer is waited for and recorded, and
+// no further report goes.
+TEST(UploadCommand, SigtermLetsTheReportUnderWayFinishAndBeRecordedAndSendsNoMore)
+{
+    Installation installation;
+    LoopbackServer slow;
+    std::atomic<int> posted = 0;
+    slow.server().Post("/api", [&posted](const httplib::Request&, httplib::Response& response) {
+        ++posted;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        response.set_content(answer.toStdString(), "application/json");
+    });
+    slow.start();
+    installation.billing(QString::fromStdString(slow.url("/api")));
+    installation.configure();
+    QProcess command;
+    command.start(installation.program(), {});
+    ASSERT_TRUE(command.waitForStarted());
+    for (int i = 0; i < 1000 && posted == 0 && command.state() == QProcess::Running; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::kill(pid_t(command.processId()), SIGTERM), 0);
+    ASSERT_TRUE(command.waitForFinished(30000));
+    EXPECT_EQ(command.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(command.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(command.readAllStandardError()).contains(QStringLiteral("收到结束信号")));
+    const Records records = recordsOf(installation, slow);
+    EXPECT_EQ(records.received, 1);
+    EXPECT_EQ(records.rows, 1);
+    EXPECT_FALSE(records.journal);
+    EXPECT_EQ(installation.rows(QStringLiteral("select returnjson from qarvo_sendlog")),
+              QList<QStringList>({{answer}}));
+    EXPECT_TRUE(texts(installation.logLines()).contains(QStringLiteral(" --- 程序正在结束，停止自动上传")));
+}
+
+// Neither the send log nor the log folder takes anything: the first report, recorded nowhere,
+// ends the run with its reason.
+TEST(UploadCommand, AReportThatCanBeRecordedNowhereStopsTheRun)
+{
+    Installation installation;
+    Platform platform;
+    installation.billing(platform.url());
+    installation.configure();
+    installation.execute({"create trigger refuse before insert on qarvo_sendlog begin select raise(abort, "
+                          "'read-only database'); end"});
+    installation.write(QStringLiteral("log"), "not a folder");
+    const Finished run = installation.run();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(platform.server.requests().size(), 1u) << "no report after the first that could not be recorded";
+    EXPECT_TRUE(run.err.contains(QStringLiteral("pending_sendlog.txt"))) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("可上传记录：2，已送达：0，未送达：2\n"))) << run.out.toStdString();
+}
+
+// A report whose row waited in the pending file and went in later in the run counts as
+// delivered and recorded; a day's log that cannot be written gives status 4.
+TEST(UploadCommand, ARowWrittenLaterCountsAsRecordedAndAnUnwritableDaysLogIsStatusFour)
+{
+    {
+        Installation installation;
+        LoopbackServer platform;
+        int requests = 0;
+        platform.server().Post("/api", [&](const httplib::Request&, httplib::Response& response) {
+            // The database takes rows again from the second report on.
+            if (++requests == 2)
+                installation.execute({"delete from refusing"});
+            response.set_content(answer.toStdString(), "application/json");
+        });
+        platform.start();
+        installation.billing(QString::fromStdString(platform.url("/api")));
+        installation.configure();
+        installation.execute({"create table refusing (x int)", "insert into refusing values (1)",
+                              "create trigger refuse before insert on qarvo_sendlog when exists (select 1 from "
+                              "refusing) begin select raise(abort, 'locked for a while'); end"});
+        const Finished run = installation.run();
+        EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.out, QStringLiteral("0012001 已送达，未记录：locked for a while\n0012002 已送达\n0012001 "
+                                          "已补记发送记录\n可上传记录：2，已送达：2，未送达：0\n"));
+        const Records records = recordsOf(installation, platform);
+        EXPECT_EQ(records.rows, 2);
+        EXPECT_EQ(records.pending, 0);
+    }
+    {
+        Installation installation;
+        Platform platform;
+        installation.billing(platform.url());
+        installation.configure();
+        ASSERT_TRUE(QDir().mkpath(installation.logFile()));
+        const Finished run = installation.run();
+        EXPECT_EQ(run.status, 4) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QFileInfo(installation.logFile()).fileName())) << run.err.toStdString();
+        EXPECT_EQ(recordsOf(installation, platform.server).rows, 2);
+    }
+}
+
+// A platform that does not answer: after three readings in a row the run stops, saying so.
+TEST(UploadCommand, ThreeUnansweredReadingsInARowStopTheRun)
+{
+    Installation installation;
+    QString closed;
+    {
+        Platform platform;
+        closed = platform.url();
+    }
+    installation.billing(closed);
+    installation.execute(
+        {"insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012003', '003', '丙', '三路', 1)",
+         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012004', '004', '丁', '四路', 1)",
+         QStringLiteral("insert into sf_yhsf values ('003', 1, 1, '%1', 5)").arg(day(1, "08:00:00")),
+         QStringLiteral("insert into sf_yhsf values ('004', 2, 2, '%1', 5)").arg(day(1, "09:00:00"))});
+    installation.configure();
+    const Finished run = installation.run();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("平台连续 3 次没有回答"))) << run.err.toStdString();
+    EXPECT_EQ(run.out.count(QStringLiteral(" 未送达\n")), 3) << run.out.toStdString();
+    const QStringList lines = texts(installation.logLines());
+    EXPECT_EQ(lines.filter(QStringLiteral(" --- 数据：")).size(), 3);
+    EXPECT_TRUE(lines.contains(QStringLiteral(" --- 平台连续 3 次没有回答，停止自动上传")));
+    EXPECT_EQ(installation.rows(QStringLiteral("select count(*) from qarvo_sendlog")), QList<QStringList>({{"3"}}));
+}
+
+// An error status is the platform's refusal: the command says so and exits 1. Control characters
+// of a platform number and an answer reach neither the terminal nor the day's log as they are.
+TEST(UploadCommand, ARefusalIsSaidAndControlCharactersAreEscapedOnTheOutputAndBlankInTheLog)
+{
+    Installation installation;
+    LoopbackServer platform;
+    const std::string refusal = "{\"msg\":\"no\x0b\x0c\xc2\x85\x1b[2J\xe2\x80\xae\"}";
+    platform.server().Post("/api", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content(refusal, "application/json");
+    });
+    platform.start();
+    installation.billing(QString::fromStdString(platform.url("/api")));
+    installation.execute({"delete from sf_yhsf where tzh = '002'",
+                          "update qarvo_yhinfo set stationNo = '00' || char(10) || '12' || char(27) || '[31m001' "
+                          "where tzh = '001'"});
+    installation.configure();
+    const Finished run = installation.run();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, QStringLiteral("00\\x0A12\\x1B[31m001 被拒绝：HTTP 404\n可上传记录：1，已送达：0，未送达：1\n"));
+    EXPECT_EQ(platform.requests().size(), 1u);
+    const QStringList lines = texts(installation.logLines());
+    EXPECT_TRUE(lines.contains(QStringLiteral(" --- 结果：{\"msg\":\"no    [2J \"}")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral(" --- 平台拒绝：HTTP 404")));
+    for (const QString& line : lines)
+        for (const QChar c : line)
+            EXPECT_FALSE(c.unicode() < 0x20 || c.unicode() == 0x85 || c.unicode() == 0x202E) << line.toStdString();
+    EXPECT_EQ(installation.rows(QStringLiteral("select returnjson from qarvo_sendlog")),
+              QList<QStringList>({{QString::fromStdString(refusal)}}));
+}
+
+// A run that ended while a report was out left its journal entry: the next run records it as a
+// send-log row whose answer says the outcome is unknown, with a log line.
+TEST(UploadCommand, AReportLeftJournalledByAnEndedRunIsRecordedAsOfUnknownOutcome)
+{
+    Installation installation;
+    Platform platform;
+    installation.billing(platform.url());
+    installation.execute({"delete from sf_yhsf"});
+    installation.configure();
+    PendingSendLog::Row row{{QStringLiteral("0012009"),
+                             QStringLiteral("009"),
+                             QStringLiteral("庚"),
+                             QStringLiteral("九路"),
+                             QDateTime(QDate(2023, 12, 1), QTime(8, 0)),
+                             QStringLiteral("5"),
+                             QStringLiteral("1"),
+                             QStringLiteral(R"({"volume": 5,"stationNo": "0012009"})"),
+                             {}},
+                            QDateTime(QDate(2023, 12, 1), QTime(8, 0, 5)),
+                            QStringLiteral("id-9")};
+    SendJournal(installation.path(QStringLiteral("log"))).posting(row);
+
+    const Finished run = installation.run();
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(installation.rows(QStringLiteral("select stationNo, returnjson, sendtime from qarvo_sendlog")),
+              QList<QStringList>({{"0012009", SendJournal::unknownOutcome(), "2023-12-01 08:00:05"}}));
+    const QStringList lines = texts(installation.logLines());
+    EXPECT_TRUE(lines.contains(QStringLiteral(" --- 发送结果未知：平台编号 0012009")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(recordsOf(installation, platform.server).journal);
 }
 
 } // namespace
