@@ -7,7 +7,7 @@
 // is installed; bench/export-anchor checks that and runs this program). Memory: the peak
 // resident size the export adds, beside the file's size.
 //
-// Usage: bench_grid_export [RUNS] [ROWS]
+// Usage: bench_grid_export [RUNS] [ROWS] [FORMATS]   (FORMATS: extensions, comma-separated; all by default)
 #include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
@@ -185,6 +185,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int rows = argc > 2 ? std::max(1, std::atoi(argv[2])) : 65000;
+    const QStringList formats = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(u',') : QStringList();
 
     QTemporaryDir dir;
     const QString databasePath = dir.filePath(QStringLiteral("billing.db"));
@@ -220,6 +221,8 @@ int main(int argc, char* argv[])
                 rows, runs);
     for (int type = 0; type < ExportFormat::count; ++type) {
         const auto format = static_cast<ExportFormat::Type>(type);
+        if (!formats.isEmpty() && !formats.contains(ExportFormat::extension(format)))
+            continue;
         const QString path = dir.filePath(QStringLiteral("export.") + ExportFormat::extension(format));
         const QString copy = dir.filePath(QStringLiteral("copy"));
         std::vector<double> seconds;
