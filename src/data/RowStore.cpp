@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <charconv>
 #include <cstring>
 
 namespace tevrok {
@@ -243,6 +244,38 @@ QVariant RowStore::value(int row, int column) const
         return d->others.value(qsizetype(takeNumber(p)));
     default:
         return {};
+    }
+}
+
+bool RowStore::appendText(int row, int column, QString& out) const
+{
+    const char* p = cell(row, column);
+    if (!p)
+        return false;
+    switch (std::uint8_t(*p++)) {
+    case NullText:
+        return true;
+    case Latin1: {
+        const auto length = qsizetype(takeNumber(p));
+        out.append(QLatin1StringView(p, length));
+        return true;
+    }
+    case Utf16: {
+        const auto length = qsizetype(takeNumber(p));
+        const qsizetype at = out.size();
+        out.resize(at + length);
+        std::memcpy(out.data() + at, p, size_t(2 * length));
+        return true;
+    }
+    case Integer:
+    case LongLong: {
+        char digits[24];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, unzigzag(takeNumber(p)));
+        out.append(QLatin1StringView(digits, end - digits));
+        return error == std::errc();
+    }
+    default:
+        return false;
     }
 }
 

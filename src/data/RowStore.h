@@ -39,6 +39,9 @@ public:
     // A cell; an index outside the rows or the row's cells gives an invalid QVariant.
     QVariant value(int row, int column) const;
     QVariantList row(int row) const;
+    // Appends a text or whole-number cell as it reads (numbers in plain decimal) and returns
+    // true; any other cell is left to value() and gives false.
+    bool appendText(int row, int column, QString& out) const;
     void replaceRow(int row, const QVariantList& values);
     void removeRow(int row);
 

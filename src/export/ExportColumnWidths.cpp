@@ -44,11 +44,15 @@ QList<int> ExportColumnWidths::measure(const ExportTable& table)
     const int columns = table.columnCount();
     const int rows = table.rowCount();
     QList<int> widths(columns, minimum);
+    QString cell;
     for (int column = 0; column < columns; ++column) {
         int& width = widths[column];
         width = std::max(width, of(table.columnTitle(column)));
-        for (int row = 0; row < rows && width < maximum; ++row)
-            width = std::max(width, of(table.cellText(row, column)));
+        for (int row = 0; row < rows && width < maximum; ++row) {
+            cell.resize(0);
+            table.appendCellText(row, column, cell);
+            width = std::max(width, of(cell));
+        }
         width = std::min(width, maximum);
     }
     return widths;

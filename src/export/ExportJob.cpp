@@ -48,6 +48,11 @@ public:
         counted();
         return table_.cellText(row, column);
     }
+    void appendCellText(int row, int column, QString& out) const override
+    {
+        counted();
+        table_.appendCellText(row, column, out);
+    }
     QVariant footerValue(int column) const override { return table_.footerValue(column); }
 
 private:

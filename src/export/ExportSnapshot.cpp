@@ -50,6 +50,14 @@ QVariant ExportSnapshot::value(int row, int column) const
     return cell;
 }
 
+void ExportSnapshot::appendCellText(int row, int column, QString& out) const
+{
+    if (row >= 0 && row < rowCount_ && column >= 0 && column < columns_.size() && columns_[column] >= 0 &&
+        rows_.appendText(row, columns_[column], out))
+        return;
+    out += cellText(row, column);
+}
+
 QString ExportSnapshot::cellText(int row, int column) const
 {
     // A stored date-time text is already the text a date-time is shown as.

@@ -33,6 +33,7 @@ public:
     int rowCount() const override { return rowCount_; }
     QVariant value(int row, int column) const override;
     QString cellText(int row, int column) const override;
+    void appendCellText(int row, int column, QString& out) const override;
     QVariant footerValue(int column) const override { return footer_.value(column); }
 
 private:

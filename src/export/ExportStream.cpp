@@ -1,6 +1,7 @@
 #include "export/ExportStream.h"
 
 #include <QIODevice>
+#include <QStringEncoder>
 
 #include <stdexcept>
 
@@ -38,7 +39,12 @@ ExportStream& ExportStream::operator<<(char ascii)
 
 ExportStream& ExportStream::operator<<(const QString& text)
 {
-    buffer_.append(text.toUtf8());
+    // Encoded straight into the buffer, each text on its own as toUtf8() does.
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = buffer_.size();
+    buffer_.resize(at + encoder.requiredSpace(text.size()));
+    char* end = encoder.appendToBuffer(buffer_.data() + at, text);
+    buffer_.resize(end - buffer_.constData());
     flushIfFull();
     return *this;
 }

@@ -24,6 +24,8 @@ public:
     virtual QVariant value(int row, int column) const = 0;
     // A cell as the grid shows it: text(value(row, column)), or the same text found more cheaply.
     virtual QString cellText(int row, int column) const { return text(value(row, column)); }
+    // Appends cellText(row, column) to out; a table may do it without a string of its own.
+    virtual void appendCellText(int row, int column, QString& out) const { out += cellText(row, column); }
     // The footer row under the data rows, such as the row count under one column.
     virtual QVariant footerValue(int column) const = 0;
 

@@ -78,6 +78,36 @@ TEST(RowStore, EveryKindOfCellComesBackAsStored)
         expectSame(row[i], all[i], cases[i].what);
 }
 
+TEST(RowStore, TextsAndWholeNumbersAppendAsTheyReadAndOthersAreLeftToTheValue)
+{
+    const QVariantList cells = {QStringLiteral("P0012"),
+                                QStringLiteral("幸福路12号"),
+                                QString(),
+                                QStringLiteral(""),
+                                -42,
+                                qlonglong(1) << 40,
+                                std::numeric_limits<int>::min(),
+                                2.5,
+                                true,
+                                QVariant(QMetaType::fromType<QString>()),
+                                QVariant(),
+                                QDate(2024, 3, 1)};
+    RowStore store;
+    store.appendRow(cells);
+    for (int column = 0; column < cells.size(); ++column) {
+        QString out = QStringLiteral(">");
+        const bool appended = store.appendText(0, column, out);
+        const int type = cells[column].typeId();
+        const bool text = type == QMetaType::QString && !cells[column].isNull();
+        const bool whole = type == QMetaType::Int || type == QMetaType::LongLong;
+        EXPECT_EQ(appended, text || whole) << column;
+        EXPECT_EQ(out, appended ? QStringLiteral(">") + cells[column].toString() : QStringLiteral(">")) << column;
+    }
+    QString out;
+    EXPECT_FALSE(store.appendText(1, 0, out));
+    EXPECT_FALSE(store.appendText(0, int(cells.size()), out));
+}
+
 TEST(RowStore, OutsideTheRowsAndCellsIsInvalid)
 {
     RowStore store;
