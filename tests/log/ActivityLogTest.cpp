@@ -30,6 +30,8 @@ using tevrok::testing::SettableClock;
 namespace {
 
 const QString dayFile = QStringLiteral("log/20231219_qarvo.log");
+// The day's file as error messages name it, with the system's separators.
+const std::string dayFileNamed = QDir::toNativeSeparators(dayFile).toStdString();
 const QString nextDayFile = QStringLiteral("log/20231220_qarvo.log");
 
 QDateTime local(int y, int mo, int d, int h, int mi, int s, int ms = 0)
@@ -137,7 +139,12 @@ class ShanghaiTime {
 public:
     ShanghaiTime() : previous_(qgetenv("TZ")), wasSet_(qEnvironmentVariableIsSet("TZ"))
     {
+#if defined(_WIN32)
+        // The POSIX form, the only one the Windows C runtime reads.
+        qputenv("TZ", "CST-8");
+#else
         qputenv("TZ", "Asia/Shanghai");
+#endif
         tzset();
     }
     ~ShanghaiTime()
@@ -477,7 +484,7 @@ TEST_F(ActivityLogTest, FailedSaveNamesTheFileAndKeepsThePreviousContent)
 #endif
             message = errorOf([&] { w.log.save(); });
         }
-        EXPECT_NE(message.find("log/20231219_qarvo.log"), std::string::npos) << message;
+        EXPECT_NE(message.find(dayFileNamed), std::string::npos) << message;
         EXPECT_GT(message.size(), std::string("Cannot write log/20231219_qarvo.log: ").size()) << "no reason given";
 
         if (QFileInfo(dayFile).isFile()) {
@@ -498,7 +505,7 @@ TEST_F(ActivityLogTest, UnreadableDaysFileThrowsFromLoad)
     QDir().mkpath(dayFile);
     LogWindow w;
     const std::string message = errorOf([&] { w.log.load(); });
-    EXPECT_NE(message.find("log/20231219_qarvo.log"), std::string::npos) << message;
+    EXPECT_NE(message.find(dayFileNamed), std::string::npos) << message;
 }
 
 // The day's file held by another program while the window is created: it cannot be read, and
@@ -529,7 +536,7 @@ TEST_F(ActivityLogTest, ADaysFileUnreadableAtLoadKeepsItsLinesThroughEverySave)
 
         LogWindow w;
         const std::string loadError = errorOf([&] { w.log.load(); });
-        EXPECT_NE(loadError.find("log/20231219_qarvo.log"), std::string::npos) << loadError;
+        EXPECT_NE(loadError.find(dayFileNamed), std::string::npos) << loadError;
         EXPECT_TRUE(w.log.lines().isEmpty());
         w.log.add(QStringLiteral(" --- third run"));
 

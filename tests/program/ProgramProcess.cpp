@@ -68,6 +68,17 @@ ProgramProcess::ProgramProcess(const ProgramInstallation& installation, const Xv
         ADD_FAILURE() << executable.toStdString() << " does not start: " << process_.errorString().toStdString();
 }
 
+void ProgramProcess::endWinePrograms()
+{
+    QProcess end;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TEVROK_WINE_FOLDER"), QStringLiteral(TEVROK_WINE_FOLDER));
+    end.setProcessEnvironment(environment);
+    end.start(QStringLiteral(TEVROK_WINE_RUN), {QStringLiteral("--end-programs")});
+    if (!end.waitForFinished(60000) || end.exitCode() != 0)
+        ADD_FAILURE() << "wine-run --end-programs: " << end.errorString().toStdString();
+}
+
 ProgramProcess::~ProgramProcess()
 {
     kill();

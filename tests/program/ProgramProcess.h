@@ -22,6 +22,11 @@ public:
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
+    // Ends every program of the Windows build's shared Wine prefix and Wine's own processes.
+    // Wine's desktop stays on the X server of the program that started it, so a test of a
+    // window ends them before its first program and after its last.
+    static void endWinePrograms();
+
     qint64 pid() const { return process_.processId(); }
     // Time since the process was started.
     std::chrono::steady_clock::duration age() const { return std::chrono::steady_clock::now() - started_; }

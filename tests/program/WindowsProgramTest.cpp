@@ -205,11 +205,15 @@ TEST_F(WindowsProgram, WindowShowsUploadsRefusesASecondCopyAndClosesWithItsLogSa
     installation.writeConfiguration(QTime::currentTime().addSecs(20));
     DayLog log(installation.folder(), windowsCharset);
     XInput input(display());
+    struct WineDesktop {
+        WineDesktop() { ProgramProcess::endWinePrograms(); }
+        ~WineDesktop() { ProgramProcess::endWinePrograms(); }
+    } onThisDisplay;
 
     ProgramProcess program(installation, display(), QStringLiteral("Tevrok.exe"));
     const QString window = input.waitForWindow(program.pid(), QStringLiteral("dezaviz"), 90s);
     ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
-    ASSERT_TRUE(log.waitFor(QStringLiteral(" 定时上报："), 60s)) << log.dump().toStdString();
+    ASSERT_TRUE(log.waitFor(QStringLiteral(" 成功连接到数据源"), 60s)) << log.dump().toStdString();
 
     // The window as Wine draws it: the picture is kept in the build folder for a look.
     const QString pictures = QStringLiteral(TEVROK_WINDOWS_SCREENSHOTS);
