@@ -5,9 +5,9 @@
 // 1000 ms pause, in the window and in tevrok-upload (there with an empty and a 10 MB day's log).
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
-#include "fixtures/RecordingPlatform.h"
 #include "RestingPrograms.h"
 #include "XvfbServer.h"
+#include "fixtures/RecordingPlatform.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,9 +2,9 @@
 // written and started; every other download is thrown away; a failed request stops the command.
 #include "maintenance/OnlineUpdate.h"
 
+#include "fixtures/LoopbackServer.h"
 #include "log/ActivityLog.h"
 #include "maintenance/UpdateScript.h"
-#include "fixtures/LoopbackServer.h"
 
 #include <QCoreApplication>
 #include <QDir>

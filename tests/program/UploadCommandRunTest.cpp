@@ -6,8 +6,8 @@
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "ProgramTest.h"
-#include "fixtures/RecordingPlatform.h"
 #include "XInput.h"
+#include "fixtures/RecordingPlatform.h"
 
 #include <QDateTime>
 #include <QFile>

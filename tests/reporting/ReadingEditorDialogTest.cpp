@@ -279,7 +279,8 @@ TEST_F(ReadingEditorDialogTest, ATypedReadingIsDiscardedByClosingAndKeptByTheNav
     const LeaveCase cases[] = {
         {"关闭", [](ReadingEditorDialog& d) { Editor(d).BitBtn2->click(); }, stored101, 1, true},
         {"Esc", [](ReadingEditorDialog& d) { QTest::keyClick(Editor(d).DBEdit1, Qt::Key_Escape); }, stored101, 1, true},
-        {"navigator cancel", [](ReadingEditorDialog& d) { navigatorButton(d, Button::Cancel)->click(); }, stored101, 1, false},
+        {"navigator cancel", [](ReadingEditorDialog& d) { navigatorButton(d, Button::Cancel)->click(); }, stored101, 1,
+         false},
         {"navigator next",
          [](ReadingEditorDialog& d) { navigatorButton(d, Button::Next)->click(); },
          {"555", "5", stored101.cbrq},

@@ -1,11 +1,11 @@
 // The send operation on a real upload list and send log, posting to a server on 127.0.0.1.
 #include "reporting/SendOperation.h"
-#include "fixtures/LoopbackServer.h"
 #include "data/DataSet.h"
 #include "data/PendingSendLog.h"
 #include "data/SendJournal.h"
 #include "data/SqlDialect.h"
 #include "fixtures/DatabaseFile.h"
+#include "fixtures/LoopbackServer.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
 #include "net/PlatformTransport.h"

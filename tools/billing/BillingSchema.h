@@ -17,8 +17,7 @@ enum class Table {
     Operators,          // sf_czy
 };
 
-inline const QList<Table> allTables = {Table::InstallationRecord, Table::Customers, Table::Readings,
-                                       Table::Operators};
+inline const QList<Table> allTables = {Table::InstallationRecord, Table::Customers, Table::Readings, Table::Operators};
 
 QString tableName(Table table);
 

@@ -94,8 +94,9 @@ int main(int argc, char** argv)
     server.Post("/withdraw", [&](const httplib::Request& request, httplib::Response& response) {
         const std::lock_guard lock(outputMutex);
         std::cout << "withdrawal requested: " << request.get_param_value("TextBox3") << std::endl;
-        response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>已提交撤回申请</body></html>",
-                             "text/html;charset=UTF-8");
+        response.set_content(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>已提交撤回申请</body></html>",
+            "text/html;charset=UTF-8");
     });
 
     const int requestedPort = port;
