@@ -739,7 +739,10 @@ TEST_F(ActivityLogTest, SavesAppendWhatIsNewAndWriteExactlyTheBytesOfAWholeSave)
             window.log.autoSave();
             whole.write(QStringLiteral("day.log"), window.memo.toPlainText());
             EXPECT_EQ(contentOf(dayFile), contentOf(folder.filePath(QStringLiteral("whole/day.log"))));
-            EXPECT_EQ(inodeOf(dayFile) == before, step.appended);
+            // Windows gives no inode numbers (0): there only the bytes are compared.
+            if (before != 0) {
+                EXPECT_EQ(inodeOf(dayFile) == before, step.appended);
+            }
         }
     }
 }

@@ -118,13 +118,16 @@ TEST_F(AppendingLogTest, SavesAppendToAFileInTheWindowsFormAndMendAnyOtherOnce)
         log.add(QStringLiteral(" one"));
         log.save();
         EXPECT_EQ(contentOf(dayFile()), c.firstSave);
-        if (!c.before.isNull()) {
+        // Windows gives no inode numbers (0): there only the bytes are compared.
+        if (!c.before.isNull() && before != 0) {
             EXPECT_EQ(inodeOf(dayFile()) == before, c.firstAppended);
         }
         const ino_t afterFirst = inodeOf(dayFile());
         log.add(QStringLiteral(" two"));
         log.save();
         EXPECT_EQ(contentOf(dayFile()), c.firstSave + "2023-12-19 08:00:06.005 two\r\n");
-        EXPECT_EQ(inodeOf(dayFile()), afterFirst) << "appended";
+        if (afterFirst != 0) {
+            EXPECT_EQ(inodeOf(dayFile()), afterFirst) << "appended";
+        }
     }
 }
