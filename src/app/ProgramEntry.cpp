@@ -1,6 +1,6 @@
 #include "app/ProgramEntry.h"
 
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "platform/ComApartment.h"
 #include "platform/CoreDumps.h"
 #include "widgets/Dialogs.h"
@@ -46,7 +46,7 @@ int ProgramEntry::run(int argc, char** argv)
         return 0;
     // The shell link and the shell's "open" need COM on the window's thread.
     const platform::ComApartment com;
-    TForm1 Form1;
+    MainWindow Form1;
     if (lock->state() == platform::InstanceLock::State::Failed)
         Form1.barAutomaticUpload();
     Form1.show();

@@ -2,15 +2,14 @@
 // SQLite billing database and a platform on 127.0.0.1. The clock is set by the test; the
 // upload's own pauses (5 s, then 1 s between rows) are real.
 #include "TestInstallation.h"
-#include "app/TForm1.h"
+#include "WindowChild.h"
+#include "app/MainWindow.h"
 #include "data/SqlDialect.h"
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/RecordingPlatform.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
-
-#include "ui_Unit1.h"
 
 #include <QDir>
 #include <QTimer>
@@ -22,6 +21,7 @@ namespace {
 
 using testing::billingDatabase;
 using testing::BillingTable;
+using testing::child;
 using testing::RecordingPlatform;
 using testing::ScriptedDialogs;
 using testing::SettableClock;
@@ -54,20 +54,20 @@ TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded
                                      "[tevrok]\r\nprovider=sqlite\r\n");
 
     {
-        TForm1 window(installation.executable());
-        window.Timer1->stop(); // start-up initialisation is run by the upload itself here
-        window.ui->PageControl1->setCurrentIndex(2);
+        MainWindow window(installation.executable());
+        child<QTimer>(window, "Timer1")->stop(); // start-up initialisation is run by the upload itself here
+        child<QTabWidget>(window, "PageControl1")->setCurrentIndex(2);
 
         window.Timer2Timer(); // 07:59:55: not yet
-        EXPECT_FALSE(window.Timer3->isActive());
+        EXPECT_FALSE(child<QTimer>(window, "Timer3")->isActive());
         clock.advance(1000);
         window.Timer2Timer(); // 07:59:56: the page comes to the front and the upload is armed
-        EXPECT_EQ(window.ui->PageControl1->currentIndex(), 0);
-        EXPECT_TRUE(window.Timer3->isActive());
+        EXPECT_EQ(child<QTabWidget>(window, "PageControl1")->currentIndex(), 0);
+        EXPECT_TRUE(child<QTimer>(window, "Timer3")->isActive());
 
         clock.advance(10000);
         window.Timer3Timer(); // 08:00:06, when the armed Timer3 fires
-        EXPECT_FALSE(window.Timer3->isActive());
+        EXPECT_FALSE(child<QTimer>(window, "Timer3")->isActive());
         EXPECT_EQ(window.windowTitle(), QStringLiteral("甲水务dezaviz 【2023】"));
         window.Button5Click();
     }

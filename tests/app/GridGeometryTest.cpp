@@ -1,6 +1,6 @@
 // The three grids of the main window: their geometry settles for every row count and height.
 #include "TestInstallation.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "widgets/DBGridEh.h"
 
@@ -62,7 +62,7 @@ void processEvents(int rounds)
 TEST(GridGeometry, SettlesForEveryRowCountAndHeight)
 {
     ScriptedDialogs dialogs;
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     window.show();
     QStringList unsettled;
     int mostPasses = 0;
@@ -125,7 +125,7 @@ int wholeRowsShown(const DBGridEh& grid)
 TEST(GridGeometry, EachGridShowsTwelveWholeRowsAtTheDefaultSize)
 {
     ScriptedDialogs dialogs;
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     window.show();
     auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     ASSERT_NE(pages, nullptr);
@@ -156,7 +156,7 @@ TEST(GridGeometry, EachGridShowsTwelveWholeRowsAtTheDefaultSize)
 TEST(GridGeometry, TheListsTakeTheRoomOfALargerWindowAndOfTheSplitter)
 {
     ScriptedDialogs dialogs;
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     window.show();
     processEvents(3);
     auto* grid = window.findChild<DBGridEh*>(QStringLiteral("DBGridEh1"));
@@ -209,7 +209,7 @@ ColumnInk inkOfColumn(DBGridEh& grid, int column)
 TEST(GridGeometry, TitlesAndFixedFormValuesShowWhole)
 {
     ScriptedDialogs dialogs;
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     for (const char* name : {"DBGridEh1", "DBGridEh2", "DBGridEh3"}) {
         const auto* shown = window.findChild<DBGridEh*>(QString::fromLatin1(name));
         ASSERT_NE(shown, nullptr) << name;

@@ -1,15 +1,14 @@
 // Start-up initialisation on a SQLite billing database: the title, the shortcut, the settings
 // row and the program's tables.
 #include "TestInstallation.h"
-#include "app/TForm1.h"
+#include "WindowChild.h"
+#include "app/MainWindow.h"
 #include "data/PendingSendLog.h"
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
 #include "widgets/ErrorDisplay.h"
-
-#include "ui_Unit1.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -26,6 +25,7 @@ namespace {
 
 using testing::billingDatabase;
 using testing::BillingTable;
+using testing::child;
 using testing::ScriptedDialogs;
 using testing::SettableClock;
 using testing::TestInstallation;
@@ -47,7 +47,7 @@ protected:
     void run(const QStringList& statements) { installation.execute(statements); }
     QList<QStringList> rows(const QString& select) { return installation.rows(select); }
     // The log's lines after the empty line and the schedule line of window creation.
-    static QStringList linesAfterCreation(TForm1& window) { return window.activityLog().lines().mid(2); }
+    static QStringList linesAfterCreation(MainWindow& window) { return window.activityLog().lines().mid(2); }
 
     TestInstallation installation;
     SettableClock clock{QDateTime(QDate(2023, 12, 19), QTime(8, 5, 3, 42))};
@@ -62,12 +62,12 @@ const QString stamp = QStringLiteral("2023-12-19 08:05:03.042");
 TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRow)
 {
     run(billingDatabase({BillingTable::InstallationRecord}, {"insert into sf_sb_ values ('甲水务', '2023')"}));
-    TForm1 window(installation.executable());
+    MainWindow window(installation.executable());
     testing::component<QLineEdit>(window, "Edit2")->setText(QStringLiteral("typed, not saved"));
     testing::component<QLineEdit>(window, "Edit10")->setText(QStringLiteral("9999"));
     window.Timer1Timer();
 
-    EXPECT_FALSE(window.Timer1->isActive());
+    EXPECT_FALSE(child<QTimer>(window, "Timer1")->isActive());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("甲水务dezaviz 【2023】"));
     EXPECT_EQ(ErrorDisplay::applicationTitle(), QStringLiteral("甲水务dezaviz 【2023】"));
     EXPECT_EQ(
@@ -103,7 +103,7 @@ TEST_F(Initialisation, RowsKeptByAnEarlierRunAreWrittenAfterTheTables)
                              QDateTime(QDate(2023, 12, 18), QTime(23, 59, 59))};
     PendingSendLog(installation.filePath(QStringLiteral("log"))).add(kept);
 
-    TForm1 window(installation.executable());
+    MainWindow window(installation.executable());
     window.Timer1Timer();
     EXPECT_EQ(linesAfterCreation(window).mid(4),
               QStringList{stamp + QStringLiteral(" --- 补记发送记录：平台编号 0012345")});
@@ -120,7 +120,7 @@ TEST_F(Initialisation, AnEmptySettingsTableGetsTheDefaultRowShownAtOnce)
                         {"create table qarvo_ (web varchar(500), apikey varchar(50), gsid varchar(10))",
                          "create table qarvo_yhinfo (stationNo varchar(50))",
                          "create table qarvo_sendlog (xh integer)"}));
-    TForm1 window(installation.executable());
+    MainWindow window(installation.executable());
     window.Timer1Timer();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("dezaviz 【】"));
     EXPECT_EQ(testing::component<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
@@ -136,7 +136,7 @@ TEST_F(Initialisation, StoredSettingsReplaceWhatWasTypedButNotSaved)
                          "insert into qarvo_ values ('http://platform.example/api/', 'key-1', '0012')",
                          "create table qarvo_yhinfo (stationNo varchar(50))",
                          "create table qarvo_sendlog (xh integer)"}));
-    TForm1 window(installation.executable());
+    MainWindow window(installation.executable());
     testing::component<QLineEdit>(window, "Edit10")->setText(QStringLiteral("9999"));
     window.Timer1Timer();
     EXPECT_EQ(testing::component<QLineEdit>(window, "Edit1")->text(), QStringLiteral("http://platform.example/api/"));
@@ -156,10 +156,10 @@ TEST_F(Initialisation, ADatabaseThatCannotBeReadStopsTheRunBeforeAnythingIsCreat
         QFile::remove(installation.filePath(QStringLiteral("billing.db")));
         if (!c.statements.isEmpty())
             run(c.statements);
-        TForm1 window(installation.executable());
+        MainWindow window(installation.executable());
         EXPECT_THROW(window.Timer1Timer(), std::exception) << c.name;
         EXPECT_EQ(window.windowTitle(), QStringLiteral("dezaviz")) << c.name;
-        EXPECT_FALSE(window.Timer1->isActive()) << c.name;
+        EXPECT_FALSE(child<QTimer>(window, "Timer1")->isActive()) << c.name;
         EXPECT_TRUE(QDir(installation.filePath(QStringLiteral("Desktop"))).isEmpty()) << c.name;
         if (!c.statements.isEmpty())
             EXPECT_EQ(rows("select count(*) from sqlite_master where name like 'qarvo_%'"), QList<QStringList>({{"0"}}))

@@ -2,16 +2,14 @@
 // the connection's log lines and the single-instance start.
 #include "TestInstallation.h"
 #include "WindowChild.h"
+#include "app/MainWindow.h"
 #include "app/ProgramEntry.h"
-#include "app/TForm1.h"
 #include "core/ProgramCore.h"
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
 #include "widgets/ErrorDisplay.h"
-
-#include "ui_Unit1.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -20,6 +18,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -45,7 +44,7 @@ const QString todaysLog = QStringLiteral("log/20231219_qarvo.log");
 
 class Startup : public ::testing::Test {
 protected:
-    QByteArray savedLog(TForm1& window)
+    QByteArray savedLog(MainWindow& window)
     {
         window.Button5Click();
         return installation.read(todaysLog);
@@ -59,18 +58,18 @@ protected:
 TEST_F(Startup, FirstStartInAnEmptyFolderWritesTheDefaultsAndTheScheduleLine)
 {
     {
-        TForm1 window(installation.executable());
+        MainWindow window(installation.executable());
         EXPECT_EQ(installation.read("tumbel.ini"), QByteArray("[option]\r\ndsopen=0\r\ndstime=0:10:00\r\n"));
         EXPECT_FALSE(testing::component<QCheckBox>(window, "CheckBox1")->isChecked());
         EXPECT_TRUE(testing::component<QTimeEdit>(window, "DateTimePicker3")->isEnabled());
         EXPECT_EQ(testing::component<QTimeEdit>(window, "DateTimePicker3")->time(), QTime(0, 0, 0));
         EXPECT_EQ(window.statusPanel(0), QStringLiteral("定时上报：未开启"));
-        EXPECT_TRUE(window.Timer1->isActive());
+        EXPECT_TRUE(child<QTimer>(window, "Timer1")->isActive());
         EXPECT_EQ(window.LogFileName(), QStringLiteral("20231219_qarvo.log"));
         EXPECT_EQ(savedLog(window), QStringLiteral("\r\n2023-12-19 08:05:03.042 定时上报：未开启\r\n").toUtf8());
     }
     clock.advance(60 * 60 * 1000);
-    TForm1 second(installation.executable());
+    MainWindow second(installation.executable());
     EXPECT_EQ(testing::component<QTimeEdit>(second, "DateTimePicker3")->time(), QTime(0, 10, 0));
     EXPECT_EQ(savedLog(second), QStringLiteral("\r\n2023-12-19 08:05:03.042 定时上报：未开启\r\n"
                                                "\r\n2023-12-19 09:05:03.042 定时上报：未开启\r\n")
@@ -91,7 +90,7 @@ TEST_F(Startup, BillingSystemKeysCommentsAndSectionsSurviveTheWriteBack)
                                "[report]\r\n"
                                "title=水费收据\r\n";
     installation.write("tumbel.ini", billing);
-    TForm1 window(installation.executable());
+    MainWindow window(installation.executable());
     EXPECT_EQ(installation.read("tumbel.ini"), QByteArray("; billing system settings\r\n"
                                                           "[option]\r\n"
                                                           "mydata=sfdata\r\n"
@@ -117,7 +116,7 @@ TEST_F(Startup, ScheduleOnIsShownLoggedAndLeftUnwritten)
 {
     const QByteArray ini = "[option]\r\ndsopen=1\r\ndstime=08:30:00\r\n";
     installation.write("tumbel.ini", ini);
-    TForm1 window(installation.executable());
+    MainWindow window(installation.executable());
     EXPECT_TRUE(testing::component<QCheckBox>(window, "CheckBox1")->isChecked());
     EXPECT_FALSE(testing::component<QTimeEdit>(window, "DateTimePicker3")->isEnabled());
     EXPECT_EQ(testing::component<QTimeEdit>(window, "DateTimePicker3")->time(), QTime(8, 30, 0));
@@ -129,7 +128,7 @@ TEST_F(Startup, ScheduleOnIsShownLoggedAndLeftUnwritten)
 
 TEST_F(Startup, DatePickersStartAroundToday)
 {
-    TForm1 window(installation.executable());
+    MainWindow window(installation.executable());
     const QDate today = startTime.date();
     EXPECT_EQ(child<QDateEdit>(window, "DateTimePicker1")->date(), today.addDays(-1));
     EXPECT_EQ(child<QDateEdit>(window, "DateTimePicker2")->date(), today);
@@ -162,14 +161,14 @@ TEST_F(Startup, AFailingStepStopsWindowCreationWithTheErrorShown)
         TestInstallation folder;
         ScriptedDialogs boxes;
         QDir(folder.folder()).mkpath(QString::fromLatin1(c.blockedPath));
-        TForm1 window(folder.executable());
+        MainWindow window(folder.executable());
         ASSERT_EQ(boxes.shown.size(), 1) << c.name;
         EXPECT_EQ(boxes.shown[0].icon, Dialogs::Icon::Error) << c.name;
         if (!c.expectedText.isEmpty())
             EXPECT_EQ(boxes.shown[0].text, c.expectedText.arg(folder.folder())) << c.name;
         else
             EXPECT_TRUE(boxes.shown[0].text.contains(todaysLog)) << boxes.shown[0].text.toStdString();
-        EXPECT_FALSE(window.Timer1->isActive()) << c.name;
+        EXPECT_FALSE(child<QTimer>(window, "Timer1")->isActive()) << c.name;
         EXPECT_TRUE(window.statusPanel(0).isEmpty()) << c.name;
         EXPECT_FALSE(window.activityLog().lines().join('\n').contains(QStringLiteral("定时上报"))) << c.name;
         EXPECT_TRUE(window.core().connection().target().connectionString.isEmpty()) << c.name;
@@ -187,7 +186,7 @@ TEST_F(Startup, ADaysLogHeldAtStartLosesNoLinesAndShowsOneBox)
     installation.write("log/held", earlierRuns);
     QDir(installation.folder()).mkpath(todaysLog);
 
-    TForm1 window(installation.executable());
+    MainWindow window(installation.executable());
     ASSERT_EQ(dialogs.shown.size(), 1);
     window.activityLog().add(QStringLiteral(" --- 本次运行"));
     for (int tick = 0; tick < 3; ++tick)
@@ -207,13 +206,13 @@ TEST_F(Startup, ConnectionOpeningAndIdleCloseAreLogged)
 {
     installation.execute(billingDatabase({BillingTable::InstallationRecord}));
     installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\n[tevrok]\r\nprovider=sqlite\r\n");
-    TForm1 window(installation.executable());
+    MainWindow window(installation.executable());
     window.core().connection().ensureOpen();
     window.core().connection().ensureOpen();
     window.Button5Click();
-    EXPECT_TRUE(window.Timer5->isActive());
+    EXPECT_TRUE(child<QTimer>(window, "Timer5")->isActive());
     window.Timer5Timer();
-    EXPECT_FALSE(window.Timer5->isActive());
+    EXPECT_FALSE(child<QTimer>(window, "Timer5")->isActive());
     window.Timer5Timer(); // already closed: nothing more
     window.core().connection().ensureOpen();
     EXPECT_EQ(window.activityLog().lines().mid(2),
@@ -224,21 +223,21 @@ TEST_F(Startup, ConnectionOpeningAndIdleCloseAreLogged)
 
 TEST_F(Startup, ALogChangeArmsTheAutoSaveAndHoldsOffTheIdleClose)
 {
-    TForm1 window(installation.executable());
-    window.Timer4->stop();
+    MainWindow window(installation.executable());
+    child<QTimer>(window, "Timer4")->stop();
     window.Button5Click();
-    ASSERT_TRUE(window.Timer5->isActive());
-    window.ui->Memo1->appendPlainText(QStringLiteral("typed by the operator"));
-    EXPECT_TRUE(window.Timer4->isActive());
-    EXPECT_FALSE(window.Timer5->isActive());
+    ASSERT_TRUE(child<QTimer>(window, "Timer5")->isActive());
+    child<QPlainTextEdit>(window, "Memo1")->appendPlainText(QStringLiteral("typed by the operator"));
+    EXPECT_TRUE(child<QTimer>(window, "Timer4")->isActive());
+    EXPECT_FALSE(child<QTimer>(window, "Timer5")->isActive());
     window.Timer4Timer();
-    EXPECT_FALSE(window.Timer4->isActive());
+    EXPECT_FALSE(child<QTimer>(window, "Timer4")->isActive());
     EXPECT_TRUE(installation.read(todaysLog).endsWith("typed by the operator\r\n"));
 }
 
 TEST_F(Startup, CancellingTheCloseQuestionLeavesTheDaysLogJustWritten)
 {
-    TForm1 window(installation.executable());
+    MainWindow window(installation.executable());
     window.show();
     dialogs.answer(Dialogs::Answer::Cancel);
     EXPECT_FALSE(window.close());

@@ -2,7 +2,7 @@
 #include "reporting/UploadPage.h"
 #include "TestInstallation.h"
 #include "WindowChild.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "core/ProgramCore.h"
 #include "data/SqlDialect.h"
 #include "fixtures/BillingDatabase.h"
@@ -10,8 +10,6 @@
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
 #include "widgets/DBGridEh.h"
-
-#include "ui_Unit1.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,13 +39,13 @@ using testing::TestInstallation;
 
 // A window whose posts never leave the process: each report is noted and answered "ok". A
 // test may act in the middle of a post, as a click handled during the send's waits would.
-class UploadWindow : public TForm1 {
+class UploadWindow : public MainWindow {
 public:
-    explicit UploadWindow(const QString& executable) : TForm1(executable)
+    explicit UploadWindow(const QString& executable) : MainWindow(executable)
     {
         // Start-up initialisation would otherwise run inside a send's waits; it is not what
         // these tests are about.
-        Timer1->stop();
+        child<QTimer>(*this, "Timer1")->stop();
         core().setTransport([this](const QString&, const QString&, QString& responseText, QIODevice& jsonToSend, int&) {
             return post(responseText, jsonToSend);
         });
@@ -85,7 +83,7 @@ protected:
     }
 
     void run(const QStringList& statements) { installation.execute(statements); }
-    static QStringList listed(TForm1& window, const QString& field)
+    static QStringList listed(MainWindow& window, const QString& field)
     {
         QStringList values;
         DataSet& list = window.core().uploadQuery();
@@ -109,7 +107,7 @@ protected:
                         .arg(100 + i);
         run(rows);
     }
-    QStringList completionLines(TForm1& window)
+    QStringList completionLines(MainWindow& window)
     {
         QStringList lines;
         for (const QString& line : window.activityLog().lines())

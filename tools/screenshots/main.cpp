@@ -3,7 +3,7 @@
 // each of the four pages and saves a picture of the window for each, page1.png to page4.png.
 // With --sends, N sample sends of the upload list are first recorded in the send log, so that
 // its page has rows to show.
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "core/ProgramCore.h"
 #include "data/DataSet.h"
 #include "data/SqlDialect.h"
@@ -30,7 +30,7 @@ void processEventsFor(int milliseconds)
 }
 
 // Rows of the send log made from the upload list's rows, as a send records them.
-void recordSends(tevrok::TForm1& window, int count)
+void recordSends(tevrok::MainWindow& window, int count)
 {
     const tevrok::SqlDialect& sql = window.core().dialect();
     tevrok::DataSet& list = window.core().uploadQuery();
@@ -73,12 +73,12 @@ int main(int argc, char** argv)
     QDir::setCurrent(folder.path());
 
     try {
-        tevrok::TForm1 window(folder.filePath(QStringLiteral("tevrok")));
+        tevrok::MainWindow window(folder.filePath(QStringLiteral("tevrok")));
         window.show();
         processEventsFor(500);
         // Start-up initialisation creates the program's tables; the pictures need not wait for
         // its timer.
-        window.Timer1->stop();
+        window.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
         window.Timer1Timer();
         processEventsFor(500);
         if (const int count = parser.value(sends).toInt(); count > 0)

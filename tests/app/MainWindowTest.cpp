@@ -1,4 +1,4 @@
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "core/ProgramCore.h"
 
 #include "TestInstallation.h"
@@ -49,7 +49,7 @@ using testing::child;
 using testing::ScriptedDialogs;
 
 // The caption a user sees on any captioned component of the window.
-QString captionOf(const TForm1& window, const char* name)
+QString captionOf(const MainWindow& window, const char* name)
 {
     QObject* object = window.findChild<QObject*>(QString::fromLatin1(name), Qt::FindChildrenRecursively);
     if (QString::fromLatin1(name) == window.objectName())
@@ -88,20 +88,20 @@ QStringList actionNames(const QList<QAction*>& actions)
 }
 
 // A window whose log save fails, and one whose register listing fails.
-class FailingSaveWindow : public TForm1 {
+class FailingSaveWindow : public MainWindow {
 public:
-    FailingSaveWindow() : TForm1(testing::sharedInstallation().executable()) {}
+    FailingSaveWindow() : MainWindow(testing::sharedInstallation().executable()) {}
     void Button5Click() override { throw std::runtime_error("磁盘已满"); }
 };
-class FailingRegisterWindow : public TForm1 {
+class FailingRegisterWindow : public MainWindow {
 public:
-    FailingRegisterWindow() : TForm1(testing::sharedInstallation().executable()) {}
+    FailingRegisterWindow() : MainWindow(testing::sharedInstallation().executable()) {}
     void Button7Click() override { throw std::runtime_error("无法连接数据库"); }
 };
 
 TEST(MainWindowLayout, ComponentsCarryTheirExactCaptions)
 {
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     const std::pair<const char*, const char*> cases[] = {
         {"Form1", "dezaviz"},
         {"ToolButton1", "登录注销"},
@@ -156,7 +156,7 @@ TEST(MainWindowLayout, ComponentsCarryTheirExactCaptions)
 
 TEST(MainWindowLayout, ToolbarAndMenusListTheirCommandsInOrder)
 {
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     auto* toolBar = child<QToolBar>(window, "ToolBar1");
     ASSERT_TRUE(toolBar);
     EXPECT_EQ(actionNames(toolBar->actions()), QStringList({"ToolButton1", "ToolButton4", "ToolButton5", "-",
@@ -257,7 +257,7 @@ std::string describe(const QWidget& widget, const QRect& rect)
 TEST(MainWindowLayout, RegionsStackFromTopToBottom)
 {
     ScriptedDialogs dialogs;
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     window.show();
 
     auto* menuBar = child<QMenuBar>(window, "MainMenu1");
@@ -324,7 +324,7 @@ TEST(MainWindowLayout, RegionsStackFromTopToBottom)
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(window.statusPanels[static_cast<std::size_t>(i)]->width(), (i < 2 ? 400 : 100)) << i;
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->width(), (i < 2 ? 400 : 100)) << i;
     window.setStatusPanel(1, QStringLiteral("已连接"));
     EXPECT_EQ(window.statusPanel(1), QStringLiteral("已连接"));
     EXPECT_THROW(window.setStatusPanel(3, {}), std::out_of_range);
@@ -368,7 +368,7 @@ protected:
         QApplication::processEvents();
     }
     ScriptedDialogs dialogs;
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
 };
 
 TEST_F(PageLayout, ControlsSitOnTheirContainers)
@@ -496,7 +496,7 @@ TEST_F(PageLayout, NoControlCoversAnother)
 TEST(MainWindowLayout, ControlsStartInTheirStates)
 {
     ScriptedDialogs dialogs;
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     window.show();
     struct State {
         const char* name;
@@ -543,7 +543,7 @@ TEST(MainWindowLayout, ControlsStartInTheirStates)
 
 TEST(MainWindowLayout, EveryControlIsNamedForScreenReaders)
 {
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     const std::pair<const char*, const char*> buddies[] = {
         {"Label2", "DateTimePicker1"}, {"Label3", "DateTimePicker2"}, {"Label1", "Edit1"},  {"Label4", "Edit2"},
         {"Label13", "Edit10"},         {"Label11", "Edit8"},          {"Label12", "Edit9"},
@@ -571,7 +571,7 @@ TEST(MainWindowLayout, EveryControlIsNamedForScreenReaders)
 // After window creation: Timer1 is armed for start-up initialisation.
 TEST(MainWindowShell, TimersHaveTheirIntervals)
 {
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     struct Timing {
         const char* name;
         int interval;
@@ -607,7 +607,7 @@ protected:
     }
 
     ScriptedDialogs dialogs;
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     QTabWidget* pages;
     QSignalSpy button3;
     QSignalSpy button7;
@@ -677,7 +677,7 @@ void expectQuitQuestion(const ScriptedDialogs::Shown& box)
 TEST(MainWindowClosing, CancelKeepsTheWindowOpenAfterSavingTheLog)
 {
     ScriptedDialogs dialogs;
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     window.show();
     QSignalSpy saves(child<QPushButton>(window, "Button5"), &QPushButton::clicked);
     dialogs.answer(Dialogs::Answer::Cancel);
@@ -693,7 +693,7 @@ TEST(MainWindowClosing, OkClosesFromEveryRoute)
 {
     for (const char* route : {"ToolButton2", "N2", "close box"}) {
         ScriptedDialogs dialogs;
-        TForm1 window{testing::sharedInstallation().executable()};
+        MainWindow window{testing::sharedInstallation().executable()};
         window.show();
         dialogs.answer(Dialogs::Answer::Ok);
         if (QAction* action = window.findChild<QAction*>(QString::fromLatin1(route)))
@@ -728,7 +728,7 @@ TEST(MainWindowClosing, AFailedLogSaveIsShownAndTheQuestionStillFollows)
 TEST(MainWindowClosing, NothingOfTheWindowOutlivesTheDataSetsItReads)
 {
     ScriptedDialogs dialogs;
-    auto window = std::make_unique<TForm1>(testing::sharedInstallation().executable());
+    auto window = std::make_unique<MainWindow>(testing::sharedInstallation().executable());
     window->show();
 
     // Everything below the window but its own layout, which reads no data.
@@ -762,7 +762,7 @@ TEST(MainWindowClosing, NothingOfTheWindowOutlivesTheDataSetsItReads)
 TEST(MainWindowShell, AboutBoxNamesTheProgramAndItsVersion)
 {
     ScriptedDialogs dialogs;
-    TForm1 window{testing::sharedInstallation().executable()};
+    MainWindow window{testing::sharedInstallation().executable()};
     child<QAction>(window, "N6")->trigger();
     ASSERT_EQ(dialogs.shown.size(), 1);
     const auto& box = dialogs.shown[0];

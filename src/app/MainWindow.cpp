@@ -1,6 +1,6 @@
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 
 #include "access/LoginDialog.h"
 #include "access/SettingsPage.h"
@@ -79,13 +79,13 @@ constexpr std::array<int, 3> statusPanelWidths{400, 400, 100};
 } // namespace
 
 template <class Sender, class Signal>
-void TForm1::connectGuarded(Sender* sender, Signal signal, void (TForm1::*handler)())
+void MainWindow::connectGuarded(Sender* sender, Signal signal, void (MainWindow::*handler)())
 {
     connect(sender, signal, this, [this, handler] { tevrok::guarded([&] { (this->*handler)(); }); });
 }
 
-TForm1::TForm1(const QString& executablePath, QWidget* parent)
-    : QMainWindow(parent), ui(new Ui::TForm1),
+MainWindow::MainWindow(const QString& executablePath, QWidget* parent)
+    : QMainWindow(parent), ui(new Ui::MainWindow),
       executablePath_(QFileInfo(executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath)
                           .absoluteFilePath())
 {
@@ -106,29 +106,29 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     ui->Splitter1->setSizes({pagesHeight, logPanelHeight});
     resize(clientWidth, clientHeight + ui->MainMenu1->sizeHint().height());
 
-    connectGuarded(ui->ToolButton1, &QAction::triggered, &TForm1::ToolButton1Click);
-    connectGuarded(ui->N4, &QAction::triggered, &TForm1::ToolButton1Click);
-    connectGuarded(ui->ToolButton2, &QAction::triggered, &TForm1::ToolButton2Click);
-    connectGuarded(ui->ToolButton4, &QAction::triggered, &TForm1::ToolButton4Click);
-    connectGuarded(ui->ToolButton5, &QAction::triggered, &TForm1::ToolButton5Click);
-    connectGuarded(ui->ToolButton6, &QAction::triggered, &TForm1::ToolButton6Click);
-    connectGuarded(ui->ToolButton7, &QAction::triggered, &TForm1::ToolButton7Click);
-    connectGuarded(ui->N2, &QAction::triggered, &TForm1::N2Click);
-    connectGuarded(ui->N6, &QAction::triggered, &TForm1::N6Click);
-    connectGuarded(ui->N14, &QAction::triggered, &TForm1::N14Click);
-    connectGuarded(ui->N15, &QAction::triggered, &TForm1::N15Click);
+    connectGuarded(ui->ToolButton1, &QAction::triggered, &MainWindow::ToolButton1Click);
+    connectGuarded(ui->N4, &QAction::triggered, &MainWindow::ToolButton1Click);
+    connectGuarded(ui->ToolButton2, &QAction::triggered, &MainWindow::ToolButton2Click);
+    connectGuarded(ui->ToolButton4, &QAction::triggered, &MainWindow::ToolButton4Click);
+    connectGuarded(ui->ToolButton5, &QAction::triggered, &MainWindow::ToolButton5Click);
+    connectGuarded(ui->ToolButton6, &QAction::triggered, &MainWindow::ToolButton6Click);
+    connectGuarded(ui->ToolButton7, &QAction::triggered, &MainWindow::ToolButton7Click);
+    connectGuarded(ui->N2, &QAction::triggered, &MainWindow::N2Click);
+    connectGuarded(ui->N6, &QAction::triggered, &MainWindow::N6Click);
+    connectGuarded(ui->N14, &QAction::triggered, &MainWindow::N14Click);
+    connectGuarded(ui->N15, &QAction::triggered, &MainWindow::N15Click);
 
-    connectGuarded(ui->Button5, &QPushButton::clicked, &TForm1::Button5Click);
+    connectGuarded(ui->Button5, &QPushButton::clicked, &MainWindow::Button5Click);
 
     // setupUi has already made page 0 current, so this reports only later changes.
     connect(ui->PageControl1, &QTabWidget::currentChanged, this,
             [this](int index) { tevrok::guarded([&] { pageChanged(index); }); });
 
-    Timer1 = makeTimer("Timer1", 3000, false, &TForm1::Timer1Timer);
-    Timer2 = makeTimer("Timer2", 1000, true, &TForm1::Timer2Timer);
-    Timer3 = makeTimer("Timer3", 10000, false, &TForm1::Timer3Timer);
-    Timer4 = makeTimer("Timer4", 5000, true, &TForm1::Timer4Timer);
-    Timer5 = makeTimer("Timer5", 1000000, false, &TForm1::Timer5Timer);
+    Timer1 = makeTimer("Timer1", 3000, false, &MainWindow::Timer1Timer);
+    Timer2 = makeTimer("Timer2", 1000, true, &MainWindow::Timer2Timer);
+    Timer3 = makeTimer("Timer3", 10000, false, &MainWindow::Timer3Timer);
+    Timer4 = makeTimer("Timer4", 5000, true, &MainWindow::Timer4Timer);
+    Timer5 = makeTimer("Timer5", 1000000, false, &MainWindow::Timer5Timer);
 
     // A day's log can grow to megabytes; an undo history of every line would double it.
     ui->Memo1->setUndoRedoEnabled(false);
@@ -138,17 +138,17 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, core_->uploadList(), *log_);
     buildPages();
 
-    connectGuarded(ui->Memo1, &QPlainTextEdit::textChanged, &TForm1::Memo1Change);
-    connectGuarded(settingsPage_->dailyUploadSwitch(), &QCheckBox::toggled, &TForm1::CheckBox1Click);
-    connectGuarded(&core_->connection(), &Connection::afterDisconnect, &TForm1::ADOConnection1AfterDisconnect);
+    connectGuarded(ui->Memo1, &QPlainTextEdit::textChanged, &MainWindow::Memo1Change);
+    connectGuarded(settingsPage_->dailyUploadSwitch(), &QCheckBox::toggled, &MainWindow::CheckBox1Click);
+    connectGuarded(&core_->connection(), &Connection::afterDisconnect, &MainWindow::ADOConnection1AfterDisconnect);
 
-    connectGuarded(sendLogPage_->withdrawAction(), &QAction::triggered, &TForm1::N10Click);
-    connectGuarded(sendLogPage_->refreshButton(), &QPushButton::clicked, &TForm1::Button6Click);
-    connectGuarded(registerPage_->refreshButton(), &QPushButton::clicked, &TForm1::Button7Click);
+    connectGuarded(sendLogPage_->withdrawAction(), &QAction::triggered, &MainWindow::N10Click);
+    connectGuarded(sendLogPage_->refreshButton(), &QPushButton::clicked, &MainWindow::Button6Click);
+    connectGuarded(registerPage_->refreshButton(), &QPushButton::clicked, &MainWindow::Button7Click);
 
     buildCopyMenus();
-    connectGuarded(sendLogPage_->exportButton(), &QPushButton::clicked, &TForm1::Button13Click);
-    connectGuarded(registerPage_->exportButton(), &QPushButton::clicked, &TForm1::Button14Click);
+    connectGuarded(sendLogPage_->exportButton(), &QPushButton::clicked, &MainWindow::Button13Click);
+    connectGuarded(registerPage_->exportButton(), &QPushButton::clicked, &MainWindow::Button14Click);
 
     access_ = std::make_unique<AccessContext>(AccessContext{
         core_->connection(), *log_, CurrentOperator,
@@ -163,12 +163,12 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
 
 // The pages are widgets of their own, each with its layout and its caption. They are made in
 // the window, so that their grids size their columns in the window's font.
-void TForm1::buildPages()
+void MainWindow::buildPages()
 {
     uploadPage_ = new UploadPage({*core_, *log_, CurrentOperator, *scheduleWatch_}, this);
     const auto currentDialect = [this]() -> const SqlDialect& { return core_->dialect(); };
     settingsPage_ = new SettingsPage({Configuration::iniPath(executableFolder()), core_->connection(),
-                                      core_->scratchQuery(), *log_, formats, core_->reportingSettings()},
+                                      core_->scratchQuery(), *log_, formats_, core_->reportingSettings()},
                                      this);
     registerPage_ = new RegisterPage({core_->connection(), core_->registerQuery(), core_->scratchQuery(), *log_,
                                       CurrentOperator, core_->reportingSettings(), currentDialect},
@@ -182,7 +182,7 @@ void TForm1::buildPages()
 }
 
 // Each grid's context menu ends with a "复制" submenu copying one field of the current row.
-void TForm1::buildCopyMenus()
+void MainWindow::buildCopyMenus()
 {
     struct Item {
         const char* name;
@@ -226,17 +226,17 @@ void TForm1::buildCopyMenus()
     }
 }
 
-void TForm1::excel_out(const DBGridEh& grid, const QString& title)
+void MainWindow::excel_out(const DBGridEh& grid, const QString& title)
 {
     GridExport(*log_).run(grid, title, CurrentOperator);
 }
 
-void TForm1::Button13Click()
+void MainWindow::Button13Click()
 {
     excel_out(*sendLogPage_->grid(), QStringLiteral("发送记录表"));
 }
 
-void TForm1::Button14Click()
+void MainWindow::Button14Click()
 {
     excel_out(*registerPage_->grid(), QStringLiteral("用户信息表"));
 }
@@ -244,13 +244,13 @@ void TForm1::Button14Click()
 // What the schedule needs of the window. Its steps for the automatic upload (the page, the
 // mode, the selection) run while no send sequence holds the list's commands back; from the
 // first send to the last the upload holds them back like a continuous send.
-class TForm1::ScheduleAdapter : public ScheduleWindow {
+class MainWindow::ScheduleAdapter : public ScheduleWindow {
 public:
-    explicit ScheduleAdapter(TForm1& window) : w_(window) {}
+    explicit ScheduleAdapter(MainWindow& window) : w_(window) {}
 
     bool scheduleOn() const override { return w_.settingsPage_->dailyUploadSwitch()->isChecked(); }
     QTime configuredTime() const override { return w_.settingsPage_->dailyUploadTime()->time(); }
-    std::string longTimeFormat() const override { return w_.formats.longTime; }
+    std::string longTimeFormat() const override { return w_.formats_.longTime; }
 
     bool timer1Enabled() const override { return w_.Timer1->isActive(); }
     void startTimer1() override { w_.Timer1->start(); }
@@ -276,28 +276,28 @@ public:
     void holdListCommands(bool hold) override { w_.uploadPage_->holdListCommands(hold); }
 
 private:
-    TForm1& w_;
+    MainWindow& w_;
 };
 
-QString TForm1::executableFolder() const
+QString MainWindow::executableFolder() const
 {
     return QDir::toNativeSeparators(QFileInfo(executablePath_).absolutePath() + QLatin1Char('/'));
 }
 
-void TForm1::barAutomaticUpload()
+void MainWindow::barAutomaticUpload()
 {
     scheduleWatch_->barUpload();
 }
 
-QString TForm1::LogFileName() const
+QString MainWindow::LogFileName() const
 {
     return log_->fileName();
 }
 
-void TForm1::FormCreate()
+void MainWindow::FormCreate()
 {
     ToolButton4Click();
-    formats = platform::LocaleFormats::applyProgramFormats();
+    formats_ = platform::LocaleFormats::applyProgramFormats();
 
     const QDate today = ProgramClock::today();
     uploadPage_->resetDates(today.addDays(-1), today, today.addDays(-360), today);
@@ -318,32 +318,32 @@ void TForm1::FormCreate()
     reportScheduleState();
 }
 
-void TForm1::reportScheduleState()
+void MainWindow::reportScheduleState()
 {
     const bool on = settingsPage_->dailyUploadSwitch()->isChecked();
-    const QString text = ScheduleTexts::state(on, settingsPage_->dailyUploadTime()->time(), formats.longTime);
+    const QString text = ScheduleTexts::state(on, settingsPage_->dailyUploadTime()->time(), formats_.longTime);
     log_->add(text);
     // The status panel shows the "off" text without the log's leading blank.
     setStatusPanel(0, on ? text : text.mid(1));
 }
 
-void TForm1::Memo1Change()
+void MainWindow::Memo1Change()
 {
     log_->changed();
 }
 
-void TForm1::CheckBox1Click()
+void MainWindow::CheckBox1Click()
 {
     // The time can only be changed while the daily upload is off.
     settingsPage_->dailyUploadTime()->setEnabled(!settingsPage_->dailyUploadSwitch()->isChecked());
 }
 
-void TForm1::ADOConnection1AfterDisconnect()
+void MainWindow::ADOConnection1AfterDisconnect()
 {
     log_->add(QStringLiteral(" 数据源已断开!"));
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // The members go before QWidget's destructor closes the window and deletes its children,
     // yet the grids, their models and the pages read the data sets, the connection and the
@@ -361,7 +361,7 @@ TForm1::~TForm1()
     delete ui;
 }
 
-void TForm1::sizeToolBarButtons()
+void MainWindow::sizeToolBarButtons()
 {
     // Flush with the toolbar's edges, so that the buttons fill its whole height.
     ui->ToolBar1->setStyleSheet(QStringLiteral("QToolBar#ToolBar1 { border: none; padding: 0px; spacing: 0px; }"));
@@ -377,7 +377,7 @@ void TForm1::sizeToolBarButtons()
     }
 }
 
-void TForm1::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
     QStatusBar* bar = ui->StatusBar1;
     // A status bar keeps the smaller system-size font, so that its text fits the 19-pixel bar.
@@ -400,7 +400,7 @@ void TForm1::buildStatusBar()
     ProgressBar1->hide();
 }
 
-QTimer* TForm1::makeTimer(const char* name, int intervalMs, bool active, void (TForm1::*handler)())
+QTimer* MainWindow::makeTimer(const char* name, int intervalMs, bool active, void (MainWindow::*handler)())
 {
     auto* timer = new QTimer(this);
     timer->setObjectName(QString::fromLatin1(name));
@@ -411,21 +411,21 @@ QTimer* TForm1::makeTimer(const char* name, int intervalMs, bool active, void (T
     return timer;
 }
 
-void TForm1::setStatusPanel(int index, const QString& text)
+void MainWindow::setStatusPanel(int index, const QString& text)
 {
     if (index < 0 || index >= static_cast<int>(statusPanels.size()))
         throw std::out_of_range("status panel index out of range");
     statusPanels[static_cast<std::size_t>(index)]->setText(text);
 }
 
-QString TForm1::statusPanel(int index) const
+QString MainWindow::statusPanel(int index) const
 {
     if (index < 0 || index >= static_cast<int>(statusPanels.size()))
         throw std::out_of_range("status panel index out of range");
     return statusPanels[static_cast<std::size_t>(index)]->text();
 }
 
-void TForm1::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (shownBefore_)
@@ -436,7 +436,7 @@ void TForm1::showEvent(QShowEvent* event)
     tevrok::guarded([&] { pageChanged(ui->PageControl1->currentIndex()); });
 }
 
-void TForm1::pageChanged(int index)
+void MainWindow::pageChanged(int index)
 {
     switch (index) {
     case 0:
@@ -453,7 +453,7 @@ void TForm1::pageChanged(int index)
     }
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     bool mayClose = false;
     tevrok::guarded([&] { mayClose = FormCloseQuery(); });
@@ -463,56 +463,56 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-bool TForm1::FormCloseQuery()
+bool MainWindow::FormCloseQuery()
 {
     // Button5's own guard reports a failed save; the question follows regardless.
     ui->Button5->click();
     return Dialogs::current().ask(this, QStringLiteral("询问"), QStringLiteral("退出程序吗？"));
 }
 
-void TForm1::ToolButton1Click()
+void MainWindow::ToolButton1Click()
 {
     LoginDialog::showModal(*access_, this);
 }
 
-void TForm1::ToolButton2Click()
+void MainWindow::ToolButton2Click()
 {
     close();
 }
 
-void TForm1::ToolButton4Click()
+void MainWindow::ToolButton4Click()
 {
     ui->PageControl1->setCurrentIndex(0);
 }
 
-void TForm1::ToolButton5Click()
+void MainWindow::ToolButton5Click()
 {
     ui->PageControl1->setCurrentIndex(1);
 }
 
-void TForm1::ToolButton6Click()
+void MainWindow::ToolButton6Click()
 {
     ui->PageControl1->setCurrentIndex(2);
 }
 
-void TForm1::ToolButton7Click()
+void MainWindow::ToolButton7Click()
 {
     ui->PageControl1->setCurrentIndex(3);
 }
 
-void TForm1::N2Click()
+void MainWindow::N2Click()
 {
     close();
 }
 
-void TForm1::N6Click()
+void MainWindow::N6Click()
 {
     const QString text =
         QStringLiteral("dezaviz (Tevrok)\n版本 %1\n供水企业用水信息上报系统").arg(QStringLiteral(TEVROK_VERSION));
     Dialogs::current().message(this, QStringLiteral("关于"), text, Dialogs::Icon::Information, Dialogs::Buttons::Ok);
 }
 
-void TForm1::N14Click()
+void MainWindow::N14Click()
 {
     const IniFile ini(Configuration::iniPath(executableFolder()));
     OnlineUpdate::Context context{*log_,
@@ -525,7 +525,7 @@ void TForm1::N14Click()
     OnlineUpdate(context, OnlineUpdate::programSettings(ini, executablePath_)).run();
 }
 
-void TForm1::N10Click()
+void MainWindow::N10Click()
 {
     const IniFile ini(Configuration::iniPath(executableFolder()));
     const ReportingSettings& settings = core_->reportingSettings();
@@ -537,54 +537,54 @@ void TForm1::N10Click()
         .run();
 }
 
-void TForm1::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     tevrok::guarded([this] { FormResize(); });
 }
 
-void TForm1::FormResize()
+void MainWindow::FormResize()
 {
     // The progress bar lies over the second status panel.
     ProgressBar1->setGeometry(OnlineUpdate::progressBarGeometry(statusPanels[1]->geometry()));
 }
 
-void TForm1::N15Click()
+void MainWindow::N15Click()
 {
     DesktopShortcutCommand::run(OrganisationName, executablePath_);
 }
 
-void TForm1::TabSheet1Show()
+void MainWindow::TabSheet1Show()
 {
     uploadPage_->shown();
 }
 
-void TForm1::TabSheet2Show()
+void MainWindow::TabSheet2Show()
 {
     registerPage_->refreshButton()->click();
 }
 
-void TForm1::TabSheet3Show()
+void MainWindow::TabSheet3Show()
 {
     sendLogPage_->refreshButton()->click();
 }
 
-void TForm1::Button5Click()
+void MainWindow::Button5Click()
 {
     log_->save();
 }
 
-void TForm1::Button6Click()
+void MainWindow::Button6Click()
 {
     sendLogPage_->refresh();
 }
 
-void TForm1::Button7Click()
+void MainWindow::Button7Click()
 {
     registerPage_->refresh();
 }
 
-void TForm1::Timer1Timer()
+void MainWindow::Timer1Timer()
 {
     Timer1->stop();
     const ProgramCore::Installation installation = core_->readInstallation();
@@ -604,22 +604,22 @@ void TForm1::Timer1Timer()
     settingsPage_->showReportingSettings();
 }
 
-void TForm1::Timer2Timer()
+void MainWindow::Timer2Timer()
 {
     scheduleWatch_->Timer2Timer();
 }
 
-void TForm1::Timer3Timer()
+void MainWindow::Timer3Timer()
 {
     scheduleWatch_->Timer3Timer();
 }
 
-void TForm1::Timer4Timer()
+void MainWindow::Timer4Timer()
 {
     log_->autoSave();
 }
 
-void TForm1::Timer5Timer()
+void MainWindow::Timer5Timer()
 {
     // The idle close: nothing has been logged for a long while.
     Timer5->stop();

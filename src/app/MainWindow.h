@@ -17,7 +17,7 @@ class QShowEvent;
 class QTimer;
 
 namespace Ui {
-class TForm1;
+class MainWindow;
 }
 
 namespace tevrok {
@@ -31,19 +31,20 @@ class SendLogPage;
 class SettingsPage;
 class UploadPage;
 
-// The main window (module Unit1). Its layout comes from resources/Unit1.ui; every widget's
-// objectName is its component name. The handlers are virtual slots whose bodies the features
-// of the program fill in; each one that a click, a menu, a timer or a page change runs is called
-// through tevrok::guarded, so no exception crosses the event loop. A handler called directly
-// (as tests do) lets its error through to the caller.
-class TForm1 : public QMainWindow {
+// TForm1, module Unit1: the main window. It holds the toolbar, the menu, the four pages, the
+// log panel, the status bar and the timers; what they do is the program core's and the pages'.
+// Its layout is MainWindow.ui; every widget's objectName is its component name. Each handler
+// that a click, a menu, a timer or a page change runs is called through tevrok::guarded, so no
+// exception crosses the event loop. A handler called directly (as tests do) lets its error
+// through to the caller.
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     // executablePath: the running program's full path; tumbel.ini lies in its folder. Empty
     // means the running executable's own path.
-    explicit TForm1(const QString& executablePath = QString(), QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(const QString& executablePath = QString(), QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The executable's full path and its folder (with a trailing separator).
     QString executablePath() const { return executablePath_; }
@@ -59,18 +60,6 @@ public:
     void setStatusPanel(int index, const QString& text);
     QString statusPanel(int index) const;
 
-    Ui::TForm1* ui;
-
-    // Widgets the layout file cannot place: the status bar's progress bar and its panels.
-    QProgressBar* ProgressBar1 = nullptr;
-    std::array<QLabel*, 3> statusPanels{};
-
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
-    QTimer* Timer3 = nullptr;
-    QTimer* Timer4 = nullptr;
-    QTimer* Timer5 = nullptr;
-
     // The program without its window: the connection ADOConnection1 and its query objects, the
     // reporting settings, start-up initialisation and the upload list. Its transport is the
     // seam tests replace to keep reports in the process.
@@ -82,15 +71,9 @@ public:
     // Exports a grid to a file the user chooses (xls, txt, csv, htm or rtf).
     void excel_out(const DBGridEh& grid, const QString& title);
 
-    // From the billing database's installation record: the organisation heads the window title
-    // and names the desktop shortcut; the note closes the title.
-    QString OrganisationName;
-    QString TitleNote;
-    // The operator who last logged in as super account; empty while nobody is.
-    QString CurrentOperator;
     // The short-date and long-time formats in effect when the program started; the program's
     // own date and time texts use them.
-    platform::LocaleFormats formats = platform::LocaleFormats::program();
+    const platform::LocaleFormats& formats() const { return formats_; }
 
 public slots:
     virtual void FormCreate();
@@ -136,10 +119,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    template <class Sender, class Signal> void connectGuarded(Sender* sender, Signal signal, void (TForm1::*handler)());
+    template <class Sender, class Signal>
+    void connectGuarded(Sender* sender, Signal signal, void (MainWindow::*handler)());
     void buildStatusBar();
     void sizeToolBarButtons();
-    QTimer* makeTimer(const char* name, int intervalMs, bool active, void (TForm1::*handler)());
+    QTimer* makeTimer(const char* name, int intervalMs, bool active, void (MainWindow::*handler)());
     void pageChanged(int index);
 
     void buildPages();
@@ -149,6 +133,26 @@ private:
     std::unique_ptr<ScheduleAdapter> scheduleWindow_;
     std::unique_ptr<ScheduleWatch> scheduleWatch_;
     void reportScheduleState();
+
+    Ui::MainWindow* ui;
+
+    // Widgets the layout file cannot place: the status bar's progress bar and its panels.
+    QProgressBar* ProgressBar1 = nullptr;
+    std::array<QLabel*, 3> statusPanels{};
+
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+    QTimer* Timer4 = nullptr;
+    QTimer* Timer5 = nullptr;
+
+    // From the billing database's installation record: the organisation heads the window title
+    // and names the desktop shortcut; the note closes the title.
+    QString OrganisationName;
+    QString TitleNote;
+    // The operator who last logged in as super account; empty while nobody is.
+    QString CurrentOperator;
+    platform::LocaleFormats formats_ = platform::LocaleFormats::program();
 
     QString executablePath_;
     std::unique_ptr<ActivityLog> log_;
