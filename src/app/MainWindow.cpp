@@ -184,46 +184,15 @@ void MainWindow::buildPages()
 // Each grid's context menu ends with a "复制" submenu copying one field of the current row.
 void MainWindow::buildCopyMenus()
 {
-    struct Item {
-        const char* name;
-        const char* caption;
-    };
-    const struct {
-        QMenu* menu;
-        const DataSet* data;
-        const char* submenu;
-        std::array<Item, 4> items; // the fields tzh, stationNo, hm, dz in this order
-    } menus[] = {
-        {uploadPage_->contextMenu(),
-         &core_->uploadQuery(),
-         "",
-         {{{"N26", "台账号"}, {"N27", "平台编号"}, {"N28", "用户名"}, {"N29", "地址"}}}},
-        {registerPage_->contextMenu(),
-         &core_->registerQuery(),
-         "N19",
-         {{{"N20", " 台账号"}, {"N21", "平台编号 "}, {"N22", "用户名"}, {"N23", "地址"}}}},
-        {sendLogPage_->contextMenu(),
-         &core_->sendLogQuery(),
-         "",
-         {{{"N32", "台账号"}, {"N33", "平台编号"}, {"N34", "用户名"}, {"N35", "地址"}}}},
-    };
-    for (const auto& m : menus) {
-        if (!m.menu->actions().isEmpty() && !m.menu->actions().last()->isSeparator())
-            m.menu->addSeparator();
-        QMenu* copy = m.menu->addMenu(QStringLiteral("复制"));
-        copy->menuAction()->setObjectName(QString::fromLatin1(m.submenu));
-        for (const Item& item : m.items) {
-            QAction* action = copy->addAction(QString::fromUtf8(item.caption));
-            action->setObjectName(QString::fromLatin1(item.name));
-            QString field;
-            for (const FieldCopy::MenuItem& known : FieldCopy::menuItems)
-                if (qstrcmp(known.name, item.name) == 0)
-                    field = QString::fromLatin1(known.field);
-            const DataSet* data = m.data;
-            connect(action, &QAction::triggered, this,
-                    [this, data, field] { tevrok::guarded([&] { FieldCopy::copyField(this, *data, field); }); });
-        }
-    }
+    FieldCopy::addCopyMenu(*uploadPage_->contextMenu(), "",
+                           {{{"N26", "台账号"}, {"N27", "平台编号"}, {"N28", "用户名"}, {"N29", "地址"}}},
+                           core_->uploadQuery(), this);
+    FieldCopy::addCopyMenu(*registerPage_->contextMenu(), "N19",
+                           {{{"N20", " 台账号"}, {"N21", "平台编号 "}, {"N22", "用户名"}, {"N23", "地址"}}},
+                           core_->registerQuery(), this);
+    FieldCopy::addCopyMenu(*sendLogPage_->contextMenu(), "",
+                           {{{"N32", "台账号"}, {"N33", "平台编号"}, {"N34", "用户名"}, {"N35", "地址"}}},
+                           core_->sendLogQuery(), this);
 }
 
 void MainWindow::excel_out(const DBGridEh& grid, const QString& title)

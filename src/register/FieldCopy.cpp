@@ -2,13 +2,35 @@
 
 #include "data/DataSet.h"
 #include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 
 #include <stdexcept>
 
 namespace tevrok {
+
+void FieldCopy::addCopyMenu(QMenu& menu, const char* submenuName, const std::array<CopyItem, 4>& items,
+                            const DataSet& dataSet, QWidget* dialogParent)
+{
+    if (!menu.actions().isEmpty() && !menu.actions().last()->isSeparator())
+        menu.addSeparator();
+    QMenu* copy = menu.addMenu(QStringLiteral("复制"));
+    copy->menuAction()->setObjectName(QString::fromLatin1(submenuName));
+    for (const CopyItem& item : items) {
+        QAction* action = copy->addAction(QString::fromUtf8(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        QString field;
+        for (const MenuItem& known : menuItems)
+            if (qstrcmp(known.name, item.name) == 0)
+                field = QString::fromLatin1(known.field);
+        const DataSet* data = &dataSet;
+        QObject::connect(action, &QAction::triggered, action,
+                         [dialogParent, data, field] { guarded([&] { copyField(dialogParent, *data, field); }); });
+    }
+}
 
 void FieldCopy::putOnClipboard(const QString& text)
 {

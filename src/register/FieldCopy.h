@@ -4,6 +4,7 @@
 
 #include <array>
 
+class QMenu;
 class QWidget;
 
 namespace tevrok {
@@ -37,6 +38,18 @@ public:
         {"N34", Grid::SendLog, "hm"},
         {"N35", Grid::SendLog, "dz"},
     }};
+
+    // An item of a grid's "复制" submenu as the grid shows it: its component name and caption.
+    struct CopyItem {
+        const char* name;
+        const char* caption;
+    };
+    // Ends a grid's context menu with its "复制" submenu (after a separator, unless the menu is
+    // empty or ends with one), named submenuName; items are those of the fields tzh, stationNo,
+    // hm and dz in this order, each copying its field of the data set's current row. The boxes
+    // it shows have dialogParent as their parent.
+    static void addCopyMenu(QMenu& menu, const char* submenuName, const std::array<CopyItem, 4>& items,
+                            const DataSet& dataSet, QWidget* dialogParent);
 
     // The field of the data set's current row as text (NULL and an empty set give ""). A
     // closed data set has no fields, so copying from it fails.
