@@ -216,6 +216,8 @@ int main(int argc, char* argv[])
     std::printf("selection of %d readings into the upload list, medians of %d interleaved runs\n", rows, runs);
     std::printf("  time    program %.3f s   anchor sqlite3 shell, same SELECT %.3f s   ratio %.2f\n", program, shell,
                 program / shell);
+    std::printf("  the row store itself holds %.1f MiB (%.2f x the rows' text)\n",
+                double(list.rows().byteSize()) / (1024.0 * 1024.0), double(list.rows().byteSize()) / double(textBytes));
     std::printf("  memory  program adds %.1f MiB (peak %.1f MiB)   anchor rows' text %.1f MiB   ratio %.2f (peak %.2f);"
                 "   sqlite3 shell max RSS %.1f MiB\n",
                 median(addedMiB), median(peakMiB), textMiB, median(addedMiB) / textMiB, median(peakMiB) / textMiB,

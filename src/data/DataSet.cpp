@@ -180,6 +180,7 @@ void DataSet::open()
         rows.startRow();
         for (int i = 0; i < columns; ++i)
             rows.appendCell(query.value(i));
+        rows.endRow();
     }
     rows.squeeze();
     if (query.lastError().isValid())

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -98,18 +99,35 @@ void RowStore::clear()
 
 void RowStore::startRow()
 {
-    d->starts.append(d->bytes.size());
-    d->bytes.append(char(0));
+    pending_.resize(0);
+    pending_.append(char(0));
     openCells_ = 0;
+}
+
+void RowStore::endRow()
+{
+    // Rows go into blocks of a fixed size, so that growing never copies what is stored (a
+    // copy would hold the rows twice for a moment); a row longer than a block gets its own.
+    Data& data = *d;
+    if (data.blocks.isEmpty() ||
+        data.blocks.constLast().capacity() - data.blocks.constLast().size() < pending_.size()) {
+        QByteArray block;
+        block.reserve(std::max(blockSize, pending_.size()));
+        data.blocks.append(std::move(block));
+    }
+    QByteArray& block = data.blocks.last();
+    data.starts.append((qsizetype(data.blocks.size() - 1) << 32) | block.size());
+    block.append(pending_);
+    pending_.resize(0);
 }
 
 void RowStore::appendCell(const QVariant& value)
 {
     Data& data = *d;
-    QByteArray& bytes = data.bytes;
+    QByteArray& bytes = pending_;
     // The count of cells before them is one byte up to 127 cells; a longer row is moved up to
     // make room for a longer count.
-    const qsizetype start = data.starts.constLast();
+    constexpr qsizetype start = 0;
     ++openCells_;
     if (openCells_ < 0x80) {
         bytes[start] = char(openCells_);
@@ -184,20 +202,30 @@ void RowStore::appendRow(const QVariantList& values)
     startRow();
     for (const QVariant& value : values)
         appendCell(value);
+    endRow();
 }
 
 void RowStore::squeeze()
 {
-    d->bytes.squeeze();
+    if (!d->blocks.isEmpty())
+        d->blocks.last().squeeze();
+    d->blocks.squeeze();
     d->starts.squeeze();
     d->others.squeeze();
+    pending_.squeeze();
+}
+
+const char* RowStore::record(int row) const
+{
+    const qsizetype at = d->starts[row];
+    return d->blocks[at >> 32].constData() + (at & 0xFFFFFFFF);
 }
 
 const char* RowStore::cell(int row, int column) const
 {
     if (row < 0 || row >= size() || column < 0)
         return nullptr;
-    const char* p = d->bytes.constData() + d->starts[row];
+    const char* p = record(row);
     const std::uint64_t cells = takeNumber(p);
     if (std::uint64_t(column) >= cells)
         return nullptr;
@@ -284,7 +312,7 @@ QVariantList RowStore::row(int row) const
     QVariantList values;
     if (row < 0 || row >= size())
         return values;
-    const char* p = d->bytes.constData() + d->starts[row];
+    const char* p = record(row);
     const auto cells = int(takeNumber(p));
     values.reserve(cells);
     for (int column = 0; column < cells; ++column)
@@ -298,10 +326,8 @@ void RowStore::replaceRow(int row, const QVariantList& values)
         return;
     // The new record goes at the end and the row points to it; the old bytes stay unused until
     // the store is filled anew. Edits are few, one row at a time.
-    const qsizetype start = d->bytes.size();
     appendRow(values);
-    d->starts.removeLast();
-    d->starts[row] = start;
+    d->starts[row] = d->starts.takeLast();
 }
 
 void RowStore::removeRow(int row)
@@ -312,8 +338,10 @@ void RowStore::removeRow(int row)
 
 qsizetype RowStore::byteSize() const
 {
-    return d->bytes.size() + d->starts.size() * qsizetype(sizeof(qsizetype)) +
-           d->others.size() * qsizetype(sizeof(QVariant));
+    qsizetype bytes = 0;
+    for (const QByteArray& block : d->blocks)
+        bytes += block.size();
+    return bytes + d->starts.size() * qsizetype(sizeof(qsizetype)) + d->others.size() * qsizetype(sizeof(QVariant));
 }
 
 } // namespace tevrok

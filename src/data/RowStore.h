@@ -28,10 +28,11 @@ public:
     bool isEmpty() const { return d->starts.isEmpty(); }
     void clear();
 
-    // Appends a row cell by cell: startRow(), then appendCell() for each field; nothing else
-    // may change the store in between.
+    // Appends a row cell by cell: startRow(), appendCell() for each field, endRow(); nothing
+    // else may change the store in between.
     void startRow();
     void appendCell(const QVariant& value);
+    void endRow();
     void appendRow(const QVariantList& values);
     // Gives back the room that growing left unused; call once the rows are all in.
     void squeeze();
@@ -49,16 +50,21 @@ public:
     qsizetype byteSize() const;
 
 private:
+    static constexpr qsizetype blockSize = 1 << 20;
+
     struct Data : QSharedData {
-        QByteArray bytes;
+        QList<QByteArray> blocks;
+        // Each row's block (high 32 bits) and place in it.
         QList<qsizetype> starts;
         QList<QVariant> others;
     };
 
+    const char* record(int row) const;
     const char* cell(int row, int column) const;
 
     QSharedDataPointer<Data> d;
-    // Cells so far in the row being appended.
+    // The row being appended and the count of its cells so far.
+    QByteArray pending_;
     int openCells_ = 0;
 };
 

@@ -18,6 +18,7 @@ ExportSnapshot::ExportSnapshot(const ExportTable& table) : caption_(table.captio
         rows_.startRow();
         for (int column = 0; column < columns; ++column)
             rows_.appendCell(table.value(row, column));
+        rows_.endRow();
     }
     rows_.squeeze();
 }
