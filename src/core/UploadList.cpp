@@ -19,19 +19,23 @@ std::optional<bool> UploadList::select(Mode mode, QDate start, QDate end)
 {
     try {
         connection_.ensureOpen();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        selectionError_ = QString::fromUtf8(error.what());
         return std::nullopt;
     }
     DataSet& list = send_.uploadList;
+    selectionError_.clear();
     try {
         list.close();
         const SqlDialect& sql = send_.dialect();
         list.setSql(mode == Mode::Automatic ? sql.selectAutomaticCandidates(start, end) : sql.selectManualCandidates());
         list.open();
         return !list.isEmpty();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // The selection reports nothing: an unreachable server or a failing statement leaves
-        // what was done so far, an empty list after a failed statement.
+        // what was done so far, an empty list after a failed statement. Its reason is what
+        // counting the closed list says.
+        selectionError_ = QString::fromUtf8(error.what());
         return false;
     }
 }
@@ -39,7 +43,9 @@ std::optional<bool> UploadList::select(Mode mode, QDate start, QDate end)
 int UploadList::rowCount() const
 {
     if (!send_.uploadList.isOpen())
-        throw std::runtime_error("ADOQuery1: Cannot perform this operation on a closed dataset");
+        throw std::runtime_error(selectionError_.isEmpty()
+                                     ? std::string("ADOQuery1: Cannot perform this operation on a closed dataset")
+                                     : QStringLiteral("无法选出上传记录：%1").arg(selectionError_).toStdString());
     return send_.uploadList.recordCount();
 }
 

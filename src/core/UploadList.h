@@ -40,7 +40,9 @@ public:
     // swallowed: what was done stays done, a failed statement leaves the list closed.
     std::optional<bool> select(Mode mode, QDate start, QDate end);
 
-    // The number of rows; throws the data set's error when the list is not open.
+    // The number of rows. A list that is not open throws: with the reason of the selection that
+    // failed (a billing table or column missing, named by the server), or the data set's own
+    // error when no selection failed.
     int rowCount() const override;
     // Whether the list has run past its last row (or is not open).
     bool atEnd() const override;
@@ -78,6 +80,8 @@ public:
 private:
     Connection& connection_;
     SendOperation::Context send_;
+    // Why the last selection left the list closed; empty after one that worked.
+    QString selectionError_;
     int sending_ = 0;
     Continuous continuous_ = Continuous::Idle;
 };

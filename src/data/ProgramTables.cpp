@@ -15,6 +15,24 @@ ReportingSettings settingsOf(const DataSet& query)
             query.text(QStringLiteral("gsid"))};
 }
 
+// Whether the table is known to be missing: false also when that cannot be told, so that the
+// probe's own error is the one reported (a locked database must not end in CREATE TABLE's
+// "already exists").
+bool knownMissing(DataSet& query, const SqlDialect& sql, const QString& table)
+{
+    try {
+        query.close();
+        query.setStatement(sql.countTables(table));
+        query.open();
+        const bool missing = query.text(QStringLiteral("n")).toInt() == 0;
+        query.close();
+        return missing;
+    } catch (const std::exception&) {
+        query.close();
+        return false;
+    }
+}
+
 } // namespace
 
 ReportingSettings ProgramTables::loadSettings(DataSet& query, const SqlDialect& sql, const QString& defaultAddress,
@@ -33,6 +51,8 @@ ReportingSettings ProgramTables::loadSettings(DataSet& query, const SqlDialect& 
         query.first();
         return settingsOf(query);
     } catch (const std::exception&) {
+        if (!knownMissing(query, sql, QStringLiteral("qarvo_")))
+            throw;
         query.close();
         query.setSql(sql.createSettingsTable());
         query.execute();
@@ -51,12 +71,15 @@ ReportingSettings ProgramTables::loadSettings(DataSet& query, const SqlDialect& 
 void ProgramTables::ensureTables(DataSet& query, const SqlDialect& sql, const Created& created)
 {
     const struct {
+        QString name;
         QString probe;
         QString create;
         QString createdText;
     } tables[] = {
-        {sql.probeRegisterTable(), sql.createRegisterTable(), QStringLiteral(" 创建用户表")},
-        {sql.probeSendLogTable(), sql.createSendLogTable(), QStringLiteral(" 创建日志表")},
+        {QStringLiteral("qarvo_yhinfo"), sql.probeRegisterTable(), sql.createRegisterTable(),
+         QStringLiteral(" 创建用户表")},
+        {QStringLiteral("qarvo_sendlog"), sql.probeSendLogTable(), sql.createSendLogTable(),
+         QStringLiteral(" 创建日志表")},
     };
     for (const auto& table : tables) {
         query.close();
@@ -64,6 +87,8 @@ void ProgramTables::ensureTables(DataSet& query, const SqlDialect& sql, const Cr
             query.setSql(table.probe);
             query.open();
         } catch (const std::exception&) {
+            if (!knownMissing(query, sql, table.name))
+                throw;
             query.close();
             query.setSql(table.create);
             query.execute();

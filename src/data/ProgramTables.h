@@ -18,13 +18,14 @@ public:
     using Created = std::function<void(const QString& logText)>;
 
     // The settings row, inserting the default row first when the table is empty. When reading
-    // it fails, the table is taken to be missing: it is created (" 创基础表"), the default row
-    // inserted and read back. An error of that recovery is raised.
+    // it fails because the table is missing, it is created (" 创基础表"), the default row
+    // inserted and read back; any other failure (a locked database) is raised as it is, as is
+    // an error of that recovery.
     static ReportingSettings loadSettings(DataSet& query, const SqlDialect& sql, const QString& defaultAddress,
                                           const Created& created);
 
-    // Probes the register and the send log and creates either when its probe fails
-    // (" 创建用户表", " 创建日志表").
+    // Probes the register and the send log and creates either when its probe fails because it
+    // is missing (" 创建用户表", " 创建日志表"); the probe's error otherwise.
     static void ensureTables(DataSet& query, const SqlDialect& sql, const Created& created);
 };
 

@@ -76,6 +76,11 @@ public:
     QString probeRegisterTable() const;
     QString probeSendLogTable() const;
 
+    // Start-up: one row whose column n counts the tables of that name (0 or 1), so that a probe
+    // that failed for another reason (a lock, a lost connection) is not taken for a missing
+    // table.
+    virtual BoundStatement countTables(const QString& table) const = 0;
+
     QString createSettingsTable() const;
     QString createRegisterTable() const;
     QString createSendLogTable() const;

@@ -89,6 +89,11 @@ QString SqlServerDialect::currentDateTime() const
     return QStringLiteral("getdate()");
 }
 
+BoundStatement SqlServerDialect::countTables(const QString& table) const
+{
+    return {QStringLiteral("select count(*) as n from INFORMATION_SCHEMA.TABLES where TABLE_NAME = ?"), {table}};
+}
+
 QString SqlServerDialect::selectRecentSendLog() const
 {
     return QStringLiteral("select top 1000 * from qarvo_sendlog order by sendtime desc");

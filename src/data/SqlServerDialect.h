@@ -9,6 +9,7 @@ namespace tevrok {
 class SqlServerDialect : public SqlDialect {
 public:
     QString selectAutomaticCandidates(QDate firstDay, QDate lastDay) const override;
+    BoundStatement countTables(const QString& table) const override;
     // The server counts a varchar's width in bytes of its code page, which the connection
     // translates from the system code page.
     QString fitToWidth(const QString& text, int width) const override;

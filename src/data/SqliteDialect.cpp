@@ -104,6 +104,12 @@ QString SqliteDialect::currentDateTime() const
     return QStringLiteral("datetime('now','localtime')");
 }
 
+BoundStatement SqliteDialect::countTables(const QString& table) const
+{
+    return {QStringLiteral("select count(*) as n from sqlite_master where type = 'table' and lower(name) = lower(?)"),
+            {table}};
+}
+
 QString SqliteDialect::selectRecentSendLog() const
 {
     return QStringLiteral("select * from qarvo_sendlog order by sendtime desc limit 1000");

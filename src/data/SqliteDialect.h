@@ -10,6 +10,7 @@ namespace tevrok {
 class SqliteDialect : public SqlDialect {
 public:
     QString selectAutomaticCandidates(QDate firstDay, QDate lastDay) const override;
+    BoundStatement countTables(const QString& table) const override;
     QString updateOneRow(const QString& table, const QStringList& setColumns,
                          const QList<RowCondition>& where) const override;
     QString deleteOneRow(const QString& table, const QList<RowCondition>& where) const override;

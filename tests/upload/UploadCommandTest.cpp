@@ -658,5 +658,21 @@ TEST(UploadCommand, AReportLeftJournalledByAnEndedRunIsRecordedAsOfUnknownOutcom
     EXPECT_FALSE(recordsOf(installation, platform.server).journal);
 }
 
+// A billing table that lacks a column the selection reads: the run ends naming the column, not
+// with the closed list's "Cannot perform this operation on a closed dataset".
+TEST(UploadCommand, ABillingTableLackingAColumnEndsTheRunNamingIt)
+{
+    Installation installation;
+    installation.billing(QStringLiteral("http://127.0.0.1:1/api"));
+    installation.execute(
+        {"drop table sf_yhsf", "create table sf_yhsf (tzh varchar(20), zs int, sl int, cbrq datetime)"});
+    installation.configure();
+    const Finished run = installation.run();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("no such column"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("sf"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("closed dataset"))) << run.err.toStdString();
+}
+
 } // namespace
 } // namespace tevrok
