@@ -141,7 +141,8 @@ void RegisterReload(benchmark::State& state)
 void SendLogReload(benchmark::State& state)
 {
     Window window;
-    SendLogPage sendLogPage({window.connection, window.ADOQuery3, []() -> const SqlDialect& { return sqlite(); }});
+    SendLogPage sendLogPage({window.connection, window.ADOQuery3, []() -> const SqlDialect& { return sqlite(); },
+                             window.log, window.currentOperator});
     // 0: the newest 1000; 1: one platform number's 100 sends out of 200,000.
     if (state.range(0) == 1)
         sendLogPage.findChild<QLineEdit*>(QStringLiteral("Edit7"))->setText(QStringLiteral("0012000123"));

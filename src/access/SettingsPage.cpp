@@ -58,6 +58,7 @@ SettingsPage::SettingsPage(Context context, QWidget* parent)
     connect(ui->Edit10, &QLineEdit::textChanged, this,
             [&reporting](const QString& text) { reporting.companyCode = text; });
 
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, [this] { guarded([this] { dailyUploadSwitched(); }); });
     connectClick(ui->Button11, &SettingsPage::saveSettings);
     connectClick(ui->Button16, &SettingsPage::encode);
     connectClick(ui->Button17, &SettingsPage::decode);
@@ -125,6 +126,11 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
     }
     // The edits still get the event: the double-click selects a word, the focus moves on.
     return QObject::eventFilter(watched, event);
+}
+
+void SettingsPage::dailyUploadSwitched()
+{
+    ui->DateTimePicker3->setEnabled(!ui->CheckBox1->isChecked());
 }
 
 void SettingsPage::unlockAddress()

@@ -29,8 +29,7 @@ class DataSet;
 // API key Edit2 and the company code Edit10, the daily upload's switch CheckBox1 and time
 // DateTimePicker3, "保存设置" (Button11), the Base64 encoder "加密" (Button16) and the hidden
 // decoder "解密" (Button17). The layout comes from SettingsPage.ui beside it, and every widget's
-// objectName is its component name. The check box's hold on the time picker stays with the
-// window.
+// objectName is its component name.
 //
 // The address and the key are locked; a double-click unlocks one for editing until the focus
 // leaves it. The API key is a secret: Edit2 shows it masked while it is locked and in the clear
@@ -72,6 +71,9 @@ public:
 
     // Puts the reporting settings into the address, key and company code edits.
     void showReportingSettings();
+
+    // The time can only be changed while the daily upload is off.
+    void dailyUploadSwitched(); // CheckBox1 click
 
     // A double-click on the address or the key makes that edit editable.
     void unlockAddress(); // Edit1 double-click

@@ -11,7 +11,6 @@
 #include "core/ScheduleWatch.h"
 #include "core/ScheduleWindow.h"
 #include "data/SqlDialect.h"
-#include "export/GridExport.h"
 #include "log/ActivityLog.h"
 #include "maintenance/DesktopShortcutCommand.h"
 #include "maintenance/OnlineUpdate.h"
@@ -106,19 +105,20 @@ MainWindow::MainWindow(const QString& executablePath, QWidget* parent)
     ui->Splitter1->setSizes({pagesHeight, logPanelHeight});
     resize(clientWidth, clientHeight + ui->MainMenu1->sizeHint().height());
 
-    connectGuarded(ui->ToolButton1, &QAction::triggered, &MainWindow::ToolButton1Click);
-    connectGuarded(ui->N4, &QAction::triggered, &MainWindow::ToolButton1Click);
-    connectGuarded(ui->ToolButton2, &QAction::triggered, &MainWindow::ToolButton2Click);
-    connectGuarded(ui->ToolButton4, &QAction::triggered, &MainWindow::ToolButton4Click);
-    connectGuarded(ui->ToolButton5, &QAction::triggered, &MainWindow::ToolButton5Click);
-    connectGuarded(ui->ToolButton6, &QAction::triggered, &MainWindow::ToolButton6Click);
-    connectGuarded(ui->ToolButton7, &QAction::triggered, &MainWindow::ToolButton7Click);
-    connectGuarded(ui->N2, &QAction::triggered, &MainWindow::N2Click);
-    connectGuarded(ui->N6, &QAction::triggered, &MainWindow::N6Click);
-    connectGuarded(ui->N14, &QAction::triggered, &MainWindow::N14Click);
-    connectGuarded(ui->N15, &QAction::triggered, &MainWindow::N15Click);
+    connectGuarded(ui->ToolButton1, &QAction::triggered, &MainWindow::logIn);
+    connectGuarded(ui->N4, &QAction::triggered, &MainWindow::logIn);
+    connectGuarded(ui->ToolButton2, &QAction::triggered, &MainWindow::quit);
+    connectGuarded(ui->N2, &QAction::triggered, &MainWindow::quit);
+    connectGuarded(ui->N6, &QAction::triggered, &MainWindow::showAbout);
+    connectGuarded(ui->N14, &QAction::triggered, &MainWindow::updateOnline);
+    connectGuarded(ui->N15, &QAction::triggered, &MainWindow::createDesktopShortcut);
+    // ToolButton4 to ToolButton7 turn to pages 0 to 3; the page change has its own guard.
+    const std::array<QAction*, 4> pageButtons{ui->ToolButton4, ui->ToolButton5, ui->ToolButton6, ui->ToolButton7};
+    for (std::size_t page = 0; page < pageButtons.size(); ++page)
+        connect(pageButtons[page], &QAction::triggered, this,
+                [this, page] { ui->PageControl1->setCurrentIndex(static_cast<int>(page)); });
 
-    connectGuarded(ui->Button5, &QPushButton::clicked, &MainWindow::Button5Click);
+    connectGuarded(ui->Button5, &QPushButton::clicked, &MainWindow::saveLog);
 
     // setupUi has already made page 0 current, so this reports only later changes.
     connect(ui->PageControl1, &QTabWidget::currentChanged, this,
@@ -138,17 +138,14 @@ MainWindow::MainWindow(const QString& executablePath, QWidget* parent)
     scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, core_->uploadList(), *log_);
     buildPages();
 
-    connectGuarded(ui->Memo1, &QPlainTextEdit::textChanged, &MainWindow::Memo1Change);
-    connectGuarded(settingsPage_->dailyUploadSwitch(), &QCheckBox::toggled, &MainWindow::CheckBox1Click);
-    connectGuarded(&core_->connection(), &Connection::afterDisconnect, &MainWindow::ADOConnection1AfterDisconnect);
+    connectGuarded(ui->Memo1, &QPlainTextEdit::textChanged, &MainWindow::logViewChanged);
+    connectGuarded(&core_->connection(), &Connection::afterDisconnect, &MainWindow::connectionClosed);
 
-    connectGuarded(sendLogPage_->withdrawAction(), &QAction::triggered, &MainWindow::N10Click);
-    connectGuarded(sendLogPage_->refreshButton(), &QPushButton::clicked, &MainWindow::Button6Click);
-    connectGuarded(registerPage_->refreshButton(), &QPushButton::clicked, &MainWindow::Button7Click);
+    connectGuarded(sendLogPage_->withdrawAction(), &QAction::triggered, &MainWindow::withdraw);
+    connectGuarded(sendLogPage_->refreshButton(), &QPushButton::clicked, &MainWindow::refreshSendLog);
+    connectGuarded(registerPage_->refreshButton(), &QPushButton::clicked, &MainWindow::refreshRegister);
 
     buildCopyMenus();
-    connectGuarded(sendLogPage_->exportButton(), &QPushButton::clicked, &MainWindow::Button13Click);
-    connectGuarded(registerPage_->exportButton(), &QPushButton::clicked, &MainWindow::Button14Click);
 
     access_ = std::make_unique<AccessContext>(AccessContext{
         core_->connection(), *log_, CurrentOperator,
@@ -158,7 +155,7 @@ MainWindow::MainWindow(const QString& executablePath, QWidget* parent)
 
     settingsPage_->showReportingSettings();
 
-    tevrok::guarded([this] { FormCreate(); });
+    tevrok::guarded([this] { prepare(); });
 }
 
 // The pages are widgets of their own, each with its layout and its caption. They are made in
@@ -173,7 +170,8 @@ void MainWindow::buildPages()
     registerPage_ = new RegisterPage({core_->connection(), core_->registerQuery(), core_->scratchQuery(), *log_,
                                       CurrentOperator, core_->reportingSettings(), currentDialect},
                                      this);
-    sendLogPage_ = new SendLogPage({core_->connection(), core_->sendLogQuery(), currentDialect}, this);
+    sendLogPage_ =
+        new SendLogPage({core_->connection(), core_->sendLogQuery(), currentDialect, *log_, CurrentOperator}, this);
     // The first page becomes the current one without reporting a change: its first showing is
     // the window's.
     const QSignalBlocker quiet(ui->PageControl1);
@@ -193,21 +191,6 @@ void MainWindow::buildCopyMenus()
     FieldCopy::addCopyMenu(*sendLogPage_->contextMenu(), "",
                            {{{"N32", "台账号"}, {"N33", "平台编号"}, {"N34", "用户名"}, {"N35", "地址"}}},
                            core_->sendLogQuery(), this);
-}
-
-void MainWindow::excel_out(const DBGridEh& grid, const QString& title)
-{
-    GridExport(*log_).run(grid, title, CurrentOperator);
-}
-
-void MainWindow::Button13Click()
-{
-    excel_out(*sendLogPage_->grid(), QStringLiteral("发送记录表"));
-}
-
-void MainWindow::Button14Click()
-{
-    excel_out(*registerPage_->grid(), QStringLiteral("用户信息表"));
 }
 
 // What the schedule needs of the window. Its steps for the automatic upload (the page, the
@@ -263,9 +246,9 @@ QString MainWindow::LogFileName() const
     return log_->fileName();
 }
 
-void MainWindow::FormCreate()
+void MainWindow::prepare()
 {
-    ToolButton4Click();
+    ui->PageControl1->setCurrentIndex(0);
     formats_ = platform::LocaleFormats::applyProgramFormats();
 
     const QDate today = ProgramClock::today();
@@ -296,18 +279,12 @@ void MainWindow::reportScheduleState()
     setStatusPanel(0, on ? text : text.mid(1));
 }
 
-void MainWindow::Memo1Change()
+void MainWindow::logViewChanged()
 {
     log_->changed();
 }
 
-void MainWindow::CheckBox1Click()
-{
-    // The time can only be changed while the daily upload is off.
-    settingsPage_->dailyUploadTime()->setEnabled(!settingsPage_->dailyUploadSwitch()->isChecked());
-}
-
-void MainWindow::ADOConnection1AfterDisconnect()
+void MainWindow::connectionClosed()
 {
     log_->add(QStringLiteral(" 数据源已断开!"));
 }
@@ -407,15 +384,16 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::pageChanged(int index)
 {
+    // TabSheet1Show, TabSheet2Show, TabSheet3Show: the shown page's list is read again.
     switch (index) {
     case 0:
-        TabSheet1Show();
+        uploadPage_->shown();
         break;
     case 1:
-        TabSheet2Show();
+        registerPage_->refreshButton()->click();
         break;
     case 2:
-        TabSheet3Show();
+        sendLogPage_->refreshButton()->click();
         break;
     default:
         break;
@@ -424,64 +402,39 @@ void MainWindow::pageChanged(int index)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    bool mayClose = false;
-    tevrok::guarded([&] { mayClose = FormCloseQuery(); });
-    if (mayClose)
+    bool closing = false;
+    tevrok::guarded([&] { closing = mayClose(); });
+    if (closing)
         event->accept();
     else
         event->ignore();
 }
 
-bool MainWindow::FormCloseQuery()
+bool MainWindow::mayClose()
 {
     // Button5's own guard reports a failed save; the question follows regardless.
     ui->Button5->click();
     return Dialogs::current().ask(this, QStringLiteral("询问"), QStringLiteral("退出程序吗？"));
 }
 
-void MainWindow::ToolButton1Click()
+void MainWindow::logIn()
 {
     LoginDialog::showModal(*access_, this);
 }
 
-void MainWindow::ToolButton2Click()
+void MainWindow::quit()
 {
     close();
 }
 
-void MainWindow::ToolButton4Click()
-{
-    ui->PageControl1->setCurrentIndex(0);
-}
-
-void MainWindow::ToolButton5Click()
-{
-    ui->PageControl1->setCurrentIndex(1);
-}
-
-void MainWindow::ToolButton6Click()
-{
-    ui->PageControl1->setCurrentIndex(2);
-}
-
-void MainWindow::ToolButton7Click()
-{
-    ui->PageControl1->setCurrentIndex(3);
-}
-
-void MainWindow::N2Click()
-{
-    close();
-}
-
-void MainWindow::N6Click()
+void MainWindow::showAbout()
 {
     const QString text =
         QStringLiteral("dezaviz (Tevrok)\n版本 %1\n供水企业用水信息上报系统").arg(QStringLiteral(TEVROK_VERSION));
     Dialogs::current().message(this, QStringLiteral("关于"), text, Dialogs::Icon::Information, Dialogs::Buttons::Ok);
 }
 
-void MainWindow::N14Click()
+void MainWindow::updateOnline()
 {
     const IniFile ini(Configuration::iniPath(executableFolder()));
     OnlineUpdate::Context context{*log_,
@@ -494,7 +447,7 @@ void MainWindow::N14Click()
     OnlineUpdate(context, OnlineUpdate::programSettings(ini, executablePath_)).run();
 }
 
-void MainWindow::N10Click()
+void MainWindow::withdraw()
 {
     const IniFile ini(Configuration::iniPath(executableFolder()));
     const ReportingSettings& settings = core_->reportingSettings();
@@ -509,46 +462,30 @@ void MainWindow::N10Click()
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    tevrok::guarded([this] { FormResize(); });
+    tevrok::guarded([this] { placeProgressBar(); });
 }
 
-void MainWindow::FormResize()
+void MainWindow::placeProgressBar()
 {
-    // The progress bar lies over the second status panel.
     ProgressBar1->setGeometry(OnlineUpdate::progressBarGeometry(statusPanels[1]->geometry()));
 }
 
-void MainWindow::N15Click()
+void MainWindow::createDesktopShortcut()
 {
     DesktopShortcutCommand::run(OrganisationName, executablePath_);
 }
 
-void MainWindow::TabSheet1Show()
-{
-    uploadPage_->shown();
-}
-
-void MainWindow::TabSheet2Show()
-{
-    registerPage_->refreshButton()->click();
-}
-
-void MainWindow::TabSheet3Show()
-{
-    sendLogPage_->refreshButton()->click();
-}
-
-void MainWindow::Button5Click()
+void MainWindow::saveLog()
 {
     log_->save();
 }
 
-void MainWindow::Button6Click()
+void MainWindow::refreshSendLog()
 {
     sendLogPage_->refresh();
 }
 
-void MainWindow::Button7Click()
+void MainWindow::refreshRegister()
 {
     registerPage_->refresh();
 }
@@ -561,7 +498,7 @@ void MainWindow::Timer1Timer()
     TitleNote = installation.note;
     setWindowTitle(OrganisationName + QStringLiteral("dezaviz 【") + TitleNote + QStringLiteral("】"));
     ErrorDisplay::setApplicationTitle(windowTitle());
-    N15Click();
+    createDesktopShortcut();
 
     // The edits show the settings row also when a later step of the preparation fails.
     try {

@@ -25,7 +25,6 @@ namespace tevrok {
 class ActivityLog;
 class ProgramCore;
 class ScheduleWatch;
-class DBGridEh;
 class RegisterPage;
 class SendLogPage;
 class SettingsPage;
@@ -68,51 +67,45 @@ public:
     // TabSheet1 "信息上报".
     UploadPage& uploadPage() { return *uploadPage_; }
 
-    // Exports a grid to a file the user chooses (xls, txt, csv, htm or rtf).
-    void excel_out(const DBGridEh& grid, const QString& title);
-
     // The short-date and long-time formats in effect when the program started; the program's
     // own date and time texts use them.
     const platform::LocaleFormats& formats() const { return formats_; }
 
 public slots:
-    virtual void FormCreate();
-    virtual void Memo1Change();
-    virtual void CheckBox1Click();
-    virtual void ADOConnection1AfterDisconnect();
+    // Page 0, the program's formats, the pickers' dates, every gated command off, the day's
+    // log, the settings of tumbel.ini; start-up follows on Timer1.
+    void prepare();          // FormCreate
+    void logViewChanged();   // Memo1 change
+    void connectionClosed(); // ADOConnection1 AfterDisconnect
 
-    virtual void ToolButton1Click();
-    virtual void ToolButton2Click();
-    virtual void ToolButton4Click();
-    virtual void ToolButton5Click();
-    virtual void ToolButton6Click();
-    virtual void ToolButton7Click();
-    virtual void N2Click();
-    virtual void N6Click();
-    virtual void N10Click();
-    virtual void N14Click();
-    virtual void FormResize();
-    virtual void N15Click();
+    void logIn();     // ToolButton1 "登录注销", N4 "登录"
+    void quit();      // ToolButton2 "关闭系统", N2 "退出"
+    void showAbout(); // N6 "关于"
+    // Withdraws the send-log list's current report on the withdrawal page.
+    void withdraw();              // N10 "撤回"
+    void updateOnline();          // N14 "在线升级"
+    void createDesktopShortcut(); // N15 "桌面快捷方式"
+    // The progress bar lies over the second status panel.
+    void placeProgressBar(); // FormResize
 
-    virtual void TabSheet1Show();
-    virtual void TabSheet2Show();
-    virtual void TabSheet3Show();
+    // Virtual: tests make them fail.
+    virtual void saveLog();         // Button5 "保存日志"
+    virtual void refreshRegister(); // Button7 "刷新列表"
+    void refreshSendLog();          // Button6 "刷新显示"
 
-    virtual void Button13Click();
-    virtual void Button14Click();
-    virtual void Button5Click();
-    virtual void Button6Click();
-    virtual void Button7Click();
-
-    virtual void Timer1Timer();
-    virtual void Timer2Timer();
-    virtual void Timer3Timer();
-    virtual void Timer4Timer();
-    virtual void Timer5Timer();
+    // Start-up: the installation record's title and shortcut, the settings row, the program's
+    // tables, the send-log rows kept back.
+    void Timer1Timer();
+    // The schedule's watch and its automatic upload.
+    void Timer2Timer();
+    void Timer3Timer();
+    // The log's automatic save, and the idle close of the connection.
+    void Timer4Timer();
+    void Timer5Timer();
 
 protected:
     // Saves the activity log, then asks whether to quit; true lets the window close.
-    virtual bool FormCloseQuery();
+    bool mayClose(); // FormCloseQuery
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

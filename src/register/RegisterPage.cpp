@@ -7,6 +7,7 @@
 #include "data/DataSetModel.h"
 #include "data/ReportingSettings.h"
 #include "data/SqlDialect.h"
+#include "export/GridExport.h"
 #include "log/ActivityLog.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
@@ -52,6 +53,7 @@ RegisterPage::RegisterPage(Context context, QWidget* parent)
     connectClick(ui->Button10, &RegisterPage::lookUpCustomer);
     connectClick(ui->Button4, &RegisterPage::saveRow);
     connectClick(ui->Button8, &RegisterPage::deleteRow);
+    connectClick(ui->Button14, &RegisterPage::exportList);
 }
 
 RegisterPage::~RegisterPage() = default;
@@ -291,6 +293,11 @@ void RegisterPage::deleteRow()
                      QLatin1Char(',') + name);
     list.remove();
     fillPanel();
+}
+
+void RegisterPage::exportList()
+{
+    GridExport(context_.log).run(*DBGridEh2, QStringLiteral("用户信息表"), context_.currentOperator);
 }
 
 void RegisterPage::setManual()

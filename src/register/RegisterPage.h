@@ -35,9 +35,9 @@ struct ReportingSettings;
 // from a row: the fill shows the row as stored. The save relies on it to clear the other fields
 // after an insert.
 //
-// The window connects "刷新列表" (which it also clicks when the page is shown) and the export
-// "导出数据"; every other click, menu item and edit change of the page is connected here and runs
-// through tevrok::guarded. Called directly (as tests do) a handler lets its error through.
+// The window connects "刷新列表" (which it also clicks when the page is shown); every other click,
+// menu item and edit change of the page is connected here and runs through tevrok::guarded. Called directly (as tests
+// do) a handler lets its error through.
 class RegisterPage : public QWidget {
     Q_OBJECT
 
@@ -89,6 +89,8 @@ public:
     void saveRow(); // Button4 "添加/修改"
     // Delete the current row, after asking.
     void deleteRow(); // Button8 "删除用户", N9 "删除"
+    // The list to a file the user chooses.
+    void exportList(); // Button14 "导出数据"
     // Put the current row into manual mode, after asking.
     void setManual(); // N17 "转“手动”"
     // The context menu opens: "删除" and "转“手动”" need a logged-in operator and an enabled

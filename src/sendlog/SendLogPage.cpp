@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
+#include "export/GridExport.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -42,6 +43,7 @@ SendLogPage::SendLogPage(Context context, QWidget* parent)
             guarded([&] { dateRangeChosen(); });
     });
     connect(ui->Button12, &QPushButton::clicked, this, [this] { guarded([&] { showAll(); }); });
+    connect(ui->Button13, &QPushButton::clicked, this, [this] { guarded([&] { exportList(); }); });
     connect(N12, &QAction::triggered, this, [this] { guarded([&] { showSendsOfCurrentStation(); }); });
 }
 
@@ -156,6 +158,11 @@ void SendLogPage::dateRangeChosen()
 {
     ui->DateTimePicker4->setEnabled(true);
     ui->DateTimePicker5->setEnabled(true);
+}
+
+void SendLogPage::exportList()
+{
+    GridExport(context_.log).run(*DBGridEh3, QStringLiteral("发送记录表"), context_.currentOperator);
 }
 
 void SendLogPage::showSendsOfCurrentStation()

@@ -18,6 +18,7 @@ class SendLogPage;
 
 namespace tevrok {
 
+class ActivityLog;
 class Connection;
 class DataSet;
 class DataSetModel;
@@ -29,9 +30,8 @@ class DBGridEh;
 // objectName is its component name.
 //
 // The window connects "刷新显示" (which it also clicks when the page is shown and after a
-// withdrawal), "撤回" (N10, made here and disabled like every gated command) and the export
-// "导出表格"; the page's other buttons, radio buttons and "查询" are connected here and run
-// through tevrok::guarded. Called directly (as tests do) a
+// withdrawal) and "撤回" (N10, made here and disabled like every gated command); the page's other
+// buttons, radio buttons and "查询" are connected here and run through tevrok::guarded. Called directly (as tests do) a
 // handler lets its error through.
 class SendLogPage : public QWidget {
     Q_OBJECT
@@ -43,6 +43,9 @@ public:
         DataSet& sendLog;
         // The statements of the server the connection talks to, asked for at each reload.
         std::function<const SqlDialect&()> dialect;
+        // The export's log line names the operator; empty while nobody is logged in.
+        ActivityLog& log;
+        const QString& currentOperator;
     };
 
     explicit SendLogPage(Context context, QWidget* parent = nullptr);
@@ -72,6 +75,8 @@ public:
     // The radio buttons only enable or disable the pickers; the list waits for "刷新显示".
     void allDatesChosen();  // RadioButton3 "所有日期"
     void dateRangeChosen(); // RadioButton4 "发送日期：从"
+    // The list to a file the user chooses.
+    void exportList(); // Button13 "导出表格"
     // Every send of the current row's platform number.
     void showSendsOfCurrentStation(); // N12 "查询"
 

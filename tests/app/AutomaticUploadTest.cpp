@@ -69,7 +69,7 @@ TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded
         window.Timer3Timer(); // 08:00:06, when the armed Timer3 fires
         EXPECT_FALSE(child<QTimer>(window, "Timer3")->isActive());
         EXPECT_EQ(window.windowTitle(), QStringLiteral("甲水务dezaviz 【2023】"));
-        window.Button5Click();
+        window.saveLog();
     }
     qputenv("HOME", home);
 

@@ -63,8 +63,8 @@ TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRo
 {
     run(billingDatabase({BillingTable::InstallationRecord}, {"insert into sf_sb_ values ('甲水务', '2023')"}));
     MainWindow window(installation.executable());
-    testing::component<QLineEdit>(window, "Edit2")->setText(QStringLiteral("typed, not saved"));
-    testing::component<QLineEdit>(window, "Edit10")->setText(QStringLiteral("9999"));
+    testing::child<QLineEdit>(window, "Edit2")->setText(QStringLiteral("typed, not saved"));
+    testing::child<QLineEdit>(window, "Edit10")->setText(QStringLiteral("9999"));
     window.Timer1Timer();
 
     EXPECT_FALSE(child<QTimer>(window, "Timer1")->isActive());
@@ -77,15 +77,15 @@ TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRo
     EXPECT_EQ(rows("select web, apikey, gsid from qarvo_"), QList<QStringList>({{defaultAddress, "", "0000"}}));
     // The edits show the row just made, so the numbers generated in this session carry the
     // company code.
-    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit1")->text(), defaultAddress);
-    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit2")->text(), QString());
-    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
+    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit1")->text(), defaultAddress);
+    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit2")->text(), QString());
+    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
     EXPECT_TRUE(QFile::exists(installation.filePath(QStringLiteral("Desktop/甲水务zozudeda.desktop"))));
 
     // The next run finds everything in place: it loads the row and logs nothing new.
     window.Timer1Timer();
-    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit1")->text(), defaultAddress);
-    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
+    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit1")->text(), defaultAddress);
+    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
     EXPECT_EQ(linesAfterCreation(window).size(), 4);
     EXPECT_EQ(rows("select count(*) from qarvo_"), QList<QStringList>({{"1"}}));
     EXPECT_EQ(QDir(installation.filePath(QStringLiteral("Desktop"))).entryList(QDir::Files).size(), 1);
@@ -123,8 +123,8 @@ TEST_F(Initialisation, AnEmptySettingsTableGetsTheDefaultRowShownAtOnce)
     MainWindow window(installation.executable());
     window.Timer1Timer();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("dezaviz 【】"));
-    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
-    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit2")->text(), QString());
+    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
+    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit2")->text(), QString());
     EXPECT_EQ(linesAfterCreation(window), QStringList({stamp + QStringLiteral(" 成功连接到数据源：srv,billing.db")}));
     EXPECT_EQ(rows("select web, apikey, gsid from qarvo_"), QList<QStringList>({{defaultAddress, "", "0000"}}));
 }
@@ -137,11 +137,11 @@ TEST_F(Initialisation, StoredSettingsReplaceWhatWasTypedButNotSaved)
                          "create table qarvo_yhinfo (stationNo varchar(50))",
                          "create table qarvo_sendlog (xh integer)"}));
     MainWindow window(installation.executable());
-    testing::component<QLineEdit>(window, "Edit10")->setText(QStringLiteral("9999"));
+    testing::child<QLineEdit>(window, "Edit10")->setText(QStringLiteral("9999"));
     window.Timer1Timer();
-    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit1")->text(), QStringLiteral("http://platform.example/api/"));
-    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit2")->text(), QStringLiteral("key-1"));
-    EXPECT_EQ(testing::component<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0012"));
+    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit1")->text(), QStringLiteral("http://platform.example/api/"));
+    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit2")->text(), QStringLiteral("key-1"));
+    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0012"));
 }
 
 // The unguarded steps: an error ends the run with nothing created and the title unchanged.

@@ -91,12 +91,12 @@ QStringList actionNames(const QList<QAction*>& actions)
 class FailingSaveWindow : public MainWindow {
 public:
     FailingSaveWindow() : MainWindow(testing::sharedInstallation().executable()) {}
-    void Button5Click() override { throw std::runtime_error("磁盘已满"); }
+    void saveLog() override { throw std::runtime_error("磁盘已满"); }
 };
 class FailingRegisterWindow : public MainWindow {
 public:
     FailingRegisterWindow() : MainWindow(testing::sharedInstallation().executable()) {}
-    void Button7Click() override { throw std::runtime_error("无法连接数据库"); }
+    void refreshRegister() override { throw std::runtime_error("无法连接数据库"); }
 };
 
 TEST(MainWindowLayout, ComponentsCarryTheirExactCaptions)

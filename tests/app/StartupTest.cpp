@@ -46,7 +46,7 @@ class Startup : public ::testing::Test {
 protected:
     QByteArray savedLog(MainWindow& window)
     {
-        window.Button5Click();
+        window.saveLog();
         return installation.read(todaysLog);
     }
 
@@ -60,9 +60,9 @@ TEST_F(Startup, FirstStartInAnEmptyFolderWritesTheDefaultsAndTheScheduleLine)
     {
         MainWindow window(installation.executable());
         EXPECT_EQ(installation.read("tumbel.ini"), QByteArray("[option]\r\ndsopen=0\r\ndstime=0:10:00\r\n"));
-        EXPECT_FALSE(testing::component<QCheckBox>(window, "CheckBox1")->isChecked());
-        EXPECT_TRUE(testing::component<QTimeEdit>(window, "DateTimePicker3")->isEnabled());
-        EXPECT_EQ(testing::component<QTimeEdit>(window, "DateTimePicker3")->time(), QTime(0, 0, 0));
+        EXPECT_FALSE(testing::child<QCheckBox>(window, "CheckBox1")->isChecked());
+        EXPECT_TRUE(testing::child<QTimeEdit>(window, "DateTimePicker3")->isEnabled());
+        EXPECT_EQ(testing::child<QTimeEdit>(window, "DateTimePicker3")->time(), QTime(0, 0, 0));
         EXPECT_EQ(window.statusPanel(0), QStringLiteral("定时上报：未开启"));
         EXPECT_TRUE(child<QTimer>(window, "Timer1")->isActive());
         EXPECT_EQ(window.LogFileName(), QStringLiteral("20231219_qarvo.log"));
@@ -70,7 +70,7 @@ TEST_F(Startup, FirstStartInAnEmptyFolderWritesTheDefaultsAndTheScheduleLine)
     }
     clock.advance(60 * 60 * 1000);
     MainWindow second(installation.executable());
-    EXPECT_EQ(testing::component<QTimeEdit>(second, "DateTimePicker3")->time(), QTime(0, 10, 0));
+    EXPECT_EQ(testing::child<QTimeEdit>(second, "DateTimePicker3")->time(), QTime(0, 10, 0));
     EXPECT_EQ(savedLog(second), QStringLiteral("\r\n2023-12-19 08:05:03.042 定时上报：未开启\r\n"
                                                "\r\n2023-12-19 09:05:03.042 定时上报：未开启\r\n")
                                     .toUtf8());
@@ -117,9 +117,9 @@ TEST_F(Startup, ScheduleOnIsShownLoggedAndLeftUnwritten)
     const QByteArray ini = "[option]\r\ndsopen=1\r\ndstime=08:30:00\r\n";
     installation.write("tumbel.ini", ini);
     MainWindow window(installation.executable());
-    EXPECT_TRUE(testing::component<QCheckBox>(window, "CheckBox1")->isChecked());
-    EXPECT_FALSE(testing::component<QTimeEdit>(window, "DateTimePicker3")->isEnabled());
-    EXPECT_EQ(testing::component<QTimeEdit>(window, "DateTimePicker3")->time(), QTime(8, 30, 0));
+    EXPECT_TRUE(testing::child<QCheckBox>(window, "CheckBox1")->isChecked());
+    EXPECT_FALSE(testing::child<QTimeEdit>(window, "DateTimePicker3")->isEnabled());
+    EXPECT_EQ(testing::child<QTimeEdit>(window, "DateTimePicker3")->time(), QTime(8, 30, 0));
     EXPECT_EQ(installation.read("tumbel.ini"), ini);
     EXPECT_EQ(window.statusPanel(0), QStringLiteral(" 定时上报时间：08:30:00"));
     EXPECT_EQ(window.activityLog().lines(),
@@ -132,14 +132,14 @@ TEST_F(Startup, DatePickersStartAroundToday)
     const QDate today = startTime.date();
     EXPECT_EQ(child<QDateEdit>(window, "DateTimePicker1")->date(), today.addDays(-1));
     EXPECT_EQ(child<QDateEdit>(window, "DateTimePicker2")->date(), today);
-    EXPECT_EQ(testing::component<QDateEdit>(window, "DateTimePicker4")->date(), today);
-    EXPECT_EQ(testing::component<QDateEdit>(window, "DateTimePicker5")->date(), today);
+    EXPECT_EQ(testing::child<QDateEdit>(window, "DateTimePicker4")->date(), today);
+    EXPECT_EQ(testing::child<QDateEdit>(window, "DateTimePicker5")->date(), today);
     for (QDateEdit* picker :
          {child<QDateEdit>(window, "DateTimePicker1"), child<QDateEdit>(window, "DateTimePicker2")}) {
         EXPECT_EQ(picker->maximumDate(), today);
         EXPECT_EQ(picker->minimumDate(), today.addDays(-360));
     }
-    EXPECT_FALSE(testing::component<QPushButton>(window, "Button11")->isEnabled());
+    EXPECT_FALSE(testing::child<QPushButton>(window, "Button11")->isEnabled());
     EXPECT_FALSE(child<QPushButton>(window, "Button15")->isEnabled());
 }
 
@@ -209,7 +209,7 @@ TEST_F(Startup, ConnectionOpeningAndIdleCloseAreLogged)
     MainWindow window(installation.executable());
     window.core().connection().ensureOpen();
     window.core().connection().ensureOpen();
-    window.Button5Click();
+    window.saveLog();
     EXPECT_TRUE(child<QTimer>(window, "Timer5")->isActive());
     window.Timer5Timer();
     EXPECT_FALSE(child<QTimer>(window, "Timer5")->isActive());
@@ -225,7 +225,7 @@ TEST_F(Startup, ALogChangeArmsTheAutoSaveAndHoldsOffTheIdleClose)
 {
     MainWindow window(installation.executable());
     child<QTimer>(window, "Timer4")->stop();
-    window.Button5Click();
+    window.saveLog();
     ASSERT_TRUE(child<QTimer>(window, "Timer5")->isActive());
     child<QPlainTextEdit>(window, "Memo1")->appendPlainText(QStringLiteral("typed by the operator"));
     EXPECT_TRUE(child<QTimer>(window, "Timer4")->isActive());

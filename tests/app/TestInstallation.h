@@ -1,18 +1,11 @@
 #pragma once
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 namespace tevrok::testing {
-
-// A widget of the window by its component name, wherever it lies; nullptr when there is none.
-template <class Widget> Widget* component(const QObject& window, const char* name)
-{
-    return window.findChild<Widget*>(QString::fromLatin1(name));
-}
 
 // An installation folder of the test's own: a temporary folder that holds the "executable"
 // (tumbel.ini is looked for beside it) and is the working directory (the log goes to log/

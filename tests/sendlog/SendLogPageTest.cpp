@@ -4,6 +4,7 @@
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
 #include "data/SqlDialect.h"
+#include "log/ActivityLog.h"
 #include "widgets/DBGridEh.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -21,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -56,8 +59,8 @@ protected:
         target.provider = Connection::Provider::Sqlite;
         target.connectionString = databasePath();
         connection.setTarget(target);
-        sendLogPage = std::make_unique<SendLogPage>(
-            SendLogPage::Context{connection, ADOQuery3, []() -> const SqlDialect& { return sqlite(); }});
+        sendLogPage = std::make_unique<SendLogPage>(SendLogPage::Context{
+            connection, ADOQuery3, []() -> const SqlDialect& { return sqlite(); }, log, currentOperator});
         for (const char* picker : {"DateTimePicker4", "DateTimePicker5"})
             get<QDateEdit>(picker)->setDate(QDate(2024, 3, 1));
     }
@@ -140,6 +143,11 @@ protected:
     QTemporaryDir folder;
     Connection connection;
     DataSet ADOQuery3{connection};
+    QPlainTextEdit memo;
+    QTimer timer4;
+    QTimer timer5;
+    ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
+    QString currentOperator;
     std::unique_ptr<SendLogPage> sendLogPage;
 };
 
