@@ -151,7 +151,7 @@ BoundStatement SqlDialect::selectSendLog(const SendLogFilter& filter) const
         statement.values << QDateTime(filter.firstDay, QTime(0, 0))
                          << QDateTime(filter.lastDay.addDays(1), QTime(0, 0));
     }
-    statement.sql = QStringLiteral("select * from qarvo_sendlog where %1 order by sendtime desc")
+    statement.sql = QStringLiteral("select * from qarvo_sendlog where %1 order by sendtime desc,xh desc")
                         .arg(where.join(QStringLiteral(" and ")));
     return statement;
 }

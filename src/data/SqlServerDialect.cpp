@@ -96,7 +96,7 @@ BoundStatement SqlServerDialect::countTables(const QString& table) const
 
 QString SqlServerDialect::selectRecentSendLog() const
 {
-    return QStringLiteral("select top 1000 * from qarvo_sendlog order by sendtime desc");
+    return QStringLiteral("select top 1000 * from qarvo_sendlog order by sendtime desc,xh desc");
 }
 
 QString SqlServerDialect::quotedName(const QString& name) const

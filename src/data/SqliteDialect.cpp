@@ -112,7 +112,7 @@ BoundStatement SqliteDialect::countTables(const QString& table) const
 
 QString SqliteDialect::selectRecentSendLog() const
 {
-    return QStringLiteral("select * from qarvo_sendlog order by sendtime desc limit 1000");
+    return QStringLiteral("select * from qarvo_sendlog order by sendtime desc,xh desc limit 1000");
 }
 
 QString SqliteDialect::quotedName(const QString& name) const

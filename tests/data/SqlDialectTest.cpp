@@ -240,12 +240,25 @@ TEST_F(SqliteTables, SendLogListIsTheNewestThousandUnlessFiltered)
 
     const BoundStatement march1 = dialect.selectSendLog({"A", true, QDate(2024, 3, 1), QDate(2024, 3, 1)});
     EXPECT_EQ(march1.sql, "select * from qarvo_sendlog where stationNo=? and sendtime>=? and sendtime<? "
-                          "order by sendtime desc");
+                          "order by sendtime desc,xh desc");
     EXPECT_EQ(march1.values, (QVariantList{"A", QDateTime(QDate(2024, 3, 1), QTime(0, 0)),
                                            QDateTime(QDate(2024, 3, 2), QTime(0, 0))}));
     EXPECT_EQ(column(march1, "sendtime"), (QStringList{"2024-03-01 23:59:59", "2024-03-01 00:00:00"}));
     EXPECT_EQ(open(dialect.selectSendLog({"C", false, {}, {}})).recordCount(), 1000);
     EXPECT_EQ(open(dialect.selectSendLog({"", true, QDate(2024, 3, 1), QDate(2024, 3, 2)})).recordCount(), 4);
+}
+
+TEST_F(SqliteTables, SendLogRowsOfTheSameSecondAreNewestFirstByTheirNumber)
+{
+    const QString row = "insert into qarvo_sendlog (stationNo, sendtime) values (?, ?)";
+    // Written in this order, numbered 1 to 6; 3 to 6 in the same second.
+    for (const char* sendTime : {"2024-03-01 08:00:00", "2024-03-01 08:00:01", "2024-03-01 08:00:02",
+                                 "2024-03-01 08:00:02", "2024-03-01 08:00:02", "2024-03-01 08:00:02"})
+        run({row, {"A", sendTime}});
+    const QStringList newestFirst{"6", "5", "4", "3", "2", "1"};
+    EXPECT_EQ(column(dialect.selectSendLog({}), "xh"), newestFirst);
+    EXPECT_EQ(column(dialect.selectSendLog({"A", false, {}, {}}), "xh"), newestFirst);
+    EXPECT_EQ(column(dialect.selectSendLog({"", true, QDate(2024, 3, 1), QDate(2024, 3, 1)}), "xh"), newestFirst);
 }
 
 TEST_F(SqliteTables, LoginFindsOnlySuperAccountsByTheExactPassword)
@@ -282,7 +295,7 @@ TEST(SqlServerDialect, WritesTheStatementsTheUsersServersKnow)
     EXPECT_EQ(dialect.insertSendLog({}).sql, "insert into qarvo_sendlog "
                                              "(stationNo,tzh,hm,dz,readTime,volume,sl,sendjson,returnjson,sendtime) "
                                              "values (?,?,?,?,?,?,?,?,?,getdate())");
-    EXPECT_EQ(dialect.selectSendLog({}).sql, "select top 1000 * from qarvo_sendlog order by sendtime desc");
+    EXPECT_EQ(dialect.selectSendLog({}).sql, "select top 1000 * from qarvo_sendlog order by sendtime desc,xh desc");
     EXPECT_EQ(dialect.updateOneRow("qarvo_yhinfo", {"zs"}, {{"stationNo", false}, {"autobit", true}}),
               "update top (1) [qarvo_yhinfo] set [zs]=? where [stationNo]=? and [autobit] is null");
     EXPECT_EQ(dialect.deleteOneRow("qarvo_yhinfo", {{"stationNo", false}}),
