@@ -16,6 +16,8 @@ struct GridColumn {
     // For a field whose values all have one form (a date-time, a number of so many digits): the
     // widest such value. The column is at least as wide as this and its title need.
     QString sample = QString();
+    // A flag field shown as 是 or 否, and empty while it has no value.
+    bool yesNo = false;
 
     // The widest values of the program's fields that have one form.
     static QString dateTimeSample() { return QStringLiteral("0000-00-00 00:00:00"); }

@@ -208,7 +208,19 @@ QVariant GridColumnModel::data(const QModelIndex& index, int role) const
     const int field = sourceColumn(column);
     if (field < 0)
         return {};
-    return source_->data(source_->index(index.row(), field), role);
+    const QModelIndex sourceIndex = source_->index(index.row(), field);
+    if (columns_.at(column).yesNo) {
+        // A text, whichever type the server gives the flag (a bit, an integer), and no check box.
+        if (role == Qt::CheckStateRole)
+            return {};
+        if (role == Qt::DisplayRole) {
+            const QVariant flag = source_->data(sourceIndex, Qt::EditRole);
+            if (!flag.isValid() || flag.isNull())
+                return QString();
+            return flag.toBool() ? QStringLiteral("是") : QStringLiteral("否");
+        }
+    }
+    return source_->data(sourceIndex, role);
 }
 
 QVariant GridColumnModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -333,7 +333,7 @@ TEST_F(RegisterPageTest, ReloadListsManualRowsFirstAndKeepsThePosition)
     EXPECT_EQ(text("Edit4"), QStringLiteral("4"));
 }
 
-TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreen)
+TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreenAndTheModeReadsYesOrNo)
 {
     insert({{QStringLiteral("A"), QStringLiteral("1"), {}, {}, 1},
             {QStringLiteral("B"), QStringLiteral("2"), {}, {}, 0},
@@ -344,7 +344,8 @@ TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreen)
     const struct {
         const char* stationNo;
         bool green;
-    } cases[] = {{"A", false}, {"B", true}, {"C", true}};
+        QString mode;
+    } cases[] = {{"A", false, QStringLiteral("是")}, {"B", true, QStringLiteral("否")}, {"C", true, QString()}};
     for (const auto& c : cases) {
         int row = 0;
         while (ADOQuery2.valueAt(row, ADOQuery2.fieldIndex(QStringLiteral("stationNo"))).toString() !=
@@ -352,6 +353,7 @@ TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreen)
             ++row;
         const QVariant colour = columns->data(columns->index(row, 3), Qt::ForegroundRole);
         EXPECT_EQ(colour.isValid() && colour.value<QColor>() == green, c.green) << c.stationNo;
+        EXPECT_EQ(columns->data(columns->index(row, 5)).toString(), c.mode) << c.stationNo;
     }
 }
 

@@ -137,6 +137,38 @@ TEST(GridRowNumbers, ColumnWithoutFieldShowsPlainOneBasedPositions)
     EXPECT_EQ(grid.model()->index(0, 1).data().toString(), "stationNo-2");
 }
 
+TEST(GridFlagColumn, ShowsYesOrNoWhateverTypeTheFlagHasAndNothingWithoutOne)
+{
+    const struct {
+        const char* name;
+        QVariant flag;
+        QString shown;
+    } cases[] = {
+        {"a bit", true, QStringLiteral("是")},
+        {"a cleared bit", false, QStringLiteral("否")},
+        {"an integer", 1, QStringLiteral("是")},
+        {"a zero", 0, QStringLiteral("否")},
+        {"a text zero", QStringLiteral("0"), QStringLiteral("否")},
+        {"no value", QVariant(), QString()},
+    };
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels({QStringLiteral("autobit")});
+    for (const auto& c : cases) {
+        auto* item = new QStandardItem;
+        item->setData(c.flag, Qt::EditRole);
+        model.appendRow(item);
+    }
+    DBGridEh grid;
+    grid.setModel(&model);
+    grid.setColumns({{QStringLiteral("自动模式"), QStringLiteral("autobit"), 66, true, QString(), true}});
+    for (int row = 0; row < model.rowCount(); ++row) {
+        SCOPED_TRACE(cases[row].name);
+        const QModelIndex shown = grid.model()->index(row, 0);
+        EXPECT_EQ(shown.data().toString(), cases[row].shown);
+        EXPECT_FALSE(shown.data(Qt::CheckStateRole).isValid()) << "a flag column has no check box";
+    }
+}
+
 TEST_F(GridTest, FooterCountFollowsResetsInsertionsAndRemovals)
 {
     const int countColumn = 1;
