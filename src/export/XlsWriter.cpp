@@ -321,12 +321,13 @@ public:
         }
     }
 
-    // SST and EXTSST as they are stored at that position of the workbook stream. A string is
+    // Appends SST and EXTSST as they are stored at that position of the workbook stream. A string is
     // continued in a CONTINUE record when it does not fit; the continuation starts again
     // with the string's option byte.
-    QByteArray records(qsizetype streamPosition) const
+    void appendRecords(QByteArray& out, qsizetype streamPosition) const
     {
-        QByteArray out;
+        // streamPosition is where out ends in the workbook stream.
+        const qsizetype base = out.size();
         QByteArray body;
         std::uint16_t type = recSst;
         const auto finish = [&] {
@@ -351,7 +352,7 @@ public:
                 finish();
             if (i % perBucket == 0) {
                 const qsizetype inRecord = body.size() + 4;
-                buckets.u32(static_cast<std::uint32_t>(streamPosition + out.size() + inRecord));
+                buckets.u32(static_cast<std::uint32_t>(streamPosition + (out.size() - base) + inRecord));
                 buckets.u16(static_cast<std::uint16_t>(inRecord)).u16(0);
             }
             Bytes head;
@@ -378,10 +379,12 @@ public:
         }
         finish();
         putRecord(out, recExtSst, buckets);
-        return out;
     }
 
-    // About the size of records(): the characters, their headers and the record headers.
+    // Once every cell has its index, the index itself is no longer needed.
+    void dropIndex() { std::vector<std::uint32_t>().swap(slots_); }
+
+    // About the size of the records: the characters, their headers and the record headers.
     qsizetype recordsSize() const
     {
         return 2 * characters_.size() + 3 * count() + (2 * characters_.size() / maxRecordData + 2) * 8 + 1200;
@@ -701,7 +704,8 @@ QByteArray workbookStreamAfter(qsizetype room, const ExportTable& table)
         offsetFields.push_back(out.size() + 4);
         putRecord(out, recBoundSheet, boundSheet);
     }
-    out += strings.records(position());
+    strings.dropIndex();
+    strings.appendRecords(out, position());
     strings = SharedStrings();
     putRecord(out, recEof, QByteArray());
 
