@@ -216,6 +216,29 @@ TEST_F(WithdrawalTest, UnusablePageAddressIsAnErrorAfterTheReload)
     EXPECT_TRUE(openWindows().empty());
 }
 
+// A helper that cannot be started (missing beside the program) is an error like a page that
+// cannot be loaded: after the log line and the reload, with nothing left open.
+TEST_F(WithdrawalTest, AMissingHelperIsAnErrorAfterTheReload)
+{
+    Withdrawal command = withdrawal(server.url(QStringLiteral("/lumet.aspx")));
+    command.setPageMaker([this] {
+        auto* page = new HelperWithdrawalPage(folder.filePath(QStringLiteral("no-such-helper")));
+        pages.append(page);
+        return page;
+    });
+    try {
+        command.run();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("无法打开撤销信息窗口"))) << error.what();
+    }
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(log.lines().size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(openWindows().empty());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 // The program's own executable does without the browser engine; the helper has it.
 TEST(WithdrawalHelper, OnlyTheHelperLinksTheBrowserEngine)
 {
