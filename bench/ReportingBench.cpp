@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
+#include "data/PendingSendLog.h"
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
 #include "reporting/SendOperation.h"
@@ -121,5 +122,39 @@ void SendWithoutNetwork(benchmark::State& state)
         send.run();
 }
 BENCHMARK(SendWithoutNetwork)->Unit(benchmark::kMicrosecond);
+
+// The pending file of 10,000 send-log rows kept while the database could not take them, written
+// to the send log at a start: one transaction and one rewrite of the file.
+void DrainTenThousandPendingRows(benchmark::State& state)
+{
+    constexpr int rows = 10000;
+    QTemporaryDir dir;
+    Connection connection;
+    connection.setTarget({Connection::Provider::Sqlite, makeDatabase(dir, 10, 10, 0), {}});
+    DataSet scratch(connection);
+    const QString logFolder = dir.filePath(QStringLiteral("log"));
+    QList<PendingSendLog::Row> kept;
+    for (int i = 0; i < rows; ++i) {
+        const QString stationNo = QStringLiteral("0012%1").arg(i, 6, 10, QLatin1Char('0'));
+        kept << PendingSendLog::Row{{stationNo, QStringLiteral("001"), QStringLiteral("用户"), QStringLiteral("青山镇"),
+                                     QDateTime(QDate(2026, 12, 1), QTime(8, 0)), QStringLiteral("356"),
+                                     QStringLiteral("12"),
+                                     QStringLiteral(R"({"volume": 356,"stationNo": ")") + stationNo +
+                                         QStringLiteral(R"(","readTime": "2026-12-01 08:00:00"})"),
+                                     QStringLiteral(R"({"code":200,"msg":"上报成功"})")},
+                                    QDateTime(QDate(2026, 12, 1), QTime(8, 0, 5)),
+                                    QStringLiteral("id-%1").arg(i)};
+    }
+    int written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PendingSendLog pending(logFolder);
+        pending.add(kept);
+        state.ResumeTiming();
+        written = int(pending.writeTo(scratch, sqlite(), [](const QString&) {}).ids.size());
+    }
+    state.counters["rows"] = written;
+}
+BENCHMARK(DrainTenThousandPendingRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

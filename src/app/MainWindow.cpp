@@ -15,6 +15,7 @@
 #include "maintenance/DesktopShortcutCommand.h"
 #include "maintenance/OnlineUpdate.h"
 #include "platform/ScriptStart.h"
+#include "platform/Termination.h"
 #include "register/FieldCopy.h"
 #include "register/RegisterPage.h"
 #include "reporting/ScheduleTexts.h"
@@ -234,6 +235,15 @@ private:
 QString MainWindow::executableFolder() const
 {
     return QDir::toNativeSeparators(QFileInfo(executablePath_).absolutePath() + QLatin1Char('/'));
+}
+
+bool MainWindow::endWhenRequested()
+{
+    if (!platform::Termination::requested() || core_->uploadList().sending() || scheduleWatch_->running())
+        return false;
+    // A failed save is shown like any other; the program ends all the same.
+    tevrok::guarded([&] { log_->save(); });
+    return true;
 }
 
 void MainWindow::barAutomaticUpload()

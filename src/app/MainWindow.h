@@ -52,6 +52,10 @@ public:
     ActivityLog& activityLog() { return *log_; }
     // The installation's lock could not be had: the schedule makes no automatic upload.
     void barAutomaticUpload();
+    // The program was asked to end (SIGTERM, SIGINT; platform::Termination): true once no send
+    // is under way any more (the one in progress finishes and is recorded, nothing new starts),
+    // after the log has been saved. The window then ends without its question.
+    bool endWhenRequested();
     // LogFileName: the day's log file name.
     QString LogFileName() const;
 

@@ -3,11 +3,13 @@
 #include "app/MainWindow.h"
 #include "platform/ComApartment.h"
 #include "platform/CoreDumps.h"
+#include "platform/Termination.h"
 #include "widgets/Dialogs.h"
 #include "widgets/QtTranslation.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 
 namespace tevrok {
 
@@ -38,6 +40,8 @@ QString ProgramEntry::executableFolder()
 int ProgramEntry::run(int argc, char** argv)
 {
     platform::CoreDumps::disable();
+    // SIGTERM and SIGINT end the program only once the send under way is recorded.
+    platform::Termination::watch();
     QApplication app(argc, argv);
     // Before any dialog, the lock's message box included.
     QtTranslation::install(app);
@@ -50,6 +54,12 @@ int ProgramEntry::run(int argc, char** argv)
     if (lock->state() == platform::InstanceLock::State::Failed)
         Form1.barAutomaticUpload();
     Form1.show();
+    QTimer termination;
+    QObject::connect(&termination, &QTimer::timeout, [&Form1] {
+        if (Form1.endWhenRequested())
+            QApplication::exit(0);
+    });
+    termination.start(200);
     return QApplication::exec();
 }
 

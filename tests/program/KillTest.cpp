@@ -1,8 +1,8 @@
 // The running program killed with SIGKILL at the moments where a file or a row is half made:
 // in the middle of saving a large day's log, and between the platform's answer and the
 // send-log insert. What it leaves must be whole: the day's log is the file before the save or
-// the file after it, and every report the platform answered has its send-log row (or its row
-// kept for the next start), except at most the one whose insert the kill cut off.
+// the file after it, and every report the platform received has its send-log row, its row kept
+// for the next start or its journal entry, which the next start makes a row.
 //
 // Each test makes several runs at random moments; TEVROK_KILL_RUNS sets how many (for a longer
 // campaign outside the suite). Every run prints what it did and what was lost.
@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -156,82 +158,130 @@ TEST_F(ProgramKill, DuringASaveOfALargeDaysLogTheFileIsTheOldOrTheNewWholeFile)
 
 // The automatic upload of five readings, killed a random few milliseconds after the platform
 // answered a random one of them: between the answer and the insert, or just after it.
-TEST_F(ProgramKill, BetweenTheAnswerAndTheInsertAtMostTheLastAnsweredReportLacksItsRow)
+// The reports a run left journalled (the send journal beside the pending file), by their text.
+QStringList journalled(const QString& logFolder)
+{
+    QStringList result;
+    for (const QByteArray& line : contentOf(logFolder + QStringLiteral("/send_journal.txt")).split('\n'))
+        if (!line.trimmed().isEmpty())
+            result << QJsonDocument::fromJson(line).object().value(QStringLiteral("sendjson")).toString();
+    return result;
+}
+
+// The window's automatic upload and tevrok-upload, each killed with SIGKILL or asked to end with
+// SIGTERM (every other run) at a random moment from 0 to 20 ms after the answer to a random report. Every report
+// the platform received has its send-log row, its pending row or its journal entry; after the
+// next start every one has its row, none twice. SIGTERM ends the run without a further report
+// and leaves nothing to recover.
+TEST_F(ProgramKill, ReportsTheProgramWasKilledOrStoppedAroundAreNeverUnrecorded)
 {
     const int runs = runsOr(2);
     constexpr int customers = 5;
     const QString answer = QStringLiteral(R"({"code":200,"msg":"上报成功"})");
-    int cutOffRows = 0;
-    for (int run = 0; run < runs; ++run) {
-        SCOPED_TRACE(run);
-        ProgramInstallation installation;
-        installation.addAutomaticCustomers(customers, QDateTime::currentDateTime().addSecs(-3600));
+    for (const bool window : {false, true}) {
+        const char* const program = window ? "window" : "tevrok-upload";
+        int unrecorded = 0;
+        int unrecordedAfterStart = 0;
+        int recoveredRuns = 0;
+        for (int run = 0; run < runs; ++run) {
+            SCOPED_TRACE(run);
+            ProgramInstallation installation;
+            installation.addAutomaticCustomers(customers, QDateTime::currentDateTime().addSecs(-3600));
 
-        const int killAt = QRandomGenerator::global()->bounded(1, customers + 1);
-        const int delayUs = QRandomGenerator::global()->bounded(20000);
-        std::atomic<qint64> pid{0};
-        std::atomic<int> answered{0};
-        std::vector<std::thread> killers;
-        LoopbackServer platform;
-        platform.server().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
-            response.set_content(answer.toStdString(), "application/json");
-            if (++answered == killAt)
-                killers.emplace_back([&pid, delayUs] {
-                    std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-                    ::kill(static_cast<pid_t>(pid.load()), SIGKILL);
-                });
-        });
-        platform.start();
-        installation.setPlatform(QString::fromStdString(platform.url("/waterConservation/useWater/")),
-                                 QStringLiteral("key-1"));
-        installation.writeConfiguration(QTime::currentTime().addSecs(6));
-        {
-            ProgramProcess program(installation, display());
-            pid = program.pid();
-            ASSERT_TRUE(program.waitForExit(90s)) << "not killed: " << program.output().toStdString();
-        }
-        for (std::thread& killer : killers)
-            killer.join();
-        platform.stop();
+            // Each signal in every other run, so that the suite's two runs have one of each.
+            const int signal = run % 2 == 0 ? SIGKILL : SIGTERM;
+            const int killAt = QRandomGenerator::global()->bounded(1, customers + 1);
+            const int delayUs = QRandomGenerator::global()->bounded(20000);
+            std::atomic<qint64> pid{0};
+            std::atomic<int> answered{0};
+            std::vector<std::thread> killers;
+            LoopbackServer platform;
+            platform.server().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+                response.set_content(answer.toStdString(), "application/json");
+                if (++answered == killAt)
+                    killers.emplace_back([&pid, delayUs, signal] {
+                        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+                        ::kill(static_cast<pid_t>(pid.load()), signal);
+                    });
+            });
+            platform.start();
+            installation.setPlatform(QString::fromStdString(platform.url("/waterConservation/useWater/")),
+                                     QStringLiteral("key-1"));
+            if (window) {
+                installation.writeConfiguration(QTime::currentTime().addSecs(6));
+                ProgramProcess process(installation, display());
+                pid = process.pid();
+                ASSERT_TRUE(process.waitForExit(90s)) << "did not end: " << process.output().toStdString();
+            } else {
+                installation.writeConfiguration();
+                QProcess process;
+                process.setWorkingDirectory(installation.folder());
+                process.start(installation.executable(QStringLiteral("tevrok-upload")), {});
+                ASSERT_TRUE(process.waitForStarted());
+                pid = process.processId();
+                ASSERT_TRUE(process.waitForFinished(90000)) << "did not end";
+            }
+            for (std::thread& killer : killers)
+                killer.join();
+            platform.stop();
 
-        // Rows kept for later are written by the next start's initialisation, 3 s after it.
-        const PendingSendLog pending(installation.filePath(QStringLiteral("log")));
-        const qsizetype kept = pending.rows().size();
-        if (kept > 0) {
-            DayLog log(installation.folder());
-            ProgramProcess restart(installation, display());
-            EXPECT_TRUE(log.waitFor(QStringLiteral(" --- 补记发送记录"), 30s)) << log.dump().toStdString();
-            restart.waitUntilAge(6s);
-            restart.kill();
-            EXPECT_TRUE(pending.rows().isEmpty());
-        }
+            const QString logFolder = installation.filePath(QStringLiteral("log"));
+            QStringList posted;
+            for (const auto& request : platform.requests())
+                posted << QString::fromStdString(request.body);
+            const auto rows = [&] {
+                QStringList recorded;
+                for (const QStringList& row : installation.rows(QStringLiteral("select sendjson from qarvo_sendlog")))
+                    recorded << row[0];
+                return recorded;
+            };
+            QStringList held = rows();
+            const qsizetype inRows = held.size();
+            for (const PendingSendLog::Row& row : PendingSendLog(logFolder).rows())
+                held << row.values.sendJson;
+            const QStringList inJournal = journalled(logFolder);
+            held << inJournal;
+            int lost = 0;
+            for (const QString& body : posted)
+                lost += held.contains(body) ? 0 : 1;
+            unrecorded += lost;
+            EXPECT_EQ(lost, 0) << "a report the platform received has no row, pending row or journal entry";
+            EXPECT_EQ(posted.size(), killAt) << "a report went out after the signal";
+            if (signal == SIGTERM) {
+                EXPECT_EQ(inRows, posted.size()) << "asked to end, the program recorded what it sent";
+                EXPECT_TRUE(inJournal.isEmpty());
+            }
 
-        QStringList posted;
-        for (const auto& request : platform.requests())
-            posted << QString::fromStdString(request.body);
-        QStringList recorded;
-        for (const QStringList& row :
-             installation.rows(QStringLiteral("select sendjson, returnjson from qarvo_sendlog")))
-            recorded << row[0];
-        EXPECT_EQ(posted.size(), killAt) << "the kill came after another post";
-        QStringList missing;
-        for (const QString& body : posted)
-            if (!recorded.contains(body))
-                missing << body;
-        EXPECT_LE(missing.size(), 1) << missing.join(u'\n').toStdString();
-        if (missing.size() == 1) {
-            EXPECT_EQ(missing[0], posted.last()) << "a row is missing for a report before the last";
+            // The next start records what was kept and journalled, 3 s after it.
+            const bool toRecover = held.size() > inRows;
+            if (toRecover) {
+                ++recoveredRuns;
+                installation.writeConfiguration();
+                DayLog log(installation.folder());
+                ProgramProcess restart(installation, display());
+                EXPECT_TRUE(log.waitFor(QStringLiteral(" --- 补记发送记录"), 30s)) << log.dump().toStdString();
+                restart.waitUntilAge(6s);
+                restart.kill();
+            }
+            const QStringList recorded = rows();
+            int lostAfterStart = 0;
+            for (const QString& body : posted)
+                lostAfterStart += recorded.contains(body) ? 0 : 1;
+            unrecordedAfterStart += lostAfterStart;
+            EXPECT_EQ(lostAfterStart, 0);
+            for (const QString& body : recorded)
+                EXPECT_TRUE(posted.contains(body)) << "a row for a report never posted: " << body.toStdString();
+            std::cout << "[ kill after answer ] " << program << " run " << run + 1 << ": "
+                      << (signal == SIGKILL ? "SIGKILL" : "SIGTERM") << " " << delayUs << " us after answer " << killAt
+                      << " of " << customers << ": received " << posted.size() << ", rows " << inRows
+                      << ", pending+journal " << held.size() - inRows << " (journal " << inJournal.size()
+                      << "), unrecorded " << lost << "; after the next start rows " << recorded.size() << std::endl;
         }
-        for (const QString& body : recorded)
-            EXPECT_TRUE(posted.contains(body)) << "a row for a report never posted: " << body.toStdString();
-        EXPECT_EQ(QSet<QString>(recorded.begin(), recorded.end()).size(), recorded.size()) << "a row written twice";
-        cutOffRows += static_cast<int>(missing.size());
-        std::cout << "[ kill after answer ] run " << run + 1 << ": killed " << delayUs << " us after answer " << killAt
-                  << " of " << customers << ", posted " << posted.size() << ", rows " << recorded.size()
-                  << " (kept then written: " << kept << "), rows lost " << missing.size() << std::endl;
+        std::cout << "[ kill after answer ] " << program << ": " << runs << " runs, " << unrecorded
+                  << " received reports without row, pending row or journal entry; " << recoveredRuns
+                  << " runs recovered at the next start, " << unrecordedAfterStart << " without a row after it"
+                  << std::endl;
     }
-    std::cout << "[ kill after answer ] " << runs << " runs, " << cutOffRows
-              << " rows cut off (each the last answered report of its run)" << std::endl;
 }
 
 // The export writes through a copy that replaces the chosen file only when complete. A child
