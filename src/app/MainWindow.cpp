@@ -4,12 +4,12 @@
 
 #include "access/LoginDialog.h"
 #include "access/SettingsPage.h"
+#include "app/WindowSchedule.h"
 #include "config/Configuration.h"
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
 #include "core/ProgramCore.h"
 #include "core/ScheduleWatch.h"
-#include "core/ScheduleWindow.h"
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
 #include "maintenance/DesktopShortcutCommand.h"
@@ -135,9 +135,12 @@ MainWindow::MainWindow(const QString& executablePath, QWidget* parent)
     ui->Memo1->setUndoRedoEnabled(false);
     log_ = std::make_unique<ActivityLog>(ui->Memo1, Timer4, Timer5);
     core_ = std::make_unique<ProgramCore>(*log_);
-    scheduleWindow_ = std::make_unique<ScheduleAdapter>(*this);
+    scheduleWindow_ = std::make_unique<WindowSchedule>(
+        WindowSchedule::Window{*Timer1, *Timer3, *ui->PageControl1, formats_,
+                               [this](int index, const QString& text) { setStatusPanel(index, text); }});
     scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, core_->uploadList(), *log_);
     buildPages();
+    scheduleWindow_->attachPages(*uploadPage_, *sendLogPage_, *settingsPage_);
 
     connectGuarded(ui->Memo1, &QPlainTextEdit::textChanged, &MainWindow::logViewChanged);
     connectGuarded(&core_->connection(), &Connection::afterDisconnect, &MainWindow::connectionClosed);
@@ -193,44 +196,6 @@ void MainWindow::buildCopyMenus()
                            {{{"N32", "台账号"}, {"N33", "平台编号"}, {"N34", "用户名"}, {"N35", "地址"}}},
                            core_->sendLogQuery(), this);
 }
-
-// What the schedule needs of the window. Its steps for the automatic upload (the page, the
-// mode, the selection) run while no send sequence holds the list's commands back; from the
-// first send to the last the upload holds them back like a continuous send.
-class MainWindow::ScheduleAdapter : public ScheduleWindow {
-public:
-    explicit ScheduleAdapter(MainWindow& window) : w_(window) {}
-
-    bool scheduleOn() const override { return w_.settingsPage_->dailyUploadSwitch()->isChecked(); }
-    QTime configuredTime() const override { return w_.settingsPage_->dailyUploadTime()->time(); }
-    std::string longTimeFormat() const override { return w_.formats_.longTime; }
-
-    bool timer1Enabled() const override { return w_.Timer1->isActive(); }
-    void startTimer1() override { w_.Timer1->start(); }
-    bool timer3Enabled() const override { return w_.Timer3->isActive(); }
-    void startTimer3() override { w_.Timer3->start(); }
-    void stopTimer3() override { w_.Timer3->stop(); }
-
-    void resetDatePickers(const PickerDates& dates) override
-    {
-        w_.uploadPage_->resetDates(dates.start, dates.end, dates.earliest, dates.latest);
-        w_.sendLogPage_->setDateRange(dates.sendLogDay, dates.sendLogDay);
-    }
-    // Showing page 0 when another page was showing runs its selection through pageChanged.
-    void showUploadPage() override { w_.ui->PageControl1->setCurrentIndex(0); }
-    void selectCandidates(QDate start) override
-    {
-        showUploadPage();
-        w_.uploadPage_->selectCandidates(start);
-    }
-
-    void setStatusPanel(int index, const QString& text) override { w_.setStatusPanel(index, text); }
-    bool sendSequenceRunning() const override { return w_.uploadPage_->busy(); }
-    void holdListCommands(bool hold) override { w_.uploadPage_->holdListCommands(hold); }
-
-private:
-    MainWindow& w_;
-};
 
 QString MainWindow::executableFolder() const
 {

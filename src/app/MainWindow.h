@@ -29,6 +29,7 @@ class RegisterPage;
 class SendLogPage;
 class SettingsPage;
 class UploadPage;
+class WindowSchedule;
 
 // TForm1, module Unit1: the main window. It holds the toolbar, the menu, the four pages, the
 // log panel, the status bar and the timers; what they do is the program core's and the pages'.
@@ -126,8 +127,7 @@ private:
     void buildPages();
     void buildCopyMenus();
     // The schedule's view of this window, and the logic of Timer2 and Timer3.
-    class ScheduleAdapter;
-    std::unique_ptr<ScheduleAdapter> scheduleWindow_;
+    std::unique_ptr<WindowSchedule> scheduleWindow_;
     std::unique_ptr<ScheduleWatch> scheduleWatch_;
     void reportScheduleState();
 

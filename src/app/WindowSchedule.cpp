@@ -1,0 +1,96 @@
+#include "app/WindowSchedule.h"
+
+#include "access/SettingsPage.h"
+#include "reporting/UploadPage.h"
+#include "sendlog/SendLogPage.h"
+
+#include <QCheckBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTimer>
+
+namespace tevrok {
+
+WindowSchedule::WindowSchedule(Window window) : w_(std::move(window)) {}
+
+void WindowSchedule::attachPages(UploadPage& upload, SendLogPage& sendLog, SettingsPage& settings)
+{
+    upload_ = &upload;
+    sendLog_ = &sendLog;
+    settings_ = &settings;
+}
+
+bool WindowSchedule::scheduleOn() const
+{
+    return settings_->dailyUploadSwitch()->isChecked();
+}
+
+QTime WindowSchedule::configuredTime() const
+{
+    return settings_->dailyUploadTime()->time();
+}
+
+std::string WindowSchedule::longTimeFormat() const
+{
+    return w_.formats.longTime;
+}
+
+bool WindowSchedule::timer1Enabled() const
+{
+    return w_.initialisation.isActive();
+}
+
+void WindowSchedule::startTimer1()
+{
+    w_.initialisation.start();
+}
+
+bool WindowSchedule::timer3Enabled() const
+{
+    return w_.trigger.isActive();
+}
+
+void WindowSchedule::startTimer3()
+{
+    w_.trigger.start();
+}
+
+void WindowSchedule::stopTimer3()
+{
+    w_.trigger.stop();
+}
+
+void WindowSchedule::resetDatePickers(const PickerDates& dates)
+{
+    upload_->resetDates(dates.start, dates.end, dates.earliest, dates.latest);
+    sendLog_->setDateRange(dates.sendLogDay, dates.sendLogDay);
+}
+
+void WindowSchedule::showUploadPage()
+{
+    // Showing page 0 when another page was showing runs its selection through the page change.
+    w_.pages.setCurrentIndex(0);
+}
+
+void WindowSchedule::selectCandidates(QDate start)
+{
+    showUploadPage();
+    upload_->selectCandidates(start);
+}
+
+void WindowSchedule::setStatusPanel(int index, const QString& text)
+{
+    w_.setStatusPanel(index, text);
+}
+
+bool WindowSchedule::sendSequenceRunning() const
+{
+    return upload_->busy();
+}
+
+void WindowSchedule::holdListCommands(bool hold)
+{
+    upload_->holdListCommands(hold);
+}
+
+} // namespace tevrok
