@@ -5,7 +5,8 @@
 // for the next start or its journal entry, which the next start makes a row.
 //
 // Each test makes several runs at random moments; TEVROK_KILL_RUNS sets how many (for a longer
-// campaign outside the suite). Every run prints what it did and what was lost.
+// campaign outside the suite), TEVROK_KILL_PROGRAM which program the report test kills. Every
+// run prints what it did and what was lost.
 #include "DayLog.h"
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
@@ -178,8 +179,12 @@ TEST_F(ProgramKill, ReportsTheProgramWasKilledOrStoppedAroundAreNeverUnrecorded)
     const int runs = runsOr(2);
     constexpr int customers = 5;
     const QString answer = QStringLiteral(R"({"code":200,"msg":"上报成功"})");
+    // TEVROK_KILL_PROGRAM (tevrok-upload or window) limits a campaign to one of them.
+    const QString only = qEnvironmentVariable("TEVROK_KILL_PROGRAM");
     for (const bool window : {false, true}) {
         const char* const program = window ? "window" : "tevrok-upload";
+        if (!only.isEmpty() && only != QLatin1String(program))
+            continue;
         int unrecorded = 0;
         int unrecordedAfterStart = 0;
         int recoveredRuns = 0;
