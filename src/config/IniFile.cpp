@@ -271,7 +271,15 @@ std::optional<QByteArray> ownBytes(const QString& path)
             platform::OwnFile::below(path.toStdString(), 1).read(IniFile::maxFileBytes);
         if (!bytes)
             return std::nullopt;
-        return QByteArray(bytes->data(), qsizetype(bytes->size()));
+        QByteArray content(bytes->data(), qsizetype(bytes->size()));
+        // UTF-16 is read only little-endian with its mark FF FE, as Windows writes it; in any
+        // other form (big-endian, no mark) every key would seem missing and its default be
+        // taken silently, sqlserver for the provider among them.
+        if (!content.startsWith("\xFF\xFE") && (content.startsWith("\xFE\xFF") || content.contains('\0')))
+            throw platform::OwnFile::Failure(
+                "it is UTF-16 text without the byte-order mark FF FE (big-endian, or no mark), which is not read; "
+                "save it as ANSI or as UTF-16 LE with its mark");
+        return content;
     } catch (const platform::OwnFile::Failure& failure) {
         throw std::runtime_error(QStringLiteral("Cannot read %1: %2")
                                      .arg(QDir::toNativeSeparators(path), QString::fromUtf8(failure.what()))
@@ -357,11 +365,14 @@ IniFile::IniFile(QString path, std::string charset) : path_(std::move(path)), ch
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
 #ifdef _WIN32
-    // On Windows the system's profile functions keep the file, as they do for the billing system.
-    if (charset_.empty())
+    // On Windows the system's profile functions keep the file, as they do for the billing system;
+    // they too would read a file in an encoding they do not know as one without the key.
+    if (charset_.empty()) {
+        ownBytes(path_);
         return QString::fromStdString(
             platform::ProfileFile(QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath()).toStdString())
                 .readString(section.toStdString(), key.toStdString(), defaultValue.toStdString()));
+    }
 #endif
     const std::optional<QByteArray> bytes = ownBytes(path_);
     if (!bytes)

@@ -280,6 +280,44 @@ TEST_F(IniFileTest, Utf16FileIsReadAndWrittenAsUtf16)
     EXPECT_EQ(readBytes(), "\xFF\xFE" + utf16(QStringLiteral("[option]\r\nmy=服务器\r\nuser=管理员\r\n")));
 }
 
+// Read as if it had no keys, a UTF-16 file in a form the profile functions cannot read would
+// give every default silently (the provider sqlserver among them): an error naming the file.
+TEST_F(IniFileTest, Utf16WithoutItsMarkOrBigEndianIsAnErrorNamingTheFile)
+{
+    const auto utf16 = [](const QString& text, bool bigEndian) {
+        QByteArray bytes;
+        for (const QChar c : text) {
+            const char low = char(c.unicode() & 0xFF);
+            const char high = char(c.unicode() >> 8);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        }
+        return bytes;
+    };
+    const QString text = QStringLiteral("[tevrok]\r\nprovider=sqlite\r\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"big-endian with its mark", "\xFE\xFF" + utf16(text, true)},
+        {"big-endian without a mark", utf16(text, true)},
+        {"little-endian without a mark", utf16(text, false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(c.bytes);
+        try {
+            IniFile(path()).readString("tevrok", "provider", "sqlserver");
+            ADD_FAILURE() << "read without an error";
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("Cannot read " + QDir::toNativeSeparators(path()).toStdString() + ": ", 0), 0u)
+                << message;
+            EXPECT_NE(message.find("UTF-16"), std::string::npos) << message;
+        }
+    }
+}
+
 TEST_F(IniFileTest, FailedWriteNamesTheFile)
 {
     writeBytes("not a folder", "plain");
