@@ -231,6 +231,9 @@ void RegisterPage::lookUpCustomer()
     } else {
         ui->Edit5->clear();
         ui->Edit6->clear();
+        // Emptied fields alone look like a customer without name and address.
+        Dialogs::current().information(this, QStringLiteral("提示"),
+                                       QStringLiteral("没有台账号为“%1”的用户！").arg(ui->Edit4->text()));
     }
 }
 

@@ -134,10 +134,19 @@ bool UploadPage::busy() const
 
 void UploadPage::select()
 {
+    if (!selectList())
+        return;
+    // A reversed window selects nothing; the operator is told why the list is empty.
+    if (ui_->RadioButton1->isChecked() && ui_->DateTimePicker1->date() > ui_->DateTimePicker2->date())
+        Dialogs::current().information(window(), QStringLiteral("提示"), QStringLiteral("开始日期晚于结束日期！"));
+}
+
+bool UploadPage::selectList()
+{
     // A send sequence reports the list as it stands; Button3 is disabled meanwhile, but the
     // automatic upload and the page change click it from code.
     if (sending())
-        return;
+        return false;
     const UploadList::Mode mode =
         ui_->RadioButton1->isChecked() ? UploadList::Mode::Automatic : UploadList::Mode::Manual;
     // A connection that cannot be opened leaves the list and both buttons as they were.
@@ -147,6 +156,7 @@ void UploadPage::select()
         ui_->Button2->setEnabled(*rows);
     }
     DBGridEh1->refreshRowColours();
+    return true;
 }
 
 void UploadPage::modeChanged()
@@ -236,9 +246,10 @@ void UploadPage::selectCandidates(QDate start)
     ui_->DateTimePicker1->setDate(start);
     if (!ui_->RadioButton1->isChecked()) {
         ui_->RadioButton1->setChecked(true);
-        modeChanged();
+        ui_->GroupBox3->setEnabled(true);
     }
-    select();
+    // No box that would hold the upload up until somebody answers it.
+    selectList();
 }
 
 void UploadPage::resetDates(QDate start, QDate end, QDate earliest, QDate latest)

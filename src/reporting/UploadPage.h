@@ -43,7 +43,8 @@ public:
     explicit UploadPage(Context context, QWidget* parent = nullptr);
     ~UploadPage() override;
 
-    // Button3 "组织数据": the list in the selected mode and date window.
+    // Button3 "组织数据": the list in the selected mode and date window; a start after the end
+    // is said.
     void select();
     // RadioButton1 "自动" / RadioButton2 "手动": the date window is for the automatic mode only.
     void modeChanged();
@@ -83,6 +84,8 @@ private:
     template <class Sender, class Signal>
     void connectGuarded(Sender* sender, Signal signal, void (UploadPage::*handler)());
     bool sending() const;
+    // The selection without a word; false when a send sequence keeps the list as it stands.
+    bool selectList();
 
     Context c_;
     std::unique_ptr<Ui::UploadPage> ui_;

@@ -7,6 +7,7 @@
 #include "data/DataSetModel.h"
 #include "export/GridExport.h"
 #include "widgets/DBGridEh.h"
+#include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
 
 #include <QAction>
@@ -45,6 +46,8 @@ SendLogPage::SendLogPage(Context context, QWidget* parent)
     connect(ui->Button12, &QPushButton::clicked, this, [this] { guarded([&] { showAll(); }); });
     connect(ui->Button13, &QPushButton::clicked, this, [this] { guarded([&] { exportList(); }); });
     connect(N12, &QAction::triggered, this, [this] { guarded([&] { showSendsOfCurrentStation(); }); });
+    // Enter in the filter runs the query, as "刷新显示" does.
+    connect(ui->Edit7, &QLineEdit::returnPressed, ui->Button6, &QPushButton::click);
 }
 
 SendLogPage::~SendLogPage() = default;
@@ -139,6 +142,9 @@ void SendLogPage::refresh()
     list.open();
     if (remembered > 0 && list.recordCount() >= remembered)
         list.moveTo(remembered);
+    // A reversed range finds nothing; the operator is told why the list is empty.
+    if (conditions.byDate && conditions.firstDay > conditions.lastDay)
+        Dialogs::current().information(window(), QStringLiteral("提示"), QStringLiteral("开始日期晚于结束日期！"));
 }
 
 void SendLogPage::showAll()

@@ -33,6 +33,10 @@ public:
     {
         message(parent, caption, text, Icon::Information, Buttons::Ok);
     }
+    void warning(QWidget* parent, const QString& caption, const QString& text)
+    {
+        message(parent, caption, text, Icon::Warning, Buttons::Ok);
+    }
     bool ask(QWidget* parent, const QString& caption, const QString& text)
     {
         return message(parent, caption, text, Icon::Question, Buttons::OkCancel) == Answer::Ok;

@@ -171,6 +171,47 @@ TEST_F(UploadPage, ManualModeListsManualRowsByPlatformNumberAndGreysOutTheDates)
     EXPECT_FALSE(child<QPushButton>(window, "Button2")->isEnabled());
 }
 
+TEST_F(UploadPage, AStartAfterTheEndIsSaidWhenTheOperatorSelectsButNotDuringTheAutomaticUpload)
+{
+    run({"insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('A1', '001', '甲', '一路', 1)",
+         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('M1', '002', '乙', '二路', 0)",
+         "insert into sf_yhsf values ('001', 10, 1, '2023-12-15 10:00:00', 5)"});
+    UploadWindow window(installation.executable());
+    auto shown = [&] {
+        QStringList texts;
+        for (const auto& box : dialogs.shown)
+            texts << box.caption + QLatin1Char('/') + box.text;
+        dialogs.shown.clear();
+        return texts;
+    };
+    shown();
+    child<QDateEdit>(window, "DateTimePicker1")->setDate(QDate(2023, 12, 16));
+    child<QDateEdit>(window, "DateTimePicker2")->setDate(QDate(2023, 12, 15));
+    child<QPushButton>(window, "Button3")->click();
+    EXPECT_EQ(shown(), QStringList{"提示/开始日期晚于结束日期！"});
+    EXPECT_TRUE(listed(window, QStringLiteral("stationNo")).isEmpty());
+    EXPECT_FALSE(child<QPushButton>(window, "Button2")->isEnabled());
+
+    // The manual list has no date window.
+    child<QRadioButton>(window, "RadioButton2")->click();
+    EXPECT_EQ(listed(window, QStringLiteral("stationNo")), QStringList{"M1"});
+    EXPECT_TRUE(shown().isEmpty());
+
+    // The automatic upload's own selection never waits for an answer.
+    child<QDateEdit>(window, "DateTimePicker2")->setDate(QDate(2023, 12, 10));
+    window.uploadPage().selectCandidates(QDate(2023, 12, 14));
+    EXPECT_TRUE(child<QRadioButton>(window, "RadioButton1")->isChecked());
+    EXPECT_TRUE(child<QGroupBox>(window, "GroupBox3")->isEnabled());
+    EXPECT_TRUE(shown().isEmpty());
+
+    // Start and end on the same day is a window of one day.
+    child<QDateEdit>(window, "DateTimePicker1")->setDate(QDate(2023, 12, 15));
+    child<QDateEdit>(window, "DateTimePicker2")->setDate(QDate(2023, 12, 15));
+    child<QPushButton>(window, "Button3")->click();
+    EXPECT_EQ(listed(window, QStringLiteral("stationNo")), QStringList{"A1"});
+    EXPECT_TRUE(shown().isEmpty());
+}
+
 TEST_F(UploadPage, AFailingStatementIsSwallowedWithTheListClosed)
 {
     tenManualRows();

@@ -362,12 +362,23 @@ TEST_F(RegisterPageTest, LookupFillsNameAndAddressFromBilling)
     edit("Edit4")->setText(QStringLiteral("345"));
     registerPage->lookUpCustomer();
     EXPECT_EQ(panel(), QStringLiteral("0012345|345|王五|幸福路1号|ticked"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 
+    // Not found: emptied, manual, and said.
     edit("Edit4")->setText(QStringLiteral("34"));
     edit("Edit5")->setText(QStringLiteral("typed"));
     get<QCheckBox>("CheckBox2")->setChecked(true);
     registerPage->lookUpCustomer();
     EXPECT_EQ(panel(), QStringLiteral("001234|34|||unticked"));
+    EXPECT_EQ(shownTexts(), QStringList{"提示/没有台账号为“34”的用户！"});
+
+    // An empty ledger number looks nothing up.
+    dialogs.shown.clear();
+    edit("Edit4")->clear();
+    edit("Edit5")->setText(QStringLiteral("typed"));
+    registerPage->lookUpCustomer();
+    EXPECT_EQ(text("Edit5"), QStringLiteral("typed"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(RegisterPageTest, SavingANewNumberInsertsLogsTheLineAndShowsTheReloadedRow)

@@ -4,6 +4,7 @@
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
 #include "data/SqlDialect.h"
+#include "fixtures/ScriptedDialogs.h"
 #include "log/ActivityLog.h"
 #include "widgets/DBGridEh.h"
 
@@ -140,7 +141,16 @@ protected:
         get<QDateEdit>("DateTimePicker5")->setDate(last);
     }
 
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (const auto& box : dialogs.shown)
+            texts << box.caption + QLatin1Char('/') + box.text;
+        return texts;
+    }
+
     QTemporaryDir folder;
+    testing::ScriptedDialogs dialogs;
     Connection connection;
     DataSet ADOQuery3{connection};
     QPlainTextEdit memo;
@@ -194,19 +204,49 @@ TEST_F(SendLogPageTest, DateRangeIncludesItsWholeLastDay)
         QDate last;
         QString stationNo;
         QStringList expected;
+        QStringList said;
     } cases[] = {
-        {QDate(2024, 3, 1), QDate(2024, 3, 1), {}, {"late", "noon", "midnight"}},
-        {QDate(2024, 2, 29), QDate(2024, 3, 1), {}, {"late", "noon", "midnight", "early"}},
-        {QDate(2024, 3, 1), QDate(2024, 3, 1), QStringLiteral("noon"), {"noon"}},
-        // Reversed: empty, and nothing is reported.
-        {QDate(2024, 3, 2), QDate(2024, 3, 1), {}, {}},
+        {QDate(2024, 3, 1), QDate(2024, 3, 1), {}, {"late", "noon", "midnight"}, {}},
+        {QDate(2024, 2, 29), QDate(2024, 3, 1), {}, {"late", "noon", "midnight", "early"}, {}},
+        {QDate(2024, 3, 1), QDate(2024, 3, 1), QStringLiteral("noon"), {"noon"}, {}},
+        // Reversed: empty, and the operator is told why.
+        {QDate(2024, 3, 2), QDate(2024, 3, 1), {}, {}, {"提示/开始日期晚于结束日期！"}},
+        {QDate(2024, 3, 2), QDate(2024, 3, 1), QStringLiteral("noon"), {}, {"提示/开始日期晚于结束日期！"}},
     };
     for (const Case& c : cases) {
         selectDates(c.first, c.last);
         get("Edit7")->setText(c.stationNo);
+        dialogs.shown.clear();
         sendLogPage->refresh();
         EXPECT_EQ(listed("stationNo"), c.expected) << c.first.toString().toStdString();
+        EXPECT_EQ(shownTexts(), c.said) << c.first.toString().toStdString();
     }
+    // Without the date condition the pickers' order does not matter.
+    get<QRadioButton>("RadioButton3")->click();
+    get("Edit7")->clear();
+    dialogs.shown.clear();
+    sendLogPage->refresh();
+    EXPECT_EQ(listed("stationNo").size(), 5);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(SendLogPageTest, EnterInTheFilterRunsTheQuery)
+{
+    insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1, 2));
+    // As the window connects "刷新显示".
+    QObject::connect(get<QPushButton>("Button6"), &QPushButton::clicked, sendLogPage.get(),
+                     [this] { sendLogPage->refresh(); });
+    sendLogPage->show();
+    QApplication::setActiveWindow(sendLogPage.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sendLogPage.get()));
+    get("Edit7")->setFocus();
+    QTest::keyClicks(get("Edit7"), QStringLiteral("B"));
+    EXPECT_FALSE(ADOQuery3.isOpen()) << "typing alone runs nothing";
+    QTest::keyClick(get("Edit7"), Qt::Key_Return);
+    EXPECT_EQ(listed("stationNo"), QStringList({"B", "B"}));
+    QTest::keyClick(get("Edit7"), Qt::Key_Backspace);
+    QTest::keyClick(get("Edit7"), Qt::Key_Enter);
+    EXPECT_EQ(ADOQuery3.recordCount(), 5);
 }
 
 TEST_F(SendLogPageTest, ConditionsWaitForTheReload)
