@@ -54,7 +54,7 @@ protected:
         return values;
     }
 
-    const SqliteDialect dialect;
+    const SqliteDialect dialect{};
     DatabaseFile file;
     Connection connection;
     DataSet rows{connection};
@@ -272,7 +272,7 @@ TEST_F(SqliteTables, LoginFindsOnlySuperAccountsByTheExactPassword)
 
 TEST(SqlServerDialect, WritesTheStatementsTheUsersServersKnow)
 {
-    const SqlServerDialect dialect;
+    const SqlServerDialect dialect{};
     EXPECT_EQ(dialect.createRegisterTable(), "CREATE TABLE [dbo].[qarvo_yhinfo] (\n"
                                              "\t[stationNo] [varchar] (50) NULL,\n"
                                              "\t[tzh] [varchar] (20) NULL,\n"

@@ -248,7 +248,9 @@ TEST_F(PlatformTransportTest, FiveRedirectsAreFollowedASixthIsTheAnswer)
 TEST_F(PlatformTransportTest, AnAnswerWhoseBodyCannotBeReadIsStillAnExchange)
 {
     server.server().Post("/broken-gzip", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("\x1f\x8b\x08\x00not gzip at all", "application/octet-stream");
+        // A gzip header, NUL byte included, then no deflate stream.
+        const std::string body("\x1f\x8b\x08\x00not gzip at all", 19);
+        response.set_content(body, "application/octet-stream");
         response.set_header("Content-Encoding", "gzip");
     });
     server.server().Post("/unknown-encoding", [](const httplib::Request&, httplib::Response& response) {
