@@ -110,6 +110,7 @@ double timed(const std::vector<std::string>& arguments)
         dup2(sink, 1);
         dup2(sink, 2);
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
@@ -178,7 +179,8 @@ Parts exportParts(const DBGridEh& grid, ExportFormat::Type type, const QString& 
 
 } // namespace
 
-int main(int argc, char* argv[])
+// An exception ends the run, its text printed by the runtime's terminate.
+int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
 {
     unsetenv("TZ");
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -30,7 +30,7 @@ const SqlDialect& sqlite()
 // spread over the last 30 days, and a send log of `sendLogRows` rows.
 QString makeDatabase(const QTemporaryDir& dir, int customers, int readings, int sendLogRows)
 {
-    const QString path = dir.filePath(QStringLiteral("billing.db"));
+    QString path = dir.filePath(QStringLiteral("billing.db"));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
         db.setDatabaseName(path);

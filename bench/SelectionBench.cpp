@@ -155,7 +155,8 @@ double median(std::vector<double> values)
 
 } // namespace
 
-int main(int argc, char* argv[])
+// An exception ends the run, its text printed by the runtime's terminate.
+int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
 {
     QCoreApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;

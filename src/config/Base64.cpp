@@ -31,7 +31,8 @@ int sextetOf(QChar c)
 QByteArray bytesOf(const std::basic_string<unsigned char>& sextets)
 {
     QByteArray bytes;
-    bytes.reserve(qsizetype(sextets.size() / 4 * 3 + 3));
+    const auto groups = static_cast<qsizetype>(sextets.size() / 4);
+    bytes.reserve(groups * 3 + 3);
     size_t i = 0;
     for (; i + 4 <= sextets.size(); i += 4) {
         const unsigned group = sextets[i] << 18 | sextets[i + 1] << 12 | sextets[i + 2] << 6 | sextets[i + 3];
@@ -107,7 +108,7 @@ QString Base64::decodeStrict(const QString& text)
         fail("too much padding \"=\"");
     const QByteArray bytes = bytesOf(sextets);
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8.decode(bytes);
+    QString decoded = utf8.decode(bytes);
     if (utf8.hasError())
         throw std::runtime_error("The decoded Base64 bytes are not UTF-8 text");
     return decoded;

@@ -26,7 +26,7 @@ ConnectionSettings Configuration::readConnection(const IniFile& ini)
 ConnectionSettings Configuration::read(IniFile& ini, const std::function<void(bool)>& setSwitch,
                                        const std::function<void(QTime)>& setTime)
 {
-    const ConnectionSettings settings = readConnection(ini);
+    ConnectionSettings settings = readConnection(ini);
 
     const bool uploadOn = ini.readInteger(section, QStringLiteral("dsopen"), 0) != 0;
     setSwitch(uploadOn);

@@ -19,7 +19,7 @@ namespace {
 // The server's own words where it gave some, otherwise the driver's.
 QString messageOf(const QSqlError& error)
 {
-    const QString database = error.databaseText().trimmed();
+    QString database = error.databaseText().trimmed();
     if (!database.isEmpty())
         return database;
     return error.text().trimmed();

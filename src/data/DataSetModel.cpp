@@ -56,7 +56,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const QVariant value = dataSet_.valueAt(index.row(), index.column());
+    QVariant value = dataSet_.valueAt(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
         return displayText(value);

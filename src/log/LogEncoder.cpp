@@ -75,8 +75,7 @@ void LogEncoder::encode(QStringView text, std::string& out)
             // Outside the Basic Multilingual Plane: rare in a log, converted each time. Its bytes
             // (four at most) fit in the room of its two units.
             const std::string bytes = convert(QStringView(c, 2));
-            std::memcpy(at, bytes.data(), std::min<std::size_t>(bytes.size(), 8));
-            at += std::min<std::size_t>(bytes.size(), 8);
+            at = std::copy_n(bytes.data(), std::min<std::size_t>(bytes.size(), 8), at);
             c += 2;
         } else {
             appendCharacter(unit, at);

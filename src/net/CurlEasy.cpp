@@ -17,7 +17,8 @@ bool CurlEasy::append(HeaderList& list, const char* header)
     curl_slist* extended = curl_slist_append(list.get(), header);
     if (!extended)
         return false;
-    list.release();
+    // The appended list starts with the old head, or is the first entry: one owner for it.
+    static_cast<void>(list.release());
     list.reset(extended);
     return true;
 }

@@ -8,7 +8,8 @@ namespace tevrok::platform {
 class ComApartment {
 public:
     ComApartment();
-    ~ComApartment();
+    // Windows uninitialises COM here; the POSIX half's does nothing.
+    ~ComApartment(); // NOLINT(performance-trivially-destructible)
     ComApartment(const ComApartment&) = delete;
     ComApartment& operator=(const ComApartment&) = delete;
 
@@ -18,7 +19,7 @@ public:
 
 private:
     bool initialised_ = false;
-    bool mustUninitialise_ = false;
+    [[maybe_unused]] bool mustUninitialise_ = false; // Windows only
 };
 
 } // namespace tevrok::platform

@@ -42,7 +42,7 @@ public:
 private:
     State state_ = State::Failed;
     long long handle_ = -1;
-    bool lockFile_ = false; // Windows: handle_ is the lock file, not the fallback's mutex
+    [[maybe_unused]] bool lockFile_ = false; // Windows: handle_ is the lock file, not the fallback's mutex
     std::string path_;
     std::string reason_;
 };

@@ -354,7 +354,8 @@ void DBGridEh::updateGeometries()
 
     fitScrollRanges();
     layingOut_ = false;
-    QAbstractItemView::updateGeometries();
+    // Past QTableView's pass on purpose (see above): only the base view's own part.
+    QAbstractItemView::updateGeometries(); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void DBGridEh::fitScrollRanges()

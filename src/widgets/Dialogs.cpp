@@ -57,8 +57,8 @@ QString MessageBoxDialogs::saveFileName(QWidget* parent, const SaveFileRequest& 
 {
     QString chosen = request.selectedFilter;
     // The program asks about overwriting itself, with its own text.
-    const QString path = QFileDialog::getSaveFileName(parent, request.caption, request.folder, request.filter, &chosen,
-                                                      QFileDialog::DontConfirmOverwrite);
+    QString path = QFileDialog::getSaveFileName(parent, request.caption, request.folder, request.filter, &chosen,
+                                                QFileDialog::DontConfirmOverwrite);
     if (selectedFilter)
         *selectedFilter = chosen;
     return path;

@@ -57,7 +57,7 @@ public:
         posted << report.value(QStringLiteral("stationNo")).toString();
         heldBackDuringSend << !child<QPushButton>(*this, "Button3")->isEnabled();
         if (duringPost)
-            duringPost(posted.size());
+            duringPost(static_cast<int>(posted.size()));
         if (failures > 0) {
             --failures;
             return false;
@@ -218,7 +218,7 @@ TEST_F(UploadPage, AFailingStatementIsSwallowedWithTheListClosed)
     UploadWindow window(installation.executable());
     child<QRadioButton>(window, "RadioButton2")->click();
     ASSERT_TRUE(child<QPushButton>(window, "Button2")->isEnabled());
-    const int lines = window.activityLog().lines().size();
+    const qsizetype lines = window.activityLog().lines().size();
     run({"drop table qarvo_yhinfo"});
     window.uploadPage().select();
     EXPECT_FALSE(window.core().uploadQuery().isOpen());

@@ -23,7 +23,7 @@ namespace {
 // Makes a SQLite database file with the installation record, outside any Connection.
 QString makeDatabase(const QTemporaryDir& dir)
 {
-    const QString path = dir.filePath("billing.db");
+    QString path = dir.filePath("billing.db");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fixture");
         db.setDatabaseName(path);
@@ -144,7 +144,7 @@ public:
 };
 
 // Opens the target against a recorder; the recorder hangs up, so opening fails.
-std::optional<TdsLoginRecorder::Login> loginSentFor(Connection::Target target, TdsLoginRecorder& recorder)
+std::optional<TdsLoginRecorder::Login> loginSentFor(const Connection::Target& target, TdsLoginRecorder& recorder)
 {
     const FreeTdsPort port(recorder.port());
     Connection connection;
@@ -155,7 +155,7 @@ std::optional<TdsLoginRecorder::Login> loginSentFor(Connection::Target target, T
     } catch (const std::runtime_error& error) {
         failure = QString::fromUtf8(error.what());
     }
-    const auto login = recorder.login();
+    auto login = recorder.login();
     if (!login && (failure.contains("Can't open lib") || failure.contains("not found")))
         return std::nullopt;
     EXPECT_TRUE(login) << "no login arrived: " << failure.toStdString();

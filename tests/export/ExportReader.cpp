@@ -12,7 +12,7 @@ namespace {
 QString python()
 {
     // Debian's interpreter, which sees Debian's python3-xlrd; another python3 on PATH may not.
-    const QString system = QStringLiteral("/usr/bin/python3");
+    QString system = QStringLiteral("/usr/bin/python3");
     if (QFileInfo(system).isExecutable())
         return system;
     return QStandardPaths::findExecutable(QStringLiteral("python3"));

@@ -43,9 +43,9 @@ QList<QStringList> sampleTexts()
 QList<QStringList> strings(const QJsonArray& rows)
 {
     QList<QStringList> out;
-    for (const QJsonValue& row : rows) {
+    for (const QJsonValueConstRef row : rows) {
         QStringList cells;
-        for (const QJsonValue& cell : row.toArray())
+        for (const QJsonValueConstRef cell : row.toArray())
             cells << cell.toString();
         out << cells;
     }
@@ -54,7 +54,7 @@ QList<QStringList> strings(const QJsonArray& rows)
 
 QString written(ExportFormat::Type type, const ExportTable& table, const QTemporaryDir& dir)
 {
-    const QString path = dir.filePath(QStringLiteral("out.") + ExportFormat::extension(type));
+    QString path = dir.filePath(QStringLiteral("out.") + ExportFormat::extension(type));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot create the test file");

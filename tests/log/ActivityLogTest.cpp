@@ -69,7 +69,7 @@ std::string errorOf(const std::function<void()>& call)
 // The log view and the two timers as the main window creates and wires them: Timer4 running
 // from creation, Timer5 stopped, the memo's changes going to changed().
 struct LogWindow {
-    explicit LogWindow(QByteArray charset = {}) : log(&memo, &timer4, &timer5, QStringLiteral("log"), charset)
+    explicit LogWindow(const QByteArray& charset = {}) : log(&memo, &timer4, &timer5, QStringLiteral("log"), charset)
     {
         memo.setObjectName(QStringLiteral("Memo1"));
         timer4.setObjectName(QStringLiteral("Timer4"));

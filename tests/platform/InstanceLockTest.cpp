@@ -116,8 +116,7 @@ private:
 
 std::filesystem::path scratchFolder(const char* leaf)
 {
-    const auto path =
-        std::filesystem::temp_directory_path() / ("tevrok-locktest-" + std::to_string(::getpid()) + "-" + leaf);
+    auto path = std::filesystem::temp_directory_path() / ("tevrok-locktest-" + std::to_string(::getpid()) + "-" + leaf);
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     return path;

@@ -17,7 +17,7 @@ QByteArray awaitFile(const QString& path)
     for (int i = 0; i < 200; ++i) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray content = file.readAll();
+            QByteArray content = file.readAll();
             if (content.endsWith('\n'))
                 return content;
         }

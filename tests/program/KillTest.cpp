@@ -344,8 +344,8 @@ TEST(ExportKill, AKilledExportLeavesTheExistingFileUntouchedOrWhollyReplaced)
             std::this_thread::sleep_for(100us);
         ASSERT_TRUE(seen) << "no write seen";
         // Most kills land inside the write, some after it.
-        const auto delayUs =
-            static_cast<int>(QRandomGenerator::global()->bounded(static_cast<qint64>(writing.count() * 5 / 4 + 1)));
+        const qint64 latestUs = writing.count() * 5 / 4 + 1;
+        const auto delayUs = static_cast<int>(QRandomGenerator::global()->bounded(latestUs));
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         const bool cutOff = writingInto(child.processId(), folder.path(), path);
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);

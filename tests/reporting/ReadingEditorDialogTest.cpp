@@ -88,6 +88,8 @@ struct Editor {
 
 class ReadingEditorDialogTest : public ::testing::Test {
 protected:
+    // Each insert is one literal split over two lines.
+    // NOLINTBEGIN(bugprone-suspicious-missing-comma)
     ReadingEditorDialogTest()
         : database({sqlite().createRegisterTable(),
                     "insert into qarvo_yhinfo values ('102', 'T002', '李四', '青山镇二号', 0, 200, 6, "
@@ -98,6 +100,7 @@ protected:
                     "'2024-04-01 08:00:00')",
                     "insert into qarvo_yhinfo values ('103', 'T003', '王五', NULL, 0, 300, 7, "
                     "'2024-04-03 08:00:00')"})
+    // NOLINTEND(bugprone-suspicious-missing-comma)
     {
         connection.setTarget({Connection::Provider::Sqlite, database.path(), {}});
         select();

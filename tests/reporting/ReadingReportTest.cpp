@@ -126,7 +126,7 @@ TEST(ReadingReport, BodyIsUtf8WithoutByteOrderMark)
 TEST(ReadingReport, ReadingWithoutDateIsRefusedNamingThePlatformNumber)
 {
     try {
-        ReadingReport(QStringLiteral("356"), QStringLiteral("208"), QDateTime());
+        [[maybe_unused]] const ReadingReport refused(QStringLiteral("356"), QStringLiteral("208"), QDateTime());
         FAIL() << "no exception";
     } catch (const std::invalid_argument& error) {
         EXPECT_NE(std::string(error.what()).find("208"), std::string::npos) << error.what();
@@ -167,7 +167,7 @@ TEST(ReadingReport, ReadingThatIsNotAWholeNumberIsRefusedNamingThePlatformNumber
     for (const QString& reading : refused) {
         EXPECT_FALSE(ReadingReport::isWholeNumber(reading)) << reading.toStdString();
         try {
-            ReadingReport(reading, QStringLiteral("208"), at(2023, 12, 1, 8, 30, 15));
+            [[maybe_unused]] const ReadingReport refused(reading, QStringLiteral("208"), at(2023, 12, 1, 8, 30, 15));
             ADD_FAILURE() << "no exception for " << reading.toStdString();
         } catch (const std::invalid_argument& error) {
             EXPECT_EQ(std::string(error.what()), "平台编号 208 的读数不是整数，未发送") << reading.toStdString();
@@ -204,7 +204,7 @@ TEST(ReadingReport, WholeNumberGoesAsAJsonNumberOfAtMostEighteenDigits)
 
     for (const QString& reading : {QString(19, u'1'), QStringLiteral("-") + QString(19, u'1'), QString(100000, u'9')}) {
         try {
-            ReadingReport(reading, QStringLiteral("208"), at(2023, 12, 1, 8, 30, 15));
+            [[maybe_unused]] const ReadingReport refused(reading, QStringLiteral("208"), at(2023, 12, 1, 8, 30, 15));
             ADD_FAILURE() << "no exception for " << reading.left(20).toStdString();
         } catch (const std::invalid_argument& error) {
             EXPECT_EQ(std::string(error.what()), "平台编号 208 的读数超过 18 位，未发送");

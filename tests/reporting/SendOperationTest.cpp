@@ -144,7 +144,7 @@ TEST_F(SendOperationTest, AnAnswerOfAnyStatusIsLoggedAndRecordedUnchangedAndAnEr
     server.start();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].status);
-        const int logged = log.lines().size();
+        const qsizetype logged = log.lines().size();
         const SendOperation::Outcome outcome =
             operation(QString::fromStdString(server.url("/api" + std::to_string(i)))).run();
         const QString answer = QString::fromStdString(cases[i].body);
@@ -407,7 +407,7 @@ TEST_F(SendOperationTest, AReadingThatIsNotAWholeNumberIsNeitherSentNorRecorded)
     list.next(); // past 208; 209 has no reading
     for (const auto& c : cases) {
         list.next();
-        const int logged = log.lines().size();
+        const qsizetype logged = log.lines().size();
         operation(url()).run();
         ASSERT_EQ(log.lines().size(), logged + 1) << c.reading;
         EXPECT_EQ(log.lines().last(), stamp + QStringLiteral(" --- 出错：平台编号 ") + QString::fromUtf8(c.stationNo) +
@@ -451,7 +451,7 @@ TEST_F(SendOperationTest, ARowTheDatabaseRefusesIsKeptAndWrittenAfterTheNextInse
     scratch.setSql(SqlDialect::forProvider(Connection::Provider::Sqlite).createSendLogTable());
     scratch.execute();
     clock.advance(60000);
-    const int logged = log.lines().size();
+    const qsizetype logged = log.lines().size();
     operation(url()).run();
     EXPECT_EQ(log.lines().mid(logged + 2),
               QStringList{QStringLiteral("2023-12-19 08:06:03.042 --- 补记发送记录：平台编号 208")});

@@ -24,7 +24,8 @@ bool isUtf8(const std::string& name)
 std::string convert(std::string_view in, const char* from, const char* to, char replacement)
 {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    // (iconv_t)-1 is iconv_open's documented failure.
+    if (cd == reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr)
         throw std::runtime_error(std::string("Unsupported character set: ") + (std::strcmp(from, "UTF-8") ? from : to));
     std::string out;
     out.reserve(in.size() + in.size() / 2 + 16);
@@ -64,7 +65,7 @@ std::string convert(std::string_view in, const char* from, const char* to, char 
 
 std::string CodePage::systemName()
 {
-    const std::string name = nl_langinfo(CODESET);
+    std::string name = nl_langinfo(CODESET);
     // A plain C locale reports ASCII; like Qt, the program then works in UTF-8.
     if (name.empty() || name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII")
         return "UTF-8";

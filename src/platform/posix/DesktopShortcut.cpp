@@ -20,10 +20,12 @@ std::string findOnPath(const std::string& program)
     std::string_view rest(path);
     while (true) {
         const auto colon = rest.find(':');
-        std::string folder(rest.substr(0, colon));
-        if (folder.empty())
-            folder = ".";
-        const std::string candidate = folder + "/" + program;
+        // An empty entry is the current folder.
+        std::string candidate(rest.substr(0, colon));
+        if (candidate.empty())
+            candidate = ".";
+        candidate += '/';
+        candidate += program;
         struct stat info;
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;

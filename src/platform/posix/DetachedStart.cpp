@@ -15,6 +15,7 @@ bool DetachedStart::run(const std::string& guard, const std::string& script, con
     std::vector<std::string> words = {"sh", "-c", command, "sh"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
