@@ -119,6 +119,11 @@ BoundStatement SqlDialect::selectRegisterRows(const QString& stationNo) const
     return {QStringLiteral("select * from qarvo_yhinfo where stationNo=?"), {stationNo}};
 }
 
+BoundStatement SqlDialect::selectRegisterRowsOfLedger(const QString& tzh) const
+{
+    return {QStringLiteral("select * from qarvo_yhinfo where tzh=?"), {tzh}};
+}
+
 BoundStatement SqlDialect::selectBillingCustomer(const QString& tzh) const
 {
     return {QStringLiteral("select tzh,hm,dz from sf_yh where tzh=?"), {tzh}};

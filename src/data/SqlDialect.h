@@ -106,6 +106,8 @@ public:
     QString selectRegister() const;
     // Account register: the existence test of a save.
     BoundStatement selectRegisterRows(const QString& stationNo) const;
+    // Account register: the rows that carry a ledger number.
+    BoundStatement selectRegisterRowsOfLedger(const QString& tzh) const;
     // Account register: the customer's name and address in billing.
     BoundStatement selectBillingCustomer(const QString& tzh) const;
     BoundStatement insertRegisterRow(const RegisterRow& row) const;

@@ -247,12 +247,66 @@ QString RegisterPage::registerLine(const QString& action) const
            (ui->CheckBox2->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
+bool RegisterPage::saveAllowed(const SqlDialect::RegisterRow& row)
+{
+    // The three fields a report needs; blanks alone are no value.
+    const struct {
+        const QString& value;
+        const char* name;
+    } required[] = {{row.stationNo, "平台编号"}, {row.tzh, "台账号"}, {row.hm, "用户名称"}};
+    for (const auto& field : required) {
+        if (field.value.trimmed().isEmpty()) {
+            Dialogs::current().warning(this, QStringLiteral("警告信息"),
+                                       QString::fromUtf8(field.name) + QStringLiteral("不能为空！"));
+            return false;
+        }
+    }
+
+    const SqlDialect& dialect = context_.dialect();
+    DataSet& query = context_.scratchQuery;
+    // A ledger reported under two platform numbers: another row has it already.
+    query.close();
+    query.setStatement(dialect.selectRegisterRowsOfLedger(row.tzh));
+    query.open();
+    for (query.first(); !query.eof(); query.next()) {
+        if (query.text(stationNoField) == row.stationNo)
+            continue;
+        const QString holder = query.text(stationNoField);
+        const QString holderName = query.text(QStringLiteral("hm"));
+        query.close();
+        Dialogs::current().warning(this, QStringLiteral("警告信息"),
+                                   QStringLiteral("台账号“%1”已登记在平台编号“%2”（%3）下，不能再登记一行！")
+                                       .arg(row.tzh, holder, holderName));
+        return false;
+    }
+
+    // Another customer over an existing row: the operator confirms what is replaced.
+    query.close();
+    query.setStatement(dialect.selectRegisterRows(row.stationNo));
+    query.open();
+    for (query.first(); !query.eof(); query.next()) {
+        const QString tzh = query.text(QStringLiteral("tzh"));
+        const QString name = query.text(QStringLiteral("hm"));
+        if (tzh == row.tzh && name == row.hm)
+            continue;
+        query.close();
+        return Dialogs::current().ask(
+            this, QStringLiteral("询问"),
+            QStringLiteral("平台编号“%1”的用户将由台账号“%2”、用户名称“%3”改为台账号“%4”、用户名称“%5”，确定修改吗？")
+                .arg(row.stationNo, tzh, name, row.tzh, row.hm));
+    }
+    query.close();
+    return true;
+}
+
 void RegisterPage::saveRow()
 {
-    // Nothing is trimmed or checked; the server refuses what does not fit.
+    // The texts are stored as they stand; the server refuses what does not fit.
     const SqlDialect& dialect = context_.dialect();
     const SqlDialect::RegisterRow row{ui->Edit3->text(), ui->Edit4->text(), ui->Edit5->text(), ui->Edit6->text(),
                                       ui->CheckBox2->isChecked()};
+    if (!saveAllowed(row))
+        return;
     DataSet& query = context_.scratchQuery;
     query.close();
     query.setStatement(dialect.selectRegisterRows(row.stationNo));

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "data/SqlDialect.h"
+
 #include <functional>
 #include <memory>
 
@@ -22,7 +24,6 @@ class Connection;
 class DataSet;
 class DataSetModel;
 class DBGridEh;
-class SqlDialect;
 struct ReportingSettings;
 
 // The account register page "用户信息" (TabSheet2 of the main window): the grid DBGridEh2 over
@@ -104,6 +105,9 @@ private:
     void buildGrid();
     void buildContextMenu();
     QString registerLine(const QString& action) const;
+    // The required fields are there, no other row has the ledger number, and the operator
+    // confirms a change of an existing row's ledger number or name.
+    bool saveAllowed(const SqlDialect::RegisterRow& row);
 
     std::unique_ptr<Ui::RegisterPage> ui;
     Context context_;

@@ -435,7 +435,10 @@ TEST_F(RegisterPageTest, SavingAnExistingNumberUpdatesEveryRowWithIt)
     registerPage->saveRow();
 
     EXPECT_EQ(table(), QStringList({"P1|9|新名|新址|0", "P2|2|乙|b|1", "P1|9|新名|新址|0"}));
-    EXPECT_EQ(shownTexts(), QStringList{"提示/更新成功！"});
+    EXPECT_EQ(
+        shownTexts(),
+        QStringList({"询问/平台编号“P1”的用户将由台账号“1”、用户名称“甲”改为台账号“9”、用户名称“新名”，确定修改吗？",
+                     "提示/更新成功！"}));
     EXPECT_EQ(log.lines().value(0), QStringLiteral("2024-03-01 09:15:02.123 张三 更新：P1','9','新名','新址',0"));
     // No clearing after an update; the reload fills the first row of the list.
     EXPECT_EQ(ADOQuery2.recordCount(), 3);
@@ -460,8 +463,9 @@ TEST_F(RegisterPageTest, TextsWithQuotesAndCommentsAreStoredAndLoggedAsTyped)
     // The existence test finds the same row again by its exact platform number.
     edit("Edit3")->setText(QStringLiteral("P';--"));
     edit("Edit4")->setText(QStringLiteral("2"));
+    edit("Edit5")->setText(QStringLiteral("二"));
     registerPage->saveRow();
-    EXPECT_EQ(table(), QStringList{QStringLiteral("P';--|2|||0")});
+    EXPECT_EQ(table(), QStringList{QStringLiteral("P';--|2|二||0")});
 }
 
 TEST_F(RegisterPageTest, AFailingSaveHasLoggedItsLineAndDoesNotReload)
@@ -470,12 +474,136 @@ TEST_F(RegisterPageTest, AFailingSaveHasLoggedItsLineAndDoesNotReload)
     edit("Edit3")->setText(QStringLiteral("P1"));
     // 21 characters: one more than the ledger number's column holds.
     edit("Edit4")->setText(QString(21, QLatin1Char('9')));
+    edit("Edit5")->setText(QStringLiteral("甲"));
     EXPECT_THROW(registerPage->saveRow(), std::runtime_error);
     EXPECT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines().value(0).contains(QStringLiteral(" 添加：P1','999999999999999999999','")));
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_TRUE(table().isEmpty());
     EXPECT_FALSE(ADOQuery2.isOpen());
+}
+
+TEST_F(RegisterPageTest, ASaveWithoutPlatformNumberLedgerOrNameNamesTheFirstMissing)
+{
+    get<QCheckBox>("CheckBox3")->setChecked(false);
+    const struct {
+        QString stationNo;
+        QString tzh;
+        QString hm;
+        QString said;
+    } cases[] = {
+        {{}, {}, {}, QStringLiteral("警告信息/平台编号不能为空！")},
+        {QStringLiteral("P1"), {}, {}, QStringLiteral("警告信息/台账号不能为空！")},
+        {QStringLiteral("P1"), QStringLiteral("1"), {}, QStringLiteral("警告信息/用户名称不能为空！")},
+        {QStringLiteral("P1"), QStringLiteral("  "), QStringLiteral("甲"), QStringLiteral("警告信息/台账号不能为空！")},
+        {QStringLiteral(" "), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("警告信息/平台编号不能为空！")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        edit("Edit3")->setText(c.stationNo);
+        edit("Edit4")->setText(c.tzh);
+        edit("Edit5")->setText(c.hm);
+        dialogs.shown.clear();
+        registerPage->saveRow();
+        EXPECT_EQ(shownTexts(), QStringList{c.said});
+        EXPECT_EQ(dialogs.shown.value(0).icon, ScriptedDialogs::Icon::Warning);
+        EXPECT_TRUE(table().isEmpty());
+        EXPECT_TRUE(log.lines().isEmpty());
+    }
+}
+
+TEST_F(RegisterPageTest, ALedgerNumberAnotherRowHasIsRefusedNamingThatRow)
+{
+    showPage();
+    insert(
+        {{QStringLiteral("0012345"), QStringLiteral("345"), QStringLiteral("王五"), QStringLiteral("幸福路1号"), 1},
+         {QStringLiteral("0012346"), QStringLiteral("346"), QStringLiteral("赵六"), QStringLiteral("和平路2号"), 1}});
+    run(QStringLiteral("insert into sf_yh (tzh, hm, dz) values ('346', '赵六', '和平路2号')"));
+    const QStringList before = table();
+    registerPage->refresh();
+    const QString refusal = QStringLiteral("警告信息/台账号“346”已登记在平台编号“0012346”（赵六）下，不能再登记一行！");
+
+    // The first customer's row, another ledger number typed over it without "自动生成".
+    ADOQuery2.moveTo(1);
+    registerPage->cellClicked();
+    get<QCheckBox>("CheckBox3")->setChecked(false);
+    edit("Edit4")->setFocus();
+    edit("Edit4")->selectAll();
+    QTest::keyClicks(edit("Edit4"), QStringLiteral("346"));
+    registerPage->lookUpCustomer();
+    EXPECT_EQ(panel(), QStringLiteral("0012345|346|赵六|和平路2号|ticked"));
+    registerPage->saveRow();
+    EXPECT_EQ(shownTexts(), QStringList{refusal});
+    EXPECT_EQ(table(), before);
+    EXPECT_TRUE(log.lines().isEmpty());
+    // The panel stays as typed, for the operator to correct.
+    EXPECT_EQ(panel(), QStringLiteral("0012345|346|赵六|和平路2号|ticked"));
+
+    // A new platform number with that ledger number would be a second row too.
+    dialogs.shown.clear();
+    edit("Edit3")->setText(QStringLiteral("0099346"));
+    edit("Edit4")->setText(QStringLiteral("346"));
+    edit("Edit5")->setText(QStringLiteral("赵六"));
+    registerPage->saveRow();
+    EXPECT_EQ(shownTexts(), QStringList{refusal});
+    EXPECT_EQ(table(), before);
+
+    // The row's own ledger number is no conflict.
+    dialogs.shown.clear();
+    edit("Edit3")->setText(QStringLiteral("0012346"));
+    edit("Edit4")->setText(QStringLiteral("346"));
+    edit("Edit5")->setText(QStringLiteral("赵六"));
+    edit("Edit6")->setText(QStringLiteral("和平路3号"));
+    registerPage->saveRow();
+    EXPECT_EQ(shownTexts(), QStringList{"提示/更新成功！"});
+    EXPECT_EQ(table().value(1), QStringLiteral("0012346|346|赵六|和平路3号|0"));
+}
+
+TEST_F(RegisterPageTest, ChangingAnExistingRowsLedgerOrNameAsksFirstNamingBoth)
+{
+    insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 0}});
+    get<QCheckBox>("CheckBox3")->setChecked(false);
+    const struct {
+        const char* change;
+        QString tzh;
+        QString hm;
+        QString question;
+    } cases[] = {
+        {"the ledger number", QStringLiteral("2"), QStringLiteral("甲"),
+         QStringLiteral("询问/平台编号“P1”的用户将由台账号“1”、用户名称“甲”改为台账号“2”、用户名称“甲”，确定修改吗？")},
+        {"the name", QStringLiteral("1"), QStringLiteral("乙"),
+         QStringLiteral("询问/平台编号“P1”的用户将由台账号“1”、用户名称“甲”改为台账号“1”、用户名称“乙”，确定修改吗？")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        edit("Edit3")->setText(QStringLiteral("P1"));
+        edit("Edit4")->setText(c.tzh);
+        edit("Edit5")->setText(c.hm);
+        dialogs.shown.clear();
+        dialogs.answer(ScriptedDialogs::Answer::Cancel);
+        registerPage->saveRow();
+        EXPECT_EQ(shownTexts(), QStringList{c.question});
+        EXPECT_EQ(dialogs.shown.value(0).buttons, ScriptedDialogs::Buttons::OkCancel);
+        EXPECT_EQ(table(), QStringList{"P1|1|甲|a|0"}) << "changed after Cancel";
+        EXPECT_TRUE(log.lines().isEmpty());
+    }
+
+    // OK saves; the address alone is no change that asks.
+    edit("Edit3")->setText(QStringLiteral("P1"));
+    edit("Edit4")->setText(QStringLiteral("2"));
+    edit("Edit5")->setText(QStringLiteral("乙"));
+    dialogs.shown.clear();
+    registerPage->saveRow();
+    EXPECT_EQ(table(), QStringList{"P1|2|乙||0"});
+    EXPECT_EQ(shownTexts().value(1), QStringLiteral("提示/更新成功！"));
+    edit("Edit3")->setText(QStringLiteral("P1"));
+    edit("Edit4")->setText(QStringLiteral("2"));
+    edit("Edit5")->setText(QStringLiteral("乙"));
+    edit("Edit6")->setText(QStringLiteral("新址"));
+    dialogs.shown.clear();
+    registerPage->saveRow();
+    EXPECT_EQ(shownTexts(), QStringList{"提示/更新成功！"});
+    EXPECT_EQ(table(), QStringList{"P1|2|乙|新址|0"});
 }
 
 TEST_F(RegisterPageTest, DeleteAsksLogsAndRemovesTheCurrentRow)
