@@ -167,6 +167,10 @@ MainWindow::MainWindow(const QString& executablePath, QWidget* parent)
 void MainWindow::buildPages()
 {
     uploadPage_ = new UploadPage({*core_, *log_, CurrentOperator, *scheduleWatch_}, this);
+    connect(uploadPage_, &UploadPage::sendResult, this, [this](const QString& text) {
+        sendResultPanel_->setText(text);
+        sendResultPanel_->setToolTip(text);
+    });
     const auto currentDialect = [this]() -> const SqlDialect& { return core_->dialect(); };
     settingsPage_ = new SettingsPage({Configuration::iniPath(executableFolder()), core_->connection(),
                                       core_->scratchQuery(), *log_, formats_, core_->reportingSettings()},
@@ -313,6 +317,13 @@ void MainWindow::buildStatusBar()
         bar->addWidget(panel);
         statusPanels[i] = panel;
     }
+    sendResultPanel_ = new QLabel(bar);
+    sendResultPanel_->setObjectName(QStringLiteral("SendResultPanel"));
+    sendResultPanel_->setAccessibleName(QStringLiteral("发送结果"));
+    // A long platform message is cut at the window's edge instead of widening the window; the
+    // tooltip shows it whole.
+    sendResultPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar->addWidget(sendResultPanel_, 1);
     // Not in the status bar's layout: the feature that shows progress lays it over the second panel.
     ProgressBar1 = new QProgressBar(bar);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));

@@ -136,6 +136,8 @@ private:
     // Widgets the layout file cannot place: the status bar's progress bar and its panels.
     QProgressBar* ProgressBar1 = nullptr;
     std::array<QLabel*, 3> statusPanels{};
+    // After the three panels, in the rest of the bar: how the last send of the upload page ended.
+    QLabel* sendResultPanel_ = nullptr;
 
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;

@@ -64,21 +64,23 @@ SendOperation::Outcome UploadList::send()
     return SendOperation(send_).run();
 }
 
-void UploadList::sendAndAdvance()
+SendOperation::Outcome UploadList::sendAndAdvance()
 {
     const Sending mark(*this);
-    send();
+    SendOperation::Outcome outcome = send();
     if (send_.uploadList.isOpen() && !send_.uploadList.isEmpty())
         send_.uploadList.next();
+    return outcome;
 }
 
-void UploadList::runContinuous()
+SendResultText::Tally UploadList::runContinuous()
 {
     const Sending mark(*this);
+    SendResultText::Tally tally;
     continuous_ = Continuous::Running;
     try {
         while (!atEnd() && continuous_ == Continuous::Running && !platform::Termination::requested()) {
-            send();
+            tally.add(send());
             send_.wait(continuousPauseMs);
             send_.uploadList.next();
         }
@@ -87,6 +89,7 @@ void UploadList::runContinuous()
         throw;
     }
     continuous_ = Continuous::Idle;
+    return tally;
 }
 
 void UploadList::stopContinuous()

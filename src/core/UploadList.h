@@ -2,6 +2,7 @@
 
 #include "reporting/AutomaticUpload.h"
 #include "reporting/SendOperation.h"
+#include "reporting/SendResultText.h"
 
 #include <QDate>
 
@@ -51,13 +52,13 @@ public:
     // The send operation (Button1 "发送") on the current row; does not move it.
     SendOperation::Outcome send() override;
     // Send-and-advance (Button18 "单次发送"): sends, then moves to the next row unless the list
-    // is empty; on the last row it stays there.
-    void sendAndAdvance();
+    // is empty; on the last row it stays there. What became of the send.
+    SendOperation::Outcome sendAndAdvance();
 
     // The continuous send (Button2 "连续发送"): from the current row to the end of the list,
     // 500 ms between rows, until stopContinuous() is called from an event handled in its waits
-    // or the program is asked to end (platform::Termination).
-    void runContinuous();
+    // or the program is asked to end (platform::Termination). How its sends ended.
+    SendResultText::Tally runContinuous();
     void stopContinuous();
     Continuous continuous() const { return continuous_; }
     // Its completion line, written when a run ends and when a stop is clicked.

@@ -122,6 +122,8 @@ void SendOperation::send(Outcome& outcome)
     outcome.answered = answered;
     outcome.status = answered ? status : 0;
     outcome.refused = answered && PlatformTransport::refuses(status);
+    if (answered)
+        outcome.answer = responseText;
     c_.log.add(QStringLiteral(" --- 结果：") + shownAnswer(responseText));
     if (outcome.refused)
         c_.log.add(QStringLiteral(" --- 平台拒绝：HTTP ") + QString::number(status));

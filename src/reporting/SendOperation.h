@@ -73,6 +73,7 @@ public:
         bool answered = false;  // an attempt got the platform's answer
         int status = 0;         // that answer's HTTP status, 0 where it is not known
         bool refused = false;   // the answer's status says the platform did not take it
+        QString answer;         // that answer's body
         bool recorded = false;  // the send-log row was written
         bool kept = false;      // the row is kept in the pending file instead
         // Neither the send log nor the pending file took the report's row: no further report

@@ -8,6 +8,7 @@
 #include "export/GridExport.h"
 #include "reporting/ReadingEditorContext.h"
 #include "reporting/ReadingEditorDialog.h"
+#include "reporting/SendResultText.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
@@ -176,11 +177,14 @@ void UploadPage::sendAndAdvance()
 {
     if (sending())
         return;
+    QString result;
     {
         // An automatic upload that falls due in the retry pauses waits for this send.
         SendSequence sequence(*this);
-        c_.core.uploadList().sendAndAdvance();
+        result = SendResultText::single(c_.core.uploadList().sendAndAdvance());
     }
+    if (!result.isEmpty())
+        emit sendResult(result);
     c_.schedule.sendSequenceEnded();
 }
 
@@ -189,6 +193,8 @@ void UploadPage::toggleContinuous()
     const QString idle = QStringLiteral("连续发送");
     const QString running = QStringLiteral("停止");
     UploadList& list = c_.core.uploadList();
+    // The run's counts; a click on "停止" ends its own pass without any.
+    QString result;
     if (list.continuous() != UploadList::Continuous::Running) {
         if (sending() || c_.schedule.running() ||
             !Dialogs::current().ask(window(), QStringLiteral("询问"), QStringLiteral("是否连续发送？")))
@@ -196,7 +202,7 @@ void UploadPage::toggleContinuous()
         ui_->Button2->setText(running);
         SendSequence sequence(*this);
         DBGridEh1->setEnabled(false);
-        list.runContinuous();
+        result = SendResultText::continuous(list.runContinuous());
     } else {
         // "停止", clicked inside the running send's waits: the run ends after its current row.
         list.stopContinuous();
@@ -206,6 +212,8 @@ void UploadPage::toggleContinuous()
     ui_->Button2->setText(idle);
     DBGridEh1->setEnabled(true);
     list.continuousEnded();
+    if (!result.isEmpty())
+        emit sendResult(result);
     // An automatic upload that fell due during the run starts now that it is over.
     c_.schedule.sendSequenceEnded();
 }

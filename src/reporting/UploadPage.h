@@ -78,6 +78,10 @@ public:
     QPushButton* exportCommand() const;
     QMenu* contextMenu() const { return PopupMenu3; }
 
+signals:
+    // A send of the page ended: how (SendResultText), for the status bar.
+    void sendResult(const QString& text);
+
 private:
     class SendSequence;
     void buildGrid();

@@ -20,6 +20,7 @@
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,12 +47,11 @@ public:
         // Start-up initialisation would otherwise run inside a send's waits; it is not what
         // these tests are about.
         child<QTimer>(*this, "Timer1")->stop();
-        core().setTransport([this](const QString&, const QString&, QString& responseText, QIODevice& jsonToSend, int&) {
-            return post(responseText, jsonToSend);
-        });
+        core().setTransport([this](const QString&, const QString&, QString& responseText, QIODevice& jsonToSend,
+                                   int& status) { return post(responseText, jsonToSend, status); });
     }
 
-    bool post(QString& responseText, QIODevice& jsonToSend)
+    bool post(QString& responseText, QIODevice& jsonToSend, int& status)
     {
         const QJsonObject report = QJsonDocument::fromJson(jsonToSend.readAll()).object();
         posted << report.value(QStringLiteral("stationNo")).toString();
@@ -63,6 +63,9 @@ public:
             return false;
         }
         responseText = QStringLiteral("ok");
+        status = 200;
+        if (answering)
+            std::tie(status, responseText) = answering(posted.size());
         return true;
     }
 
@@ -70,6 +73,8 @@ public:
     int failures = 0; // the next posts that fail
     QList<bool> heldBackDuringSend;
     std::function<void(int posts)> duringPost;
+    // The status and body of the answer to the posts-th report, where not "ok" with 200.
+    std::function<std::pair<int, QString>(int posts)> answering;
 };
 
 class UploadPage : public ::testing::Test {
@@ -266,6 +271,50 @@ TEST_F(UploadPage, StopDuringTheWaitAfterTheSeventhRowEndsTheRunThere)
     EXPECT_EQ(window.core().uploadQuery().recNo(), 8);
     EXPECT_EQ(completionLines(window).size(), 2);
     EXPECT_EQ(child<QPushButton>(window, "Button2")->text(), QStringLiteral("连续发送"));
+}
+
+// The status bar's last panel says how the last send of the page ended.
+TEST_F(UploadPage, TheStatusBarSaysHowASingleSendEndedWithThePlatformsMessage)
+{
+    tenManualRows();
+    UploadWindow window(installation.executable());
+    child<QRadioButton>(window, "RadioButton2")->click();
+    const struct {
+        const char* name;
+        int failures;
+        int status;
+        const char* answer;
+        const char* shown;
+    } cases[] = {
+        {"delivered", 0, 200, R"({"code":0,"msg":"成功"})", "单次发送：已送达 —— 平台：成功"},
+        {"refused", 0, 401, R"({"code":401,"msg":"apikey无效"})", "单次发送：平台拒绝（HTTP 401） —— 平台：apikey无效"},
+        {"not delivered", 4, 0, "", "单次发送：未送达，平台没有应答"},
+    };
+    for (const auto& c : cases) {
+        window.failures = c.failures;
+        window.answering = [&c](int) { return std::pair{c.status, QString::fromUtf8(c.answer)}; };
+        child<QPushButton>(window, "Button18")->click();
+        EXPECT_EQ(child<QLabel>(window, "SendResultPanel")->text(), QString::fromUtf8(c.shown)) << c.name;
+    }
+}
+
+TEST_F(UploadPage, AContinuousSendEndsWithTheCountsOfItsEndingsInTheStatusBar)
+{
+    tenManualRows();
+    UploadWindow window(installation.executable());
+    child<QRadioButton>(window, "RadioButton2")->click();
+    window.core().uploadQuery().moveTo(5);
+    // Rows 5 to 10, one post each until the third row is refused; the fifth row's four
+    // attempts (posts 5 to 8) get no answer.
+    window.answering = [&](int posts) {
+        if (posts == 4)
+            window.failures = 4;
+        return posts == 3 ? std::pair{403, QStringLiteral(R"({"msg":"禁止"})")} : std::pair{200, QStringLiteral("ok")};
+    };
+    dialogs.answer(Dialogs::Answer::Ok);
+    child<QPushButton>(window, "Button2")->click();
+    EXPECT_EQ(child<QLabel>(window, "SendResultPanel")->text(),
+              QStringLiteral("连续发送完成：已送达 4 条，未送达 1 条，被拒绝 1 条"));
 }
 
 TEST_F(UploadPage, CancellingTheQuestionSendsNothing)
