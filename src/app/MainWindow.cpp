@@ -16,7 +16,6 @@
 #include "maintenance/OnlineUpdate.h"
 #include "platform/ScriptStart.h"
 #include "platform/Termination.h"
-#include "register/FieldCopy.h"
 #include "register/RegisterPage.h"
 #include "reporting/ScheduleTexts.h"
 #include "reporting/UploadPage.h"
@@ -26,6 +25,7 @@
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/FieldCopy.h"
 #include "widgets/FormStyle.h"
 
 #include <QCheckBox>

@@ -4,12 +4,12 @@
 
 #include "data/SqlDialect.h"
 #include "data/TableDefinitions.h"
-#include "register/FieldCopy.h"
 #include "reporting/ReadingEditorContext.h"
 #include "runtime/ProgramClock.h"
 #include "widgets/DBNavigator.h"
 #include "widgets/DataBoundControls.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/FieldCopy.h"
 #include "widgets/FormStyle.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "register/FieldCopy.h"
+#include "widgets/FieldCopy.h"
 
 #include "data/DataSet.h"
 #include "widgets/Dialogs.h"

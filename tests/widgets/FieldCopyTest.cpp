@@ -1,7 +1,7 @@
 #include "SendLogDatabase.h"
 
 #include "fixtures/ScriptedDialogs.h"
-#include "register/FieldCopy.h"
+#include "widgets/FieldCopy.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
