@@ -20,9 +20,12 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimeEdit>
 
 #include <utility>
+
+#include <QRegularExpression>
 
 namespace tevrok {
 
@@ -157,6 +160,12 @@ void SettingsPage::lockApiKey()
 
 void SettingsPage::saveSettings()
 {
+    // The code heads every generated platform number; nothing is written with a wrong one.
+    static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
+    if (!fourDigits.match(ui->Edit10->text()).hasMatch()) {
+        Dialogs::current().warning(this, QStringLiteral("警告信息"), QStringLiteral("企业编码必须是4位数字！"));
+        return;
+    }
     const QString longTime = QString::fromStdString(context_.formats.longTime);
     const QTime uploadTime = ui->DateTimePicker3->time();
     const bool uploadOn = ui->CheckBox1->isChecked();
@@ -167,7 +176,7 @@ void SettingsPage::saveSettings()
     ini.writeString(Configuration::section, QStringLiteral("dsopen"),
                     uploadOn ? QStringLiteral("1") : QStringLiteral("0"));
 
-    // The texts as they stand: no trimming, and the company code is not checked for its four digits.
+    // The texts as they stand, without trimming.
     const SqlDialect& dialect = SqlDialect::forProvider(context_.connection.target().provider);
     context_.query.close();
     context_.query.setStatement(dialect.updateSettings(ui->Edit1->text(), ui->Edit2->text(), ui->Edit10->text()));

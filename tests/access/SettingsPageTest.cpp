@@ -157,9 +157,9 @@ INSTANTIATE_TEST_SUITE_P(Schedules, SaveTest,
                                            SaveCase{"UploadOffStillWritesTheTime", false, QTime(7, 15, 30),
                                                     "http://platform.example/report", "k-123", "0571", "7:15:30", "0",
                                                     " 定时上报：未开启"},
-                                           // Neither trimmed nor checked: the company code need not be four digits.
+                                           // Not trimmed.
                                            SaveCase{"TextsAreSavedAsTyped", false, QTime(0, 0), " http://x.example ",
-                                                    "key with blanks ", "12a45", "0:00:00", "0", " 定时上报：未开启"}),
+                                                    "key with blanks ", "0045", "0:00:00", "0", " 定时上报：未开启"}),
                          [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 // A run that started with a 12-hour long-time format writes the time that way; the next start
@@ -176,6 +176,7 @@ TEST_F(SettingsPageTest, TimeSavedInATwelveHourFormatIsReadAtTheNextStart)
         const platform::LocaleFormats twelveHourFormats{"yyyy/M/d", c.format};
         SettingsPage saver({iniPath(), fixture.connection, query, fixture.log, twelveHourFormats, reporting});
         saver.dailyUploadTime()->setTime(QTime(14, 30, 5));
+        saver.findChild<QLineEdit*>(QStringLiteral("Edit10"))->setText(oldCode);
         saver.saveButton()->setEnabled(true);
         saver.saveButton()->click();
         ASSERT_EQ(iniValue("dstime"), QString::fromLatin1(c.written));
@@ -189,14 +190,14 @@ TEST_F(SettingsPageTest, TimeSavedInATwelveHourFormatIsReadAtTheNextStart)
     }
 }
 
-// Widths 500, 50 and 10: the keys already written stay written, the row keeps its values, and
+// Widths 500 and 50: the keys already written stay written, the row keeps its values, and
 // neither the log line nor "保存成功" follows.
 TEST_F(SettingsPageTest, ValueOverItsColumnWidthEndsTheSaveAfterTheKeys)
 {
     const struct {
         const char* edit;
         int width;
-    } columns[] = {{"Edit1", 500}, {"Edit2", 50}, {"Edit10", 10}};
+    } columns[] = {{"Edit1", 500}, {"Edit2", 50}};
     for (const auto& column : columns) {
         SCOPED_TRACE(column.edit);
         writeIni("[option]\r\ndsopen=1\r\ndstime=6:00:00\r\n");
@@ -215,6 +216,34 @@ TEST_F(SettingsPageTest, ValueOverItsColumnWidthEndsTheSaveAfterTheKeys)
         EXPECT_EQ(dialogs.shown[0].caption, ErrorDisplay::applicationTitle());
         EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Error);
     }
+}
+
+TEST_F(SettingsPageTest, ACompanyCodeOtherThanFourDigitsIsRefusedBeforeAnythingIsWritten)
+{
+    for (const QString& code : {QStringLiteral("12ab"), QStringLiteral("123"), QStringLiteral("12345"),
+                                QStringLiteral(" 1234"), QString(), QString(11, u'9')}) {
+        SCOPED_TRACE(code.toStdString());
+        writeIni("[option]\r\ndsopen=1\r\ndstime=6:00:00\r\n");
+        fill(oldWeb, oldKey, oldCode, false, QTime(7, 0));
+        get("Edit10")->setText(code);
+        const QStringList linesBefore = fixture.logLines();
+        dialogs.shown.clear();
+
+        get<QPushButton>("Button11")->click();
+
+        EXPECT_EQ(iniValue("dsopen"), QStringLiteral("1"));
+        EXPECT_EQ(storedRow(), QStringList({oldWeb, oldKey, oldCode}));
+        EXPECT_EQ(fixture.logLines(), linesBefore);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].caption + QLatin1Char('/') + dialogs.shown[0].text,
+                  QStringLiteral("警告信息/企业编码必须是4位数字！"));
+        EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Warning);
+    }
+    get("Edit10")->setText(QStringLiteral("0042"));
+    dialogs.shown.clear();
+    get<QPushButton>("Button11")->click();
+    EXPECT_EQ(storedRow().value(2), QStringLiteral("0042"));
+    EXPECT_EQ(dialogs.shown.value(0).text, QStringLiteral("保存成功"));
 }
 
 TEST_F(SettingsPageTest, UnwritableConfigurationEndsTheSaveBeforeTheRow)
