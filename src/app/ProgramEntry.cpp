@@ -19,13 +19,24 @@ QString ProgramEntry::lockFailureText(const platform::InstanceLock& lock)
         .arg(QDir::toNativeSeparators(QString::fromStdString(lock.path())), QString::fromStdString(lock.reason()));
 }
 
+QString ProgramEntry::heldLockText(platform::LockHolderNote::Holder holder)
+{
+    if (holder == platform::LockHolderNote::Holder::DailyUpload)
+        return QStringLiteral("每日自动上传（tevrok-upload）正在运行，它结束后即可打开本程序。");
+    return QStringLiteral("已经有一个实例运行了!");
+}
+
 std::unique_ptr<platform::InstanceLock> ProgramEntry::claimFolder(const QString& executableFolder)
 {
-    auto lock = std::make_unique<platform::InstanceLock>(executableFolder.toStdString());
+    const std::string folder = executableFolder.toStdString();
+    auto lock = std::make_unique<platform::InstanceLock>(folder);
     if (lock->state() == platform::InstanceLock::State::HeldByAnother) {
-        Dialogs::current().information(nullptr, QStringLiteral("提示"), QStringLiteral("已经有一个实例运行了!"));
+        Dialogs::current().information(nullptr, QStringLiteral("提示"),
+                                       heldLockText(platform::LockHolderNote::read(folder)));
         return nullptr;
     }
+    if (lock->state() == platform::InstanceLock::State::Owned)
+        platform::LockHolderNote::leave(folder, platform::LockHolderNote::Holder::Window);
     if (lock->state() == platform::InstanceLock::State::Failed)
         Dialogs::current().message(nullptr, QStringLiteral("提示"), lockFailureText(*lock), Dialogs::Icon::Warning,
                                    Dialogs::Buttons::Ok);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/InstanceLock.h"
+#include "platform/LockHolderNote.h"
 
 #include <QString>
 
@@ -20,6 +21,9 @@ public:
 
     // "无法取得安装目录的运行锁 PATH：REASON。本次运行不进行自动上传。"
     static QString lockFailureText(const platform::InstanceLock& lock);
+    // What a start that finds the lock held is told, after the holder's note: the daily upload
+    // is named, so that the operator knows the window can be opened once it has ended.
+    static QString heldLockText(platform::LockHolderNote::Holder holder);
 
     // The executable's folder with its trailing separator, in the system's notation.
     static QString executableFolder();

@@ -7,6 +7,7 @@
 #include "log/LogFile.h"
 #include "net/PlatformTransport.h"
 #include "platform/InstanceLock.h"
+#include "platform/LockHolderNote.h"
 #include "reporting/AutomaticUpload.h"
 #include "runtime/MessageDelay.h"
 #include "runtime/ProgramClock.h"
@@ -127,6 +128,8 @@ UploadCommand::Status UploadCommand::run()
     const platform::InstanceLock lock(folder_.toStdString());
     switch (lock.state()) {
     case platform::InstanceLock::State::Owned:
+        // A window started meanwhile says that the daily upload is what it waits for.
+        platform::LockHolderNote::leave(folder_.toStdString(), platform::LockHolderNote::Holder::DailyUpload);
         break;
     case platform::InstanceLock::State::HeldByAnother:
         err_ << programName << QStringLiteral(": 已经有一个实例运行了!") << Qt::endl;

@@ -260,6 +260,12 @@ TEST(SingleInstance, ASecondStartFromTheSameFolderIsToldAndStops)
 
     EXPECT_TRUE(ProgramEntry::claimFolder(folder + QStringLiteral("other/")));
     EXPECT_EQ(dialogs.shown.size(), 1);
+
+    // While the daily upload holds the lock, its note says so and the start names it.
+    platform::LockHolderNote::leave(folder.toStdString(), platform::LockHolderNote::Holder::DailyUpload);
+    EXPECT_FALSE(ProgramEntry::claimFolder(folder));
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("每日自动上传（tevrok-upload）正在运行，它结束后即可打开本程序。"));
 }
 
 // No lock at all (here a FIFO in the lock file's place): the window starts, says so, and

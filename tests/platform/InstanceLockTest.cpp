@@ -1,8 +1,11 @@
 #include "platform/InstanceLock.h"
+#include "platform/LockHolderNote.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using tevrok::platform::InstanceLock;
@@ -86,6 +89,8 @@ TEST(InstanceLock, NamesAreStablePerFolderAndFreeOfSeparators)
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,3 +337,29 @@ TEST(InstanceLock, ALinkOrFifoInThePlaceOfTheLockFileGivesNoLock)
     }
 }
 #endif
+
+// The note beside the lock names the holder that wrote it last; anything else names nobody.
+TEST(LockHolderNote, NamesTheLastHolderAndNobodyForAMissingOrForeignNote)
+{
+    using tevrok::platform::LockHolderNote;
+    const InstallationFolder installation("note");
+    EXPECT_EQ(LockHolderNote::read(installation.folder()), LockHolderNote::Holder::Unknown);
+    for (const LockHolderNote::Holder holder :
+         {LockHolderNote::Holder::DailyUpload, LockHolderNote::Holder::Window, LockHolderNote::Holder::DailyUpload}) {
+        LockHolderNote::leave(installation.folder(), holder);
+        EXPECT_EQ(LockHolderNote::read(installation.folder()), holder);
+    }
+    for (const char* foreign : {"", "tevrok-upload", "someone else\n"}) {
+        std::ofstream(installation.path() / LockHolderNote::fileName, std::ios::binary | std::ios::trunc) << foreign;
+        EXPECT_EQ(LockHolderNote::read(installation.folder()), LockHolderNote::Holder::Unknown) << foreign;
+    }
+    // A link in the note's place is neither followed nor written through.
+    const auto target = installation.path() / "elsewhere";
+    std::ofstream(target) << "tevrok-upload\n";
+    std::filesystem::remove(installation.path() / LockHolderNote::fileName);
+    std::filesystem::create_symlink(target, installation.path() / LockHolderNote::fileName);
+    EXPECT_EQ(LockHolderNote::read(installation.folder()), LockHolderNote::Holder::Unknown);
+    LockHolderNote::leave(installation.folder(), LockHolderNote::Holder::Window);
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "tevrok-upload\n");
+}

@@ -136,6 +136,10 @@ TEST_F(ProgramUploadCommand, TheWindowAndTheCommandRefuseEachOtherAndTheWindowLo
         ASSERT_FALSE(input.waitForWindow(window.pid(), QStringLiteral("提示"), 10s).isEmpty())
             << window.output().toStdString();
         EXPECT_TRUE(command.running()) << "the refusal came after the command's end";
+        // The refused window read the command's note beside the lock, which names it.
+        QFile note(installation.filePath(QStringLiteral("tevrok.lock.holder")));
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+        EXPECT_EQ(note.readAll(), QByteArray("tevrok-upload\n"));
         input.key(QStringLiteral("Return"));
         ASSERT_TRUE(window.waitForExit(10s));
         EXPECT_EQ(window.exitCode(), 0);
@@ -147,6 +151,11 @@ TEST_F(ProgramUploadCommand, TheWindowAndTheCommandRefuseEachOtherAndTheWindowLo
     // The window loads the command's lines; the command run while it runs is refused.
     ProgramProcess window(installation, display());
     ASSERT_TRUE(log.waitFor(QStringLiteral(" 定时上报：未开启"), 20s)) << log.dump().toStdString();
+    {
+        QFile note(installation.filePath(QStringLiteral("tevrok.lock.holder")));
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+        EXPECT_EQ(note.readAll(), QByteArray("tevrok\n")) << "the window took the lock over";
+    }
     const CommandRun refused = runCommand(installation);
     EXPECT_EQ(refused.status, 3);
     EXPECT_EQ(refused.output, QStringLiteral("tevrok-upload: 已经有一个实例运行了!\n"));
