@@ -50,7 +50,8 @@ ReadingEditorDialog::ReadingEditorDialog(ReadingEditorContext& context, QWidget*
     bound_->bindLabel(ui->DBText2, QStringLiteral("dz"), true);
     bound_->bindLabel(ui->DBText3, QStringLiteral("tzh"), false);
     bound_->bindLabel(ui->DBText4, QStringLiteral("stationNo"), true);
-    bound_->bindWholeNumberEdit(ui->DBEdit1, QStringLiteral("zs"));
+    // A meter reading is never negative, and a row without one cannot be reported.
+    bound_->bindWholeNumberEdit(ui->DBEdit1, QStringLiteral("zs"), QStringLiteral("水表读数"));
     bound_->bindWholeNumberEdit(ui->DBEdit2, QStringLiteral("sl"));
     bound_->setCommands([this](const QWidget* widget) { return isCommand(widget); });
 

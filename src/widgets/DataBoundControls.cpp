@@ -1,5 +1,7 @@
 #include "widgets/DataBoundControls.h"
 
+#include "widgets/Dialogs.h"
+
 #include "data/DataSet.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -40,9 +42,9 @@ void DataBoundControls::bindLabel(QLabel* label, const QString& field, bool fitT
     labels_.push_back({label, field, fitText});
 }
 
-void DataBoundControls::bindWholeNumberEdit(QLineEdit* edit, const QString& field)
+void DataBoundControls::bindWholeNumberEdit(QLineEdit* edit, const QString& field, const QString& quantityName)
 {
-    edits_.push_back(std::make_unique<BoundEdit>(BoundEdit{edit, field}));
+    edits_.push_back(std::make_unique<BoundEdit>(BoundEdit{edit, field, quantityName}));
     BoundEdit& bound = *edits_.back();
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, [this, &bound] {
@@ -92,12 +94,20 @@ void DataBoundControls::writeTyped(BoundEdit& bound)
     const QString typed = bound.edit->text();
     const QString digits = typed.trimmed();
     bool whole = true;
-    if (!digits.isEmpty())
-        digits.toInt(&whole);
-    if (!whole) {
+    const int number = digits.isEmpty() ? 0 : digits.toInt(&whole);
+    QString refusal;
+    if (whole && !bound.quantityName.isEmpty() && digits.isEmpty())
+        refusal = bound.quantityName + QStringLiteral("不能为空！");
+    else if (whole && !bound.quantityName.isEmpty() && number < 0)
+        refusal = bound.quantityName + QStringLiteral("不能为负数！");
+    if (!whole || !refusal.isEmpty()) {
         bound.edit->setFocus();
         bound.edit->selectAll();
-        throw std::runtime_error(QStringLiteral("'%1' 不是有效的整数").arg(typed).toStdString());
+        if (!whole)
+            throw std::runtime_error(QStringLiteral("'%1' 不是有效的整数").arg(typed).toStdString());
+        // Said where the operator types, in the program's own words.
+        Dialogs::current().warning(bound.edit->window(), QStringLiteral("警告信息"), refusal);
+        throw CommandRefused();
     }
     if (data_.state() != DataSet::State::Edit)
         data_.edit();

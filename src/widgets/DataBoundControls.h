@@ -36,7 +36,9 @@ public:
     void bindLabel(QLabel* label, const QString& field, bool fitText);
     // An edit of a whole-number field; a text that is not a whole number is refused when it is
     // written, and stays in its edit.
-    void bindWholeNumberEdit(QLineEdit* edit, const QString& field);
+    // With a quantity name, an empty text and a negative number are refused too, the message
+    // naming the quantity.
+    void bindWholeNumberEdit(QLineEdit* edit, const QString& field, const QString& quantityName = QString());
     // The controls that write the typed texts themselves before they act: moving the focus to
     // one of them does not write the edit that is left.
     void setCommands(std::function<bool(const QWidget*)> isCommand) { isCommand_ = std::move(isCommand); }
@@ -67,6 +69,8 @@ private:
     struct BoundEdit {
         QLineEdit* edit;
         QString field;
+        // Empty when any whole number or nothing may be written.
+        QString quantityName;
         // Typed into since the field was last shown or written.
         bool typed = false;
     };

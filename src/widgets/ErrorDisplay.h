@@ -28,11 +28,19 @@ public:
     static QString messageOf(const std::exception& error);
 };
 
+// Ends a command whose refusal has been said in a box of its own: the display adds nothing.
+class CommandRefused : public std::exception {
+public:
+    const char* what() const noexcept override { return "refused"; }
+};
+
 // Runs one handler: no exception crosses the event loop, each ends in the error display.
 template <class Handler> void guarded(Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();
+    } catch (const CommandRefused&) {
+        // Already said.
     } catch (const std::exception& error) {
         ErrorDisplay::show(ErrorDisplay::messageOf(error));
     } catch (...) {

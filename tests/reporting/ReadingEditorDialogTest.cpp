@@ -132,6 +132,9 @@ protected:
     static void type(QLineEdit* edit, const QString& text)
     {
         edit->selectAll();
+        // Nothing to type: the selection is deleted, as a clerk empties the edit.
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
     }
     static QToolButton* navigatorButton(ReadingEditorDialog& dialog, Button which)
@@ -389,6 +392,22 @@ TEST_F(ReadingEditorDialogTest, ADoubleClickOpensNothingInAutomaticModeOnAnEmpty
 
 TEST_F(ReadingEditorDialogTest, AReadingThatIsNotAWholeNumberIsRefusedAndStaysInItsEdit)
 {
+    // Beside the data layer's refusal of what is not a whole number: a reading is never empty
+    // or negative, said in a warning of the editor's own.
+    const struct {
+        QString typed;
+        QString caption;
+        QString text;
+        Dialogs::Icon icon;
+    } refusals[] = {
+        {QStringLiteral("12a"), ErrorDisplay::applicationTitle(), QStringLiteral("'12a' 不是有效的整数."),
+         Dialogs::Icon::Error},
+        {QString(), QStringLiteral("警告信息"), QStringLiteral("水表读数不能为空！"), Dialogs::Icon::Warning},
+        {QStringLiteral("  "), QStringLiteral("警告信息"), QStringLiteral("水表读数不能为空！"),
+         Dialogs::Icon::Warning},
+        {QStringLiteral("-5"), QStringLiteral("警告信息"), QStringLiteral("水表读数不能为负数！"),
+         Dialogs::Icon::Warning},
+    };
     const struct {
         const char* name;
         std::function<void(ReadingEditorDialog&)> command;
@@ -398,32 +417,34 @@ TEST_F(ReadingEditorDialogTest, AReadingThatIsNotAWholeNumberIsRefusedAndStaysIn
         {"navigator next", [](ReadingEditorDialog& d) { navigatorButton(d, Button::Next)->click(); }},
         {"navigator post", [](ReadingEditorDialog& d) { navigatorButton(d, Button::Post)->click(); }},
     };
-    for (const auto& c : commands) {
-        SCOPED_TRACE(c.name);
-        dialogs.shown.clear();
-        ReadingEditorDialog dialog(context);
-        dialog.show();
-        type(Editor(dialog).DBEdit1, QStringLiteral("12a"));
+    for (const auto& refusal : refusals)
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(refusal.typed.toStdString());
+            dialogs.shown.clear();
+            ReadingEditorDialog dialog(context);
+            dialog.show();
+            type(Editor(dialog).DBEdit1, refusal.typed);
 
-        c.command(dialog);
+            c.command(dialog);
 
-        ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_EQ(dialogs.shown[0].caption, ErrorDisplay::applicationTitle());
-        EXPECT_EQ(dialogs.shown[0].text, "'12a' 不是有效的整数.");
-        EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Error);
-        EXPECT_EQ(Editor(dialog).DBEdit1->text(), "12a");
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(list.recNo(), 1);
-        EXPECT_EQ(stored("101"), stored101);
-        // A whole number then goes through.
-        type(Editor(dialog).DBEdit1, QStringLiteral(" 42 "));
-        Editor(dialog).Button1->click();
-        EXPECT_EQ(dialogs.shown.size(), 1);
-        EXPECT_EQ(stored("101").zs, "42");
-        changeBehindTheList(QStringLiteral("update qarvo_yhinfo set zs=100, cbrq='2024-04-01 08:00:00' "
-                                           "where stationNo='101'"));
-        select();
-    }
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_EQ(dialogs.shown[0].caption, refusal.caption);
+            EXPECT_EQ(dialogs.shown[0].text, refusal.text);
+            EXPECT_EQ(dialogs.shown[0].icon, refusal.icon);
+            EXPECT_EQ(Editor(dialog).DBEdit1->text(), refusal.typed);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(list.recNo(), 1);
+            EXPECT_EQ(stored("101"), stored101);
+            // A whole number then goes through.
+            type(Editor(dialog).DBEdit1, QStringLiteral(" 42 "));
+            Editor(dialog).Button1->click();
+            EXPECT_EQ(dialogs.shown.size(), 1);
+            EXPECT_EQ(stored("101").zs, "42");
+            changeBehindTheList(QStringLiteral("update qarvo_yhinfo set zs=100, cbrq='2024-04-01 08:00:00' "
+                                               "where stationNo='101'"));
+            select();
+        }
 }
 
 TEST_F(ReadingEditorDialogTest, ASaveWhosePostFailsChangesNoDateAndStaysOnTheRow)
