@@ -75,6 +75,7 @@ constexpr int toolButtonHeight = 56;
 constexpr int logPanelHeight = 195;
 constexpr int progressBarHeight = 17;
 constexpr int statusFontPixelSize = 12;
+constexpr int sendResultShownMs = 15000;
 constexpr std::array<int, 3> statusPanelWidths{400, 400, 100};
 } // namespace
 
@@ -170,6 +171,9 @@ void MainWindow::buildPages()
     connect(uploadPage_, &UploadPage::sendResult, this, [this](const QString& text) {
         sendResultPanel_->setText(text);
         sendResultPanel_->setToolTip(text);
+        // At the window's default size the panel has room for a few characters only: the
+        // whole text stands over the bar for a while, then the panels come back.
+        ui->StatusBar1->showMessage(text, sendResultShownMs);
     });
     const auto currentDialect = [this]() -> const SqlDialect& { return core_->dialect(); };
     settingsPage_ = new SettingsPage({Configuration::iniPath(executableFolder()), core_->connection(),

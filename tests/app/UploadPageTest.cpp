@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -295,6 +296,7 @@ TEST_F(UploadPage, TheStatusBarSaysHowASingleSendEndedWithThePlatformsMessage)
         window.answering = [&c](int) { return std::pair{c.status, QString::fromUtf8(c.answer)}; };
         child<QPushButton>(window, "Button18")->click();
         EXPECT_EQ(child<QLabel>(window, "SendResultPanel")->text(), QString::fromUtf8(c.shown)) << c.name;
+        EXPECT_EQ(child<QStatusBar>(window, "StatusBar1")->currentMessage(), QString::fromUtf8(c.shown)) << c.name;
     }
 }
 
