@@ -21,7 +21,10 @@ namespace tevrok {
 // and gives them back as they were.
 class UploadPage::SendSequence {
 public:
-    explicit SendSequence(UploadPage& page) : page_(page), outermost_(!page.sending()), mark_(page.c_.core.uploadList())
+    // holdsContinuous: "连续发送" is greyed too, for the automatic upload; a continuous send
+    // keeps it, as its "停止".
+    explicit SendSequence(UploadPage& page, bool holdsContinuous = false)
+        : page_(page), outermost_(!page.sending()), holdsContinuous_(holdsContinuous), mark_(page.c_.core.uploadList())
     {
         if (!outermost_)
             return;
@@ -48,11 +51,15 @@ private:
     QList<QWidget*> heldBack() const
     {
         const Ui::UploadPage& ui = *page_.ui_;
-        return {ui.Button3, ui.Button18, ui.RadioButton1, ui.RadioButton2, ui.GroupBox3};
+        QList<QWidget*> controls{ui.Button3, ui.Button18, ui.RadioButton1, ui.RadioButton2, ui.GroupBox3};
+        if (holdsContinuous_)
+            controls.append(ui.Button2);
+        return controls;
     }
 
     UploadPage& page_;
     const bool outermost_;
+    const bool holdsContinuous_;
     const UploadList::Sending mark_;
     QList<bool> saved_;
     bool menuItem_ = true;
@@ -271,7 +278,7 @@ void UploadPage::resetDates(QDate start, QDate end, QDate earliest, QDate latest
 void UploadPage::holdListCommands(bool hold)
 {
     if (hold)
-        held_ = std::make_unique<SendSequence>(*this);
+        held_ = std::make_unique<SendSequence>(*this, true);
     else
         held_.reset();
 }

@@ -57,6 +57,7 @@ public:
         const QJsonObject report = QJsonDocument::fromJson(jsonToSend.readAll()).object();
         posted << report.value(QStringLiteral("stationNo")).toString();
         heldBackDuringSend << !child<QPushButton>(*this, "Button3")->isEnabled();
+        continuousOffered << child<QPushButton>(*this, "Button2")->isEnabled();
         if (duringPost)
             duringPost(static_cast<int>(posted.size()));
         if (failures > 0) {
@@ -73,6 +74,7 @@ public:
     QStringList posted;
     int failures = 0; // the next posts that fail
     QList<bool> heldBackDuringSend;
+    QList<bool> continuousOffered; // "连续发送" was enabled during the post
     std::function<void(int posts)> duringPost;
     // The status and body of the answer to the posts-th report, where not "ok" with 200.
     std::function<std::pair<int, QString>(int posts)> answering;
@@ -416,6 +418,9 @@ TEST_F(UploadPage, AnAutomaticUploadWaitsForASingleSendWithItsRetries)
     child<QPushButton>(window, "Button18")->click();
 
     EXPECT_EQ(window.posted, QStringList({"M02", "M02", "A1"}));
+    // The automatic upload greys "连续发送" while it runs, and gives it back after.
+    EXPECT_EQ(window.continuousOffered, QList<bool>({true, true, false}));
+    EXPECT_TRUE(child<QPushButton>(window, "Button2")->isEnabled());
     const QList<QStringList> rows =
         installation.rows(QStringLiteral("select stationNo, sendjson from qarvo_sendlog order by xh"));
     ASSERT_EQ(rows.size(), 2);
