@@ -83,6 +83,24 @@ QString GridExport::logText(const QString& currentOperator, const QString& title
            QStringLiteral("条");
 }
 
+namespace {
+QString& lastExportFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString GridExport::lastFolder()
+{
+    return lastExportFolder();
+}
+
+void GridExport::setLastFolder(const QString& folder)
+{
+    lastExportFolder() = folder;
+}
+
 void GridExport::run(const DBGridEh& grid, const QString& title, const QString& currentOperator)
 {
     const GridExportTable table(grid, title);
@@ -98,8 +116,9 @@ void GridExport::run(QWidget* parent, const ExportTable& table, const QString& t
     try {
         QString chosenEntry;
         const QStringList entries = ExportFormat::filterEntries();
+        const QString preset = lastFolder().isEmpty() ? title : QDir(lastFolder()).filePath(title);
         const QString chosen = dialogs.saveFileName(
-            parent, Dialogs::SaveFileRequest{QString(), title, ExportFormat::filter(), entries.first()}, &chosenEntry);
+            parent, Dialogs::SaveFileRequest{QString(), preset, ExportFormat::filter(), entries.first()}, &chosenEntry);
         if (chosen.trimmed().isEmpty())
             return;
         const ExportFormat::Type type = ExportFormat::fromFilterEntry(chosenEntry);
@@ -113,6 +132,7 @@ void GridExport::run(QWidget* parent, const ExportTable& table, const QString& t
             ExportJob job(table.snapshot(), type, path);
             switch (writeFile(parent, job, title)) {
             case ExportJob::Outcome::Written:
+                setLastFolder(QFileInfo(path).absolutePath());
                 break;
             case ExportJob::Outcome::Cancelled:
                 return;

@@ -29,6 +29,10 @@ public:
     // Replaces the desktop's default application (tests record the path instead).
     void setFileOpener(FileOpener opener);
     static void openWithDesktop(const QString& path);
+    // The folder the save dialog opens in: the one the last written export of the run went to,
+    // for every grid; empty at start (the dialog's own folder).
+    static QString lastFolder();
+    static void setLastFolder(const QString& folder);
 
     // The grid's contents; dialogs are parented to the grid's window.
     void run(const DBGridEh& grid, const QString& title, const QString& currentOperator);

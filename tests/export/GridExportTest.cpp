@@ -86,6 +86,8 @@ protected:
     GridExportTest()
     {
         exporter.setFileOpener([this](const QString& path) { opened << path; });
+        // Each test starts as a run without an export.
+        GridExport::setLastFolder(QString());
     }
 
     QString out(const QString& name) const { return outDir.filePath(name); }
@@ -161,6 +163,29 @@ TEST_F(GridExportTest, ExcelEntryWritesTheTitleAsXlsReportsOpensAndLogs)
     ASSERT_FALSE(table.cursors.isEmpty());
     EXPECT_EQ(table.cursors.count(Qt::WaitCursor), table.cursors.size()) << "busy while writing";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(GridExportTest, TheSaveDialogOpensWhereTheLastWrittenExportWent)
+{
+    ASSERT_TRUE(QDir(outDir.path()).mkdir(QStringLiteral("报表")));
+    const QString folder = out(QStringLiteral("报表"));
+    dialogs.chooseFile(folder + QStringLiteral("/用户信息表"), csvEntry);
+    exporter.run(nullptr, registerTable(2), QStringLiteral("用户信息表"), QStringLiteral("张三"));
+    // Another grid's export, cancelled, then one whose file cannot be written: neither moves it.
+    dialogs.chooseFile(QString(), csvEntry);
+    exporter.run(nullptr, registerTable(2), QStringLiteral("发送记录表"), QStringLiteral("张三"));
+    dialogs.chooseFile(out(QStringLiteral("没有的目录/发送记录表")), csvEntry);
+    exporter.run(nullptr, registerTable(2), QStringLiteral("发送记录表"), QStringLiteral("张三"));
+    dialogs.chooseFile(out(QStringLiteral("上报信息记录表")), csvEntry);
+    exporter.run(nullptr, registerTable(2), QStringLiteral("上报信息记录表"), QStringLiteral("张三"));
+
+    QStringList presets;
+    for (const Dialogs::SaveFileRequest& request : dialogs.fileRequests)
+        presets << request.folder;
+    EXPECT_EQ(presets,
+              QStringList({QStringLiteral("用户信息表"), folder + QStringLiteral("/发送记录表"),
+                           folder + QStringLiteral("/发送记录表"), folder + QStringLiteral("/上报信息记录表")}));
+    EXPECT_EQ(GridExport::lastFolder(), QFileInfo(outDir.path()).absoluteFilePath());
 }
 
 TEST_F(GridExportTest, ExtensionIsAppendedUnlessTheLastThreeCharactersAreIt)
