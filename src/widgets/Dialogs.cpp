@@ -1,7 +1,12 @@
 #include "widgets/Dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace tevrok {
 
@@ -50,7 +55,20 @@ Dialogs::Answer MessageBoxDialogs::message(QWidget* parent, const QString& capti
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
+    // A box as narrow as a short text cuts its caption to "警…": it is made as wide as the
+    // caption beside the title bar's buttons. QMessageBox sizes itself to its grid, so the
+    // width goes in as a spacer under it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(widthForCaption(box, caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+}
+
+int MessageBoxDialogs::widthForCaption(const QWidget& box, const QString& caption)
+{
+    const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    return QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption) + 4 * titleBar;
 }
 
 QString MessageBoxDialogs::saveFileName(QWidget* parent, const SaveFileRequest& request, QString* selectedFilter)

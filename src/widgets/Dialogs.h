@@ -52,6 +52,10 @@ class MessageBoxDialogs : public Dialogs {
 public:
     Answer message(QWidget* parent, const QString& caption, const QString& text, Icon icon, Buttons buttons) override;
     QString saveFileName(QWidget* parent, const SaveFileRequest& request, QString* selectedFilter) override;
+
+    // The least width of a box whose title bar shows caption whole: its text in the title
+    // font and room for the title bar's icon and buttons.
+    static int widthForCaption(const QWidget& box, const QString& caption);
 };
 
 } // namespace tevrok
