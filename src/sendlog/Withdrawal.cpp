@@ -2,8 +2,14 @@
 
 #include "log/ActivityLog.h"
 #include "runtime/MessageDelay.h"
+#ifdef _WIN32
+#include "sendlog/BrowserControlWindow.h"
+#else
 #include "sendlog/HelperWithdrawalPage.h"
+#endif
 #include "widgets/Dialogs.h"
+
+#include <QElapsedTimer>
 
 #include <stdexcept>
 #include <utility>
@@ -12,13 +18,22 @@ namespace tevrok {
 
 Withdrawal::Withdrawal(Context context, QString pageAddress)
     : context_(std::move(context)), pageAddress_(std::move(pageAddress)),
+#ifdef _WIN32
+      makePage_([] { return new BrowserControlPage; })
+#else
       makePage_([] { return new HelperWithdrawalPage(HelperWithdrawalPage::besideProgram()); })
+#endif
 {
 }
 
 void Withdrawal::setPageMaker(PageMaker maker)
 {
     makePage_ = std::move(maker);
+}
+
+void Withdrawal::setBusyLimit(int ms)
+{
+    busyLimitMs_ = ms;
 }
 
 void Withdrawal::run()
@@ -49,13 +64,24 @@ void Withdrawal::openAndFill()
     lastPage_ = page;
     const QPointer<WithdrawalPage> open(page);
 
+    QElapsedTimer waited;
+    waited.start();
     MessageDelay::wait(500);
-    while (open && open->isBusy())
+    bool stillBusy = false;
+    while (open && open->isBusy()) {
+        // A page that never finishes loading must not hold the command (and its log reload)
+        // forever: what has loaded by then is filled, and the command ends as after a missing
+        // field.
+        if (waited.elapsed() >= busyLimitMs_) {
+            stillBusy = true;
+            break;
+        }
         MessageDelay::wait(500);
+    }
 
     try {
         fill(open);
-        MessageDelay::wait(500);
+        MessageDelay::wait(stillBusy ? 2000 : 500);
     } catch (const std::exception&) {
         // The page did not load, lacks a field or was closed: what got filled stays, and the
         // user sees the page as it is.

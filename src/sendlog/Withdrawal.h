@@ -17,7 +17,8 @@ class ActivityLog;
 // supplier's withdrawal page in a new withdrawal window and fills its fields TextBox1-TextBox3
 // with the reporting address, the API key and the report as it was sent. The user submits the
 // page; the program keeps no record of the outcome beyond its log line. The window is a
-// WithdrawalPage: on Linux the helper program beside this one (HelperWithdrawalPage).
+// WithdrawalPage: on Linux the helper program beside this one (HelperWithdrawalPage), on
+// Windows a window of this process with Windows' WebBrowser control (BrowserControlPage).
 class Withdrawal {
 public:
     // Makes the page of a new withdrawal window, not yet opened.
@@ -41,6 +42,9 @@ public:
 
     // Replaces the helper beside this program (tests name the one they built).
     void setPageMaker(PageMaker maker);
+    // How long the command waits for a page that is still loading before it fills what has
+    // loaded (30 s; tests shorten it).
+    void setBusyLimit(int ms);
 
     // N10Click. The send-log list is reloaded in every case: after Cancel, after the form has
     // been filled, and before an error that escapes (a page address that cannot be loaded).
@@ -57,6 +61,7 @@ private:
     Context context_;
     QString pageAddress_;
     PageMaker makePage_;
+    int busyLimitMs_ = 30000;
     QPointer<WithdrawalPage> lastPage_;
 };
 
