@@ -47,6 +47,28 @@ int writeAll(int fd, std::string_view data)
     return 0;
 }
 
+// The file below folder opened for reading, without following a name below the folder and only
+// when regular; -1 when it (or its folder) does not exist. Other failures throw.
+int openExisting(const std::string& folder, const std::string& below)
+{
+    int error = 0;
+    std::string leaf;
+    const Descriptor parent(nofollow::openParent(folder, below, leaf, false, error));
+    // ENOTDIR: the folder given is a file, so there is no file in it.
+    if (parent.get() < 0) {
+        if (error == ENOENT || error == ENOTDIR)
+            return -1;
+        fail(error);
+    }
+    const int fd = nofollow::openRegular(parent.get(), leaf, O_RDONLY, 0, error);
+    if (fd < 0) {
+        if (error == ENOENT)
+            return -1;
+        fail(error);
+    }
+    return fd;
+}
+
 int flushData(int fd)
 {
 #if defined(__linux__)
@@ -89,21 +111,9 @@ std::string OwnFile::path() const
 
 std::optional<std::string> OwnFile::read(std::size_t limit) const
 {
-    int error = 0;
-    std::string leaf;
-    const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error));
-    // ENOTDIR: the folder given is a file, so there is no file in it.
-    if (folder.get() < 0) {
-        if (error == ENOENT || error == ENOTDIR)
-            return std::nullopt;
-        fail(error);
-    }
-    const Descriptor file(nofollow::openRegular(folder.get(), leaf, O_RDONLY, 0, error));
-    if (file.get() < 0) {
-        if (error == ENOENT)
-            return std::nullopt;
-        fail(error);
-    }
+    const Descriptor file(openExisting(folder_, below_));
+    if (file.get() < 0)
+        return std::nullopt;
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         fail(errno);
@@ -133,20 +143,9 @@ std::optional<std::string> OwnFile::read(std::size_t limit) const
 
 bool OwnFile::scan(std::size_t limit, const std::function<void(std::string_view piece)>& each) const
 {
-    int error = 0;
-    std::string leaf;
-    const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error));
-    if (folder.get() < 0) {
-        if (error == ENOENT || error == ENOTDIR)
-            return false;
-        fail(error);
-    }
-    const Descriptor file(nofollow::openRegular(folder.get(), leaf, O_RDONLY, 0, error));
-    if (file.get() < 0) {
-        if (error == ENOENT)
-            return false;
-        fail(error);
-    }
+    const Descriptor file(openExisting(folder_, below_));
+    if (file.get() < 0)
+        return false;
     char piece[65536];
     std::size_t total = 0;
     while (true) {
@@ -166,21 +165,9 @@ bool OwnFile::scan(std::size_t limit, const std::function<void(std::string_view 
 
 std::optional<std::uint64_t> OwnFile::size() const
 {
-    int error = 0;
-    std::string leaf;
-    const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error));
-    // ENOTDIR: the folder given is a file, so there is no file in it.
-    if (folder.get() < 0) {
-        if (error == ENOENT || error == ENOTDIR)
-            return std::nullopt;
-        fail(error);
-    }
-    const Descriptor file(nofollow::openRegular(folder.get(), leaf, O_RDONLY, 0, error));
-    if (file.get() < 0) {
-        if (error == ENOENT)
-            return std::nullopt;
-        fail(error);
-    }
+    const Descriptor file(openExisting(folder_, below_));
+    if (file.get() < 0)
+        return std::nullopt;
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         fail(errno);
