@@ -27,7 +27,7 @@ DatabaseProvider ProgramKeys::provider(const IniFile& ini)
         return DatabaseProvider::SqlServer;
     if (value.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0)
         return DatabaseProvider::Sqlite;
-    throw std::runtime_error(QStringLiteral("Unknown database provider \"%1\" in %2 (use sqlserver or sqlite)")
+    throw std::runtime_error(QStringLiteral("配置文件 %2 中的数据库类型“%1”无效，应为 sqlserver 或 sqlite")
                                  .arg(value, QDir::toNativeSeparators(ini.path()))
                                  .toStdString());
 }

@@ -1,7 +1,9 @@
 #include "data/Connection.h"
 
 #include "config/ConnectionString.h"
+#include "runtime/FailureText.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 
@@ -15,6 +17,41 @@ QString nextConnectionName()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("ADOConnection1-%1").arg(++counter);
+}
+
+// The common causes among the drivers' errors: SQLite's result codes, SQL Server's error numbers.
+FailureText::Cause causeOf(const QSqlError& error, bool sqlite)
+{
+    using Cause = FailureText::Cause;
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    if (!number)
+        return Cause::Unknown;
+    if (sqlite) {
+        // The primary code is the low byte of an extended one.
+        switch (code & 0xFF) {
+        case 3:  // SQLITE_PERM
+        case 23: // SQLITE_AUTH
+            return Cause::NoPermission;
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            return Cause::InUse;
+        case 8: // SQLITE_READONLY
+            return Cause::ReadOnly;
+        case 13: // SQLITE_FULL
+            return Cause::DiskFull;
+        case 26: // SQLITE_NOTADB
+            return Cause::NotADatabase;
+        default:
+            return Cause::Unknown;
+        }
+    }
+    switch (code) {
+    case 18456: // login failed
+        return Cause::LoginRefused;
+    default:
+        return Cause::Unknown;
+    }
 }
 } // namespace
 
@@ -63,11 +100,15 @@ void Connection::open()
     const bool sqlite = target_.provider == Provider::Sqlite;
     if (!target_.unusable.isEmpty())
         throw std::runtime_error(target_.unusable.toStdString());
+    const QString failed =
+        sqlite ? QStringLiteral("无法打开数据库文件 %1").arg(QDir::toNativeSeparators(target_.connectionString))
+               : QStringLiteral("无法连接数据库服务器");
     if (sqlite && !QFileInfo(target_.connectionString).isFile())
-        throw std::runtime_error(QStringLiteral("Unable to open database file %1: the file does not exist")
-                                     .arg(target_.connectionString)
+        throw std::runtime_error(FailureText::sentence(failed, QFileInfo(target_.connectionString).isDir()
+                                                                   ? FailureText::Cause::IsFolder
+                                                                   : FailureText::Cause::FileMissing)
                                      .toStdString());
-    QString error;
+    QSqlError error;
     {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC"), name_);
@@ -80,10 +121,12 @@ void Connection::open()
             emit afterConnect();
             return;
         }
-        error = db.lastError().text();
+        error = db.lastError();
     }
     QSqlDatabase::removeDatabase(name_);
-    throw std::runtime_error(ConnectionString::redacted(error, target_.password).toStdString());
+    throw std::runtime_error(FailureText::sentence(failed, causeOf(error, sqlite),
+                                                   ConnectionString::redacted(error.text(), target_.password))
+                                 .toStdString());
 }
 
 void Connection::beginTransaction()

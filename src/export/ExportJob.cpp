@@ -2,6 +2,7 @@
 
 #include "export/ExportSnapshot.h"
 #include "platform/FileReplacement.h"
+#include "runtime/FailureText.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,9 +19,12 @@ namespace {
 
 struct Cancelled {};
 
-QString fileError(const QString& what, const QString& path, const QString& reason)
+// The operator's sentence: what failed with the file, the cause when the system's error is a
+// common one, then the system's text.
+QString fileError(const QString& what, const QString& path, const QString& reason, int systemError = 0)
 {
-    return what.arg(QDir::toNativeSeparators(path), reason);
+    return FailureText::sentence(what.arg(QDir::toNativeSeparators(path)), FailureText::ofSystemError(systemError),
+                                 reason);
 }
 
 } // namespace
@@ -100,7 +104,7 @@ void ExportJob::run()
     } catch (const Cancelled&) {
         return;
     } catch (const std::exception& error) {
-        error_ = fileError(QStringLiteral("无法写入文件“%1”：%2"), path_, QString::fromUtf8(error.what()));
+        error_ = fileError(QStringLiteral("无法写入文件“%1”"), path_, QString::fromUtf8(error.what()));
         Outcome running = Outcome::Running;
         outcome_.compare_exchange_strong(running, Outcome::Failed);
         return;
@@ -115,8 +119,8 @@ void ExportJob::run()
         platform::FileReplacement(path.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const platform::FileReplacement::Failure& failure) {
         const bool writing = failure.step() == platform::FileReplacement::Step::Write;
-        error_ = fileError(writing ? QStringLiteral("无法写入文件“%1”：%2") : QStringLiteral("无法创建文件“%1”：%2"),
-                           path_, QString::fromUtf8(failure.what()));
+        error_ = fileError(writing ? QStringLiteral("无法写入文件“%1”") : QStringLiteral("无法创建文件“%1”"), path_,
+                           QString::fromUtf8(failure.what()), failure.error());
         outcome_.store(Outcome::Failed);
         return;
     }

@@ -23,4 +23,41 @@ bool CurlEasy::append(HeaderList& list, const char* header)
     return true;
 }
 
+FailureText::Cause CurlEasy::causeOf(CURLcode code, long systemError)
+{
+    using Cause = FailureText::Cause;
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        return FailureText::ofSystemError(static_cast<int>(systemError));
+    case CURLE_OPERATION_TIMEDOUT:
+        return Cause::TimedOut;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return Cause::HostUnknown;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return Cause::SecureConnection;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return Cause::ConnectionBroken;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return Cause::BadAddress;
+    default:
+        return Cause::Unknown;
+    }
+}
+
+QString CurlEasy::failureText(const QString& failed, CURLcode code, long systemError, const char* detail)
+{
+    const QString original =
+        detail && detail[0] ? QString::fromUtf8(detail) : QString::fromUtf8(curl_easy_strerror(code));
+    return FailureText::sentence(failed, causeOf(code, systemError), original);
+}
+
 } // namespace tevrok

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "runtime/FailureText.h"
+
+#include <QString>
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -24,6 +28,13 @@ public:
     static bool libraryReady();
     // Adds one header line; false when libcurl could not.
     static bool append(HeaderList& list, const char* header);
+
+    // The cause of a transfer's failure. A connection that could not be made is told apart by
+    // the system's error of the connect (CURLINFO_OS_ERRNO: refused, unreachable, timed out).
+    static FailureText::Cause causeOf(CURLcode code, long systemError = 0);
+    // The operator's sentence for a failed transfer (see FailureText::sentence): failed, the
+    // cause and libcurl's own text, the handle's error buffer when it holds one.
+    static QString failureText(const QString& failed, CURLcode code, long systemError, const char* detail);
 };
 
 } // namespace tevrok

@@ -22,7 +22,7 @@ using HeaderList = CurlEasy::HeaderList;
 void ensureCurlReady()
 {
     if (!CurlEasy::libraryReady())
-        throw std::runtime_error("libcurl could not be initialised");
+        throw std::runtime_error("无法下载：网络库 libcurl 未能启动");
 }
 
 void append(HeaderList& list, const char* header)
@@ -50,6 +50,7 @@ struct Transfer {
     std::chrono::steady_clock::duration stallLimit{};
     std::chrono::steady_clock::time_point lastMovement = std::chrono::steady_clock::now();
     curl_off_t lastDown = -1;
+    bool stalled = false;
 
     bool reportsProgress() const { return headersComplete && status >= 200 && status < 300 && events->receiveData; }
 
@@ -99,7 +100,8 @@ size_t onBody(char* data, size_t size, size_t count, void* transferPointer)
     const auto length = static_cast<std::int64_t>(size * count);
     try {
         if (transfer.maxBodyBytes >= 0 && transfer.written + length > transfer.maxBodyBytes)
-            throw std::runtime_error("The answer is longer than expected");
+            throw std::runtime_error(
+                QStringLiteral("下载的内容超过预期的长度（最多 %1 字节）").arg(transfer.maxBodyBytes).toStdString());
         // The device may take less than offered (an unbuffered file on a full disk); the rest
         // is offered again, and a refusal is the device's error.
         const char* rest = data;
@@ -107,7 +109,10 @@ size_t onBody(char* data, size_t size, size_t count, void* transferPointer)
         while (left > 0) {
             const qint64 taken = transfer.body->write(rest, left);
             if (taken <= 0)
-                throw std::runtime_error(transfer.body->errorString().toStdString());
+                throw std::runtime_error(FailureText::sentence(QStringLiteral("无法保存下载的内容"),
+                                                               FailureText::Cause::Unknown,
+                                                               transfer.body->errorString())
+                                             .toStdString());
             rest += taken;
             left -= taken;
         }
@@ -132,6 +137,7 @@ int onProgress(void* transferPointer, curl_off_t, curl_off_t downloaded, curl_of
             transfer.lastDown = downloaded;
             transfer.lastMovement = now;
         } else if (now - transfer.lastMovement >= transfer.stallLimit) {
+            transfer.stalled = true;
             return 1;
         }
         return transfer.report(static_cast<std::int64_t>(downloaded)) ? 0 : 1;
@@ -144,7 +150,7 @@ int onProgress(void* transferPointer, curl_off_t, curl_off_t downloaded, curl_of
 void check(CURLcode code)
 {
     if (code != CURLE_OK)
-        throw std::runtime_error(curl_easy_strerror(code));
+        throw std::runtime_error(CurlEasy::failureText(QStringLiteral("无法准备下载"), code, 0, nullptr).toStdString());
 }
 
 } // namespace
@@ -159,7 +165,7 @@ int UpdateHttpClient::get(const QString& url, QIODevice& body, const Events& eve
     ensureCurlReady();
     EasyHandle curl(curl_easy_init());
     if (!curl)
-        throw std::runtime_error("libcurl could not make a request");
+        throw std::runtime_error("无法下载：网络库 libcurl 未能建立请求");
     CURL* handle = curl.get();
 
     HeaderList headers;
@@ -203,8 +209,19 @@ int UpdateHttpClient::get(const QString& url, QIODevice& body, const Events& eve
     const CURLcode result = curl_easy_perform(handle);
     if (transfer.failure)
         std::rethrow_exception(transfer.failure);
-    if (result != CURLE_OK)
-        throw std::runtime_error(errorText[0] ? errorText : curl_easy_strerror(result));
+    if (result != CURLE_OK) {
+        const QString failed = QStringLiteral("无法下载 %1").arg(url);
+        // A transfer stopped here for its stall is a time-out like libcurl's own, of which
+        // libcurl has only "callback aborted" to say.
+        if (transfer.stalled)
+            throw std::runtime_error(
+                FailureText::sentence(failed, FailureText::Cause::TimedOut,
+                                      QStringLiteral("%1 秒内没有收到数据").arg(stallTimeout_.count()))
+                    .toStdString());
+        long systemError = 0;
+        curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &systemError);
+        throw std::runtime_error(CurlEasy::failureText(failed, result, systemError, errorText).toStdString());
+    }
     // The last bytes may have arrived after the last progress call. The transfer is over, so
     // a request to abort it changes nothing.
     curl_off_t received = 0;

@@ -39,10 +39,12 @@ public:
 
     // Requests url and writes the (decoded) body into body; returns the final response's status.
     // A body longer than maxBodyBytes (when not negative) ends the transfer as a failure.
-    // Throws std::runtime_error with libcurl's description when there is no complete response:
-    // a malformed address, name resolution, refused connection, time-out, a body that cannot be
-    // read or decoded, an aborted transfer; with the device's error when the body cannot be
-    // written. An exception thrown by an event handler ends the transfer and is rethrown as it is.
+    // Throws std::runtime_error when there is no complete response: a malformed address, name
+    // resolution, refused connection, time-out (libcurl's or a stall), a body that cannot be read
+    // or decoded, an aborted transfer; its text is the operator's sentence of
+    // CurlEasy::failureText, libcurl's description after it. When the body cannot be written,
+    // the device's error follows a sentence of its own. An exception thrown by an event handler ends the transfer and
+    // is rethrown as it is.
     int get(const QString& url, QIODevice& body, const Events& events = {}, std::int64_t maxBodyBytes = -1) const;
 
 private:

@@ -39,9 +39,15 @@ public:
     // what() is the system's own text for the reason.
     class Failure : public std::runtime_error {
     public:
-        Failure(Step step, const std::string& reason) : std::runtime_error(reason), step_(step) {}
+        Failure(Step step, const std::string& reason, int error = 0)
+            : std::runtime_error(reason), step_(step), error_(error)
+        {
+        }
         // Create: no file could be made or opened for the new content; Write: writing it failed.
         Step step() const { return step_; }
+        // The system's error number (errno, or GetLastError() on Windows); 0 for a refusal of
+        // the program's own (a link, a name that is no regular file) or an unknown one.
+        int error() const { return error_; }
         // "Cannot open <path> for writing: <reason>" or "Cannot write <path>: <reason>", with the
         // path as the caller shows it.
         std::string describe(const std::string& shownPath) const
@@ -53,6 +59,7 @@ public:
 
     private:
         Step step_;
+        int error_;
     };
 
     // path: UTF-8. A symbolic link is followed under the rule above: the file it names is

@@ -3,6 +3,7 @@
 #include "config/BuildSettings.h"
 #include "config/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -91,7 +92,9 @@ TEST_F(ProgramKeysTest, UnknownProviderIsAnError)
         ProgramKeys::provider(ini);
         ADD_FAILURE() << "accepted";
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("\"oracle\""), std::string::npos) << error.what();
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral("配置文件 %1 中的数据库类型“oracle”无效，应为 sqlserver 或 sqlite")
+                      .arg(QDir::toNativeSeparators(ini.path())));
     }
 }
 

@@ -5,7 +5,9 @@
 #include "data/TdsLoginRecorder.h"
 #endif
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -83,17 +85,32 @@ TEST(Connection, SqliteStatementsWaitForALockedDatabase)
     }
 }
 
+// Neither a missing file nor a folder in its place is opened (nor the file created): the
+// error names the file and says which it was.
 TEST(Connection, MissingSqliteFileIsAnErrorAndIsNotCreated)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("absent.db");
-    Connection connection;
-    connection.setTarget({Connection::Provider::Sqlite, path, {}});
-    QSignalSpy connected(&connection, &Connection::afterConnect);
-    EXPECT_THROW(connection.open(), std::runtime_error);
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_FALSE(connection.isOpen());
-    EXPECT_EQ(connected.count(), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.db"));
+    const struct {
+        const char* name;
+        const char* cause;
+    } cases[] = {{"absent.db", "文件或文件夹不存在"}, {"folder.db", "这是一个文件夹，不是文件"}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.name);
+        Connection connection;
+        connection.setTarget({Connection::Provider::Sqlite, path, {}});
+        QSignalSpy connected(&connection, &Connection::afterConnect);
+        try {
+            connection.open();
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()),
+                      QStringLiteral("无法打开数据库文件 %1：%2。").arg(QDir::toNativeSeparators(path), c.cause));
+        }
+        EXPECT_EQ(QFileInfo(path).isFile(), false) << c.name;
+        EXPECT_FALSE(connection.isOpen());
+        EXPECT_EQ(connected.count(), 0);
+    }
 }
 
 TEST(Connection, OpensThroughOdbc)
@@ -116,7 +133,7 @@ TEST(Connection, FailureTextCarriesTheDriversMessageWithoutThePassword)
         FAIL() << "opening should fail";
     } catch (const std::runtime_error& error) {
         const QString text = QString::fromUtf8(error.what());
-        EXPECT_FALSE(text.isEmpty());
+        EXPECT_TRUE(text.startsWith(QStringLiteral("无法连接数据库服务器。详细信息："))) << text.toStdString();
         EXPECT_FALSE(text.contains(password)) << text.toStdString();
     }
 }

@@ -279,9 +279,14 @@ TEST_F(GridExportTest, AFileThatCannotBeWrittenShowsErrorAndRestoresTheCursor)
 {
     // Root ignores file permissions: a missing folder and a folder in the file's place fail
     // for everyone, as a file held open by a spreadsheet program does on Windows.
+    // The box says in Chinese what failed and why, then the system's own text.
     ASSERT_TRUE(QDir(outDir.path()).mkdir(QStringLiteral("占用.csv")));
-    const QString targets[] = {out(QStringLiteral("没有的目录/用户信息表.csv")), out(QStringLiteral("占用.csv"))};
-    for (const QString& target : targets) {
+    const struct {
+        QString target;
+        const char* cause;
+    } cases[] = {{out(QStringLiteral("没有的目录/用户信息表.csv")), "：文件或文件夹不存在。详细信息："},
+                 {out(QStringLiteral("占用.csv")), "：这是一个文件夹，不是文件。详细信息："}};
+    for (const auto& [target, cause] : cases) {
         dialogs.shown.clear();
         QList<const QCursor*> cursorAtBox;
         dialogs.whileShown = [&](const Shown&) { cursorAtBox << QGuiApplication::overrideCursor(); };
@@ -292,7 +297,9 @@ TEST_F(GridExportTest, AFileThatCannotBeWrittenShowsErrorAndRestoresTheCursor)
         const Shown& error = dialogs.shown.last();
         EXPECT_EQ(error.caption, "错误");
         EXPECT_EQ(error.icon, Dialogs::Icon::Error);
-        EXPECT_TRUE(error.text.contains(QDir::toNativeSeparators(target))) << error.text.toStdString();
+        EXPECT_TRUE(error.text.startsWith(QStringLiteral("无法创建文件“") + QDir::toNativeSeparators(target) +
+                                          QStringLiteral("”") + QString::fromUtf8(cause)))
+            << error.text.toStdString();
         EXPECT_EQ(cursorAtBox.last(), nullptr) << "the error is shown with the normal cursor";
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         expectNothingDone();
@@ -321,7 +328,10 @@ TEST_F(GridExportTest, AFullDiskLeavesTheOldFileAndShowsTheError)
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_EQ(dialogs.shown[1].caption, "错误");
     EXPECT_EQ(dialogs.shown[1].icon, Dialogs::Icon::Error);
-    EXPECT_TRUE(dialogs.shown[1].text.contains(QDir::toNativeSeparators(path))) << dialogs.shown[1].text.toStdString();
+    // The size limit plays the full disk; the system says "File too large" of it.
+    EXPECT_TRUE(dialogs.shown[1].text.startsWith(QStringLiteral("无法写入文件“") + QDir::toNativeSeparators(path) +
+                                                 QStringLiteral("”：文件超出了磁盘或系统允许的大小。详细信息：")))
+        << dialogs.shown[1].text.toStdString();
     expectNothingDone();
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), old);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -153,17 +155,54 @@ TEST_F(UpdateHttpClientTest, RedirectIsFollowedAndOnlyTheFinalAnswerReportsProgr
     EXPECT_EQ(completions, 1);
 }
 
-TEST_F(UpdateHttpClientTest, RefusedConnectionThrowsWithoutCompletion)
+// A request without a complete answer throws the operator's sentence: what failed and why in
+// Chinese, then libcurl's own text; the completion event never comes.
+TEST_F(UpdateHttpClientTest, AFailedRequestSaysWhyInChineseBeforeLibcurlsTextWithoutCompletion)
 {
+    // Answers the headers, then sends nothing more.
+    server.server().Get("/stalls", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+            sink.write("x", 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            return false;
+        });
+    });
     server.start();
-    const std::string url = server.url("/file");
-    server.stop();
-    body.open(QIODevice::WriteOnly);
-    UpdateHttpClient::Events events;
-    events.requestCompleted = [this] { ++completions; };
-    EXPECT_THROW(UpdateHttpClient(std::chrono::seconds(5)).get(QString::fromStdString(url), body, events),
-                 std::runtime_error);
-    EXPECT_EQ(completions, 0);
+    LoopbackServer closed;
+    closed.start();
+    const std::string closedUrl = closed.url("/file");
+    closed.stop();
+
+    const struct {
+        const char* name;
+        std::string url;
+        const char* cause;
+        const char* original; // a part of libcurl's text
+    } cases[] = {
+        {"refused", closedUrl, "：连接被拒绝（对方没有在该端口提供服务）。详细信息：", "connect"},
+        {"unknown host", "http://tevrok-update.invalid/TEVROK.NEW", "：找不到主机（地址无法解析）。详细信息：",
+         "resolve"},
+        {"stalled", server.url("/stalls"), "：等待超时，对方没有回应。详细信息：", "1 秒内没有收到数据"},
+        {"not http", "gopher://127.0.0.1/TEVROK.NEW", "：地址格式不正确。详细信息：", "gopher"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString url = QString::fromStdString(c.url);
+        body.close();
+        body.open(QIODevice::WriteOnly);
+        UpdateHttpClient::Events events;
+        events.requestCompleted = [this] { ++completions; };
+        try {
+            UpdateHttpClient(std::chrono::seconds(5), std::chrono::seconds(1)).get(url, body, events);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& error) {
+            const QString text = QString::fromUtf8(error.what());
+            EXPECT_TRUE(text.startsWith(QStringLiteral("无法下载 ") + url + QString::fromUtf8(c.cause)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.original), Qt::CaseInsensitive)) << text.toStdString();
+        }
+        EXPECT_EQ(completions, 0);
+    }
 }
 
 TEST_F(UpdateHttpClientTest, BodyBeyondTheLimitFails)

@@ -129,6 +129,8 @@ TEST_F(WindowsProgram, UploadCommandExitStatusSaysWhyNothingWasDelivered)
         const char* name;
         std::function<void(const ProgramInstallation&)> prepare;
         int status;
+        // What the command says of it, in code page 936.
+        const char* says;
     };
     const ClosedPort closed;
     const Case cases[] = {
@@ -136,20 +138,21 @@ TEST_F(WindowsProgram, UploadCommandExitStatusSaysWhyNothingWasDelivered)
          [&closed](const ProgramInstallation& installation) {
              installation.setPlatform(closed.url(QString::fromLatin1(RecordingPlatform::path)), QStringLiteral("k"));
          },
-         1},
+         1, " 未送达\n"},
         {"no tumbel.ini",
          [](const ProgramInstallation& installation) {
              QFile::remove(installation.filePath(QStringLiteral("tumbel.ini")));
          },
-         2},
+         2, "tevrok-upload: 找不到配置文件 "},
         {"an unknown provider",
          [](const ProgramInstallation& installation) {
              QFile file(installation.filePath(QStringLiteral("tumbel.ini")));
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              file.write("[option]\r\nmydata=billing.db\r\n[tevrok]\r\nprovider=oracle\r\n");
          },
-         2},
-        {"no database", [](const ProgramInstallation& installation) { QFile::remove(installation.database()); }, 2},
+         2, "tumbel.ini 中的数据库类型“oracle”无效，应为 sqlserver 或 sqlite\n"},
+        {"no database", [](const ProgramInstallation& installation) { QFile::remove(installation.database()); }, 2,
+         "：文件或文件夹不存在。\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +161,7 @@ TEST_F(WindowsProgram, UploadCommandExitStatusSaysWhyNothingWasDelivered)
         c.prepare(installation);
         const Run run = upload(installation);
         EXPECT_EQ(run.status, c.status) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QString::fromUtf8(c.says))) << run.output.toStdString();
     }
 }
 

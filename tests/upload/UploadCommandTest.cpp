@@ -254,9 +254,12 @@ TEST(UploadCommand, ARunThatCannotBeMadeExitsTwoWithItsReason)
         // waiting for a writer for ever.
         const char* fifo = nullptr;
     } cases[] = {
-        {"missing database file", "[option]\r\nmydata=gone.db\r\n[tevrok]\r\nprovider=sqlite\r\n", "gone.db"},
-        {"unknown provider", "[option]\r\nmydata=billing.db\r\n[tevrok]\r\nprovider=oracle\r\n", "oracle"},
-        {"no tumbel.ini", {}, "tumbel.ini"},
+        // Said in Chinese, naming the file.
+        {"missing database file", "[option]\r\nmydata=gone.db\r\n[tevrok]\r\nprovider=sqlite\r\n",
+         "tevrok-upload: 无法打开数据库文件 *gone.db：文件或文件夹不存在。\n"},
+        {"unknown provider", "[option]\r\nmydata=billing.db\r\n[tevrok]\r\nprovider=oracle\r\n",
+         "tevrok-upload: 配置文件 *tumbel.ini 中的数据库类型“oracle”无效，应为 sqlserver 或 sqlite\n"},
+        {"no tumbel.ini", {}, "tevrok-upload: 找不到配置文件 *tumbel.ini\n"},
         {"no lock", "[option]\r\nmydata=gone.db\r\n[tevrok]\r\nprovider=sqlite\r\n", "无法取得安装目录的运行锁 ",
          "tevrok.lock"},
         {"tumbel.ini a FIFO", {}, "tumbel.ini", "tumbel.ini"},
@@ -278,7 +281,13 @@ TEST(UploadCommand, ARunThatCannotBeMadeExitsTwoWithItsReason)
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("tevrok-upload: "))) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+        // A reason with "*" is the whole line, the installation's folder in the star's place.
+        const QString reason = QString::fromUtf8(c.reason);
+        if (reason.contains(u'*'))
+            EXPECT_EQ(run.err, QString(reason).replace(u'*', installation.path(QStringLiteral("x")).chopped(1)))
+                << run.err.toStdString();
+        else
+            EXPECT_TRUE(run.err.contains(reason)) << run.err.toStdString();
         EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(installation.path(QStringLiteral("gone.db"))));
         EXPECT_FALSE(QFile::exists(installation.logFile())) << "nothing to log";

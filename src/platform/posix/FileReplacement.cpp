@@ -17,7 +17,7 @@ namespace {
 
 [[noreturn]] void fail(FileReplacement::Step step, int error)
 {
-    throw FileReplacement::Failure(step, nofollow::reasonOf(error));
+    throw FileReplacement::Failure(step, nofollow::reasonOf(error), error > 0 ? error : 0);
 }
 
 // The folder's refusal to take a new file, as opposed to a fault of the disk or the name.
@@ -140,7 +140,7 @@ void FileReplacement::write(const Source& next)
     int error = 0;
     const int folderFd = nofollow::openParent(file.folder(), file.inside(), name, false, error);
     if (folderFd < 0)
-        throw Failure(Step::Create, nofollow::reasonOf(error));
+        fail(Step::Create, error);
     const Folder folder(folderFd);
 
     struct stat existing;

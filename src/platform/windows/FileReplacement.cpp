@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void fail(FileReplacement::Step step, DWORD error)
 {
-    throw FileReplacement::Failure(step, SystemMessage::of(error));
+    throw FileReplacement::Failure(step, SystemMessage::of(error), static_cast<int>(error));
 }
 
 // The folder's refusal to take a new file, as opposed to a fault of the disk or the name.

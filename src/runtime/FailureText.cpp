@@ -1,0 +1,146 @@
+#include "runtime/FailureText.h"
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace tevrok {
+
+QString FailureText::causeText(Cause cause)
+{
+    switch (cause) {
+    case Cause::Unknown:
+        return {};
+    case Cause::FileMissing:
+        return QStringLiteral("文件或文件夹不存在");
+    case Cause::NoPermission:
+        return QStringLiteral("没有访问权限");
+    case Cause::DiskFull:
+        return QStringLiteral("磁盘已满");
+    case Cause::TooLarge:
+        return QStringLiteral("文件超出了磁盘或系统允许的大小");
+    case Cause::IsFolder:
+        return QStringLiteral("这是一个文件夹，不是文件");
+    case Cause::InUse:
+        return QStringLiteral("文件正被其他程序使用");
+    case Cause::ReadOnly:
+        return QStringLiteral("磁盘或文件是只读的");
+    case Cause::NotADatabase:
+        return QStringLiteral("文件不是数据库文件或已损坏");
+    case Cause::ConnectionRefused:
+        return QStringLiteral("连接被拒绝（对方没有在该端口提供服务）");
+    case Cause::TimedOut:
+        return QStringLiteral("等待超时，对方没有回应");
+    case Cause::HostUnknown:
+        return QStringLiteral("找不到主机（地址无法解析）");
+    case Cause::NetworkUnreachable:
+        return QStringLiteral("网络不通");
+    case Cause::ConnectionBroken:
+        return QStringLiteral("连接中断");
+    case Cause::SecureConnection:
+        return QStringLiteral("安全连接失败（证书无效或不受信任）");
+    case Cause::LoginRefused:
+        return QStringLiteral("登录被拒绝（用户名或密码错误）");
+    case Cause::BadAddress:
+        return QStringLiteral("地址格式不正确");
+    }
+    return {};
+}
+
+QString FailureText::sentence(const QString& failed, Cause cause, const QString& original)
+{
+    QString text = failed;
+    const QString why = causeText(cause);
+    if (!why.isEmpty())
+        text += QStringLiteral("：") + why;
+    text += QStringLiteral("。");
+    const QString detail = original.trimmed();
+    if (!detail.isEmpty())
+        text += QStringLiteral("详细信息：") + detail;
+    return text;
+}
+
+FailureText::Cause FailureText::ofErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return Cause::FileMissing;
+    case EACCES:
+    case EPERM:
+        return Cause::NoPermission;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return Cause::DiskFull;
+    case EFBIG:
+        return Cause::TooLarge;
+    case EISDIR:
+        return Cause::IsFolder;
+    case EBUSY:
+    case ETXTBSY:
+        return Cause::InUse;
+    case EROFS:
+        return Cause::ReadOnly;
+    case ECONNREFUSED:
+        return Cause::ConnectionRefused;
+    case ETIMEDOUT:
+        return Cause::TimedOut;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+        return Cause::NetworkUnreachable;
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EPIPE:
+        return Cause::ConnectionBroken;
+    default:
+        return Cause::Unknown;
+    }
+}
+
+FailureText::Cause FailureText::ofSystemError(int error)
+{
+#ifdef _WIN32
+    switch (static_cast<DWORD>(error)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+        return Cause::FileMissing;
+    case ERROR_ACCESS_DENIED:
+        return Cause::NoPermission;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return Cause::DiskFull;
+    case ERROR_DIRECTORY:
+        return Cause::IsFolder;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return Cause::InUse;
+    case ERROR_WRITE_PROTECT:
+        return Cause::ReadOnly;
+    // Windows Sockets' errors, which share the numbers of GetLastError().
+    case WSAECONNREFUSED:
+        return Cause::ConnectionRefused;
+    case WSAETIMEDOUT:
+        return Cause::TimedOut;
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+    case WSAENETDOWN:
+        return Cause::NetworkUnreachable;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+        return Cause::ConnectionBroken;
+    default:
+        return Cause::Unknown;
+    }
+#else
+    return ofErrno(error);
+#endif
+}
+
+} // namespace tevrok

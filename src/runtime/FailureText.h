@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+namespace tevrok {
+
+// How the program tells an operator that something failed: a Chinese sentence that says what
+// failed and, where it is one of the common ones, why; then the system's or the library's own
+// text, which is often English, for whoever looks further:
+//
+//     无法写入文件“D:\导出\表.xls”：磁盘已满。详细信息：No space left on device
+//
+// Each source of errors (the system's error numbers here, libcurl's codes in the transport,
+// the database driver's codes in the data layer) sorts its errors into the causes below.
+class FailureText {
+public:
+    enum class Cause {
+        Unknown, // said by the original text alone
+        FileMissing,
+        NoPermission,
+        DiskFull,
+        TooLarge,
+        IsFolder,
+        InUse,
+        ReadOnly,
+        NotADatabase,
+        ConnectionRefused,
+        TimedOut,
+        HostUnknown,
+        NetworkUnreachable,
+        ConnectionBroken,
+        SecureConnection,
+        LoginRefused,
+        BadAddress,
+    };
+
+    // The cause in Chinese, or an empty text for Unknown.
+    static QString causeText(Cause cause);
+
+    // "<failed>：<cause>。详细信息：<original>". Without a cause the sentence ends after
+    // <failed>; without an original text it ends after the sentence. failed is a Chinese
+    // clause without a final full stop ("无法打开数据库文件 X").
+    static QString sentence(const QString& failed, Cause cause, const QString& original = QString());
+
+    // The cause of an error number of the C library (errno).
+    static Cause ofErrno(int error);
+    // The cause of a system error number: errno on POSIX, GetLastError() on Windows.
+    static Cause ofSystemError(int error);
+};
+
+} // namespace tevrok
