@@ -13,6 +13,7 @@
 #include "runtime/ProgramClock.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/PickerSectionClick.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -47,6 +48,7 @@ SettingsPage::SettingsPage(Context context, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::SettingsPage>()), context_(std::move(context))
 {
     ui->setupUi(this);
+    PickerSectionClick::install(ui->DateTimePicker3);
     ui->Edit1->setReadOnly(true);
     ui->Edit2->setReadOnly(true);
     // Qt neither copies nor drags the text of a masked edit, so the key does not leave it

@@ -11,6 +11,7 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/FieldCopy.h"
 #include "widgets/FormStyle.h"
+#include "widgets/PickerSectionClick.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -33,6 +34,7 @@ ReadingEditorDialog::ReadingEditorDialog(ReadingEditorContext& context, QWidget*
       readingDateQuery_(context.connection), context_(context)
 {
     ui->setupUi(this);
+    PickerSectionClick::install(ui->DateTimePicker1);
     FormStyle::makeFixedDialog(this, clientWidth, clientHeight);
 
     setFont(FormStyle::formFont());

@@ -1,3 +1,4 @@
+
 #include "reporting/UploadPage.h"
 
 #include "ui_UploadPage.h"
@@ -12,6 +13,7 @@
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/PickerSectionClick.h"
 
 #include <QMenu>
 
@@ -75,6 +77,8 @@ UploadPage::UploadPage(Context context, QWidget* parent)
     : QWidget(parent), c_(context), ui_(std::make_unique<Ui::UploadPage>())
 {
     ui_->setupUi(this);
+    for (QDateEdit* picker : {ui_->DateTimePicker1, ui_->DateTimePicker2})
+        PickerSectionClick::install(picker);
     buildGrid();
     connectGuarded(ui_->Button1, &QPushButton::clicked, &UploadPage::send);
     connectGuarded(ui_->Button2, &QPushButton::clicked, &UploadPage::toggleContinuous);

@@ -9,6 +9,7 @@
 #include "widgets/DBGridEh.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/PickerSectionClick.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -30,6 +31,8 @@ SendLogPage::SendLogPage(Context context, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::SendLogPage>()), context_(std::move(context))
 {
     ui->setupUi(this);
+    for (QDateEdit* picker : {ui->DateTimePicker4, ui->DateTimePicker5})
+        PickerSectionClick::install(picker);
     buildGrid();
     buildContextMenu();
 

@@ -416,5 +416,25 @@ TEST_F(SettingsPageTest, DoubleClickUnlocksAndLeavingLocksAgain)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+// The operator clicks into the hour of the upload time and types "08", as in a Windows picker.
+TEST_F(SettingsPageTest, ClickIntoTheUploadTimeHourAndTypingReplacesTheHour)
+{
+    auto* picker = get<QTimeEdit>("DateTimePicker3");
+    picker->setTime(QTime(10, 30, 0));
+    showActive();
+    auto* text = picker->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    // Just right of the hour's first digit.
+    const int y = text->height() / 2;
+    int x = 0;
+    while (x < text->width() && text->cursorPositionAt(QPoint(x, y)) == 0)
+        ++x;
+
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, y));
+    QTest::keyClicks(picker, QStringLiteral("08"));
+
+    EXPECT_EQ(picker->time(), QTime(8, 30, 0));
+}
+
 } // namespace
 } // namespace tevrok
