@@ -1,5 +1,6 @@
 #include "export/ExportSnapshot.h"
 
+#include "export/ExportCellForm.h"
 #include "export/StoredDateTime.h"
 
 #include <utility>
@@ -24,9 +25,9 @@ ExportSnapshot::ExportSnapshot(const ExportTable& table) : caption_(table.captio
 }
 
 ExportSnapshot::ExportSnapshot(QString caption, QStringList titles, RowStore rows, QList<int> columns,
-                               QVariantList footer, bool storedDates)
+                               QVariantList footer, bool storedDates, QList<GridColumn::Form> forms)
     : caption_(std::move(caption)), titles_(std::move(titles)), rows_(std::move(rows)), rowCount_(rows_.size()),
-      columns_(std::move(columns)), footer_(std::move(footer)), storedDates_(storedDates)
+      columns_(std::move(columns)), footer_(std::move(footer)), storedDates_(storedDates), forms_(std::move(forms))
 {
 }
 
@@ -43,6 +44,8 @@ QVariant ExportSnapshot::stored(int row, int column) const
 QVariant ExportSnapshot::value(int row, int column) const
 {
     QVariant cell = stored(row, column);
+    if (form(column) != GridColumn::Form::Stored)
+        return ExportCellForm::value(form(column), cell);
     if (storedDates_ && cell.typeId() == QMetaType::QString && !cell.isNull()) {
         const QDateTime at = StoredDateTime::parse(cell.toString());
         if (at.isValid())
@@ -54,13 +57,15 @@ QVariant ExportSnapshot::value(int row, int column) const
 void ExportSnapshot::appendCellText(int row, int column, QString& out) const
 {
     if (row >= 0 && row < rowCount_ && column >= 0 && column < columns_.size() && columns_[column] >= 0 &&
-        rows_.appendText(row, columns_[column], out))
+        form(column) == GridColumn::Form::Stored && rows_.appendText(row, columns_[column], out))
         return;
     out += cellText(row, column);
 }
 
 QString ExportSnapshot::cellText(int row, int column) const
 {
+    if (form(column) != GridColumn::Form::Stored)
+        return text(value(row, column));
     // A stored date-time text is already the text a date-time is shown as.
     const QVariant cell = stored(row, column);
     if (cell.typeId() == QMetaType::QString && !cell.isNull())

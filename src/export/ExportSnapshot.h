@@ -2,6 +2,7 @@
 
 #include "data/RowStore.h"
 #include "export/ExportTable.h"
+#include "widgets/GridColumn.h"
 
 #include <QList>
 #include <QStringList>
@@ -22,10 +23,11 @@ public:
 
     // A copy of every value of the table.
     explicit ExportSnapshot(const ExportTable& table);
-    // Shares rows: exported column i is column columns[i] of the rows (or the row number).
+    // Shares rows: exported column i is column columns[i] of the rows (or the row number),
+    // written after the grid column's form forms[i] (Stored where forms is shorter).
     // With storedDates, texts in SQLite's date-time form are written as date-times.
     ExportSnapshot(QString caption, QStringList titles, RowStore rows, QList<int> columns, QVariantList footer,
-                   bool storedDates);
+                   bool storedDates, QList<GridColumn::Form> forms = {});
 
     QString caption() const override { return caption_; }
     int columnCount() const override { return static_cast<int>(titles_.size()); }
@@ -38,6 +40,7 @@ public:
 
 private:
     QVariant stored(int row, int column) const;
+    GridColumn::Form form(int column) const { return forms_.value(column, GridColumn::Form::Stored); }
 
     QString caption_;
     QStringList titles_;
@@ -46,6 +49,7 @@ private:
     QList<int> columns_;
     QVariantList footer_;
     bool storedDates_ = false;
+    QList<GridColumn::Form> forms_;
 };
 
 } // namespace tevrok

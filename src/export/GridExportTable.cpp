@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
+#include "export/ExportCellForm.h"
 #include "export/ExportSnapshot.h"
 #include "export/StoredDateTime.h"
 #include "widgets/DBGridEh.h"
@@ -54,7 +55,9 @@ QVariant GridExportTable::value(int row, int column) const
         return {};
     if (model->isRowNumberColumn(gridColumn))
         return row + 1;
-    return storedValue(model->data(model->index(row, gridColumn), Qt::EditRole));
+    const QVariant stored = model->data(model->index(row, gridColumn), Qt::EditRole);
+    const GridColumn::Form form = formOf(gridColumn);
+    return form == GridColumn::Form::Stored ? storedValue(stored) : ExportCellForm::value(form, stored);
 }
 
 std::unique_ptr<ExportSnapshot> GridExportTable::snapshot() const
@@ -67,18 +70,26 @@ std::unique_ptr<ExportSnapshot> GridExportTable::snapshot() const
     const GridColumnModel* columnModel = grid_.columnModel();
     QStringList titles;
     QList<int> sources;
+    QList<GridColumn::Form> forms;
     QVariantList footer;
     for (int column = 0; column < columnCount(); ++column) {
         const int gridColumn = columns_[column];
         titles.append(columnTitle(column));
         footer.append(footerValue(column));
+        forms.append(formOf(gridColumn));
         if (columnModel->isRowNumberColumn(gridColumn))
             sources.append(ExportSnapshot::rowNumberColumn);
         else
             sources.append(columnModel->sourceColumn(gridColumn) < 0 ? ExportSnapshot::noColumn
                                                                      : columnModel->sourceColumn(gridColumn));
     }
-    return std::make_unique<ExportSnapshot>(caption_, titles, model->dataSet().rows(), sources, footer, true);
+    return std::make_unique<ExportSnapshot>(caption_, titles, model->dataSet().rows(), sources, footer, true, forms);
+}
+
+GridColumn::Form GridExportTable::formOf(int gridColumn) const
+{
+    const QList<GridColumn>& layout = grid_.columnModel()->columns();
+    return gridColumn >= 0 && gridColumn < layout.size() ? layout.at(gridColumn).form : GridColumn::Form::Stored;
 }
 
 QVariant GridExportTable::footerValue(int column) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/ExportTable.h"
+#include "widgets/GridColumn.h"
 
 #include <QList>
 
@@ -10,7 +11,8 @@ class DBGridEh;
 
 // A data grid as an export table: its visible columns in their order with their titles, every
 // row of the grid's data set with the stored (typed) values, and the footer's row count. The
-// grid's hidden columns are left out. Values are read from the grid's model as they are asked
+// grid's hidden columns are left out. A column's form changes what is written: a number kept
+// as text is written as the number. Values are read from the grid's model as they are asked
 // for; nothing is copied. Its snapshot shares the data set's stored rows.
 class GridExportTable : public ExportTable {
 public:
@@ -25,6 +27,8 @@ public:
     std::unique_ptr<ExportSnapshot> snapshot() const override;
 
 private:
+    GridColumn::Form formOf(int gridColumn) const;
+
     const DBGridEh& grid_;
     QString caption_;
     // The grid's column behind each exported column.

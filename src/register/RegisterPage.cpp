@@ -111,7 +111,7 @@ void RegisterPage::buildGrid()
         {QStringLiteral("台账号"), QStringLiteral("tzh"), 78, true, GridColumn::ledgerNumberSample()},
         {QStringLiteral("用户名"), QStringLiteral("hm"), 215},
         {QStringLiteral("地址"), QStringLiteral("dz"), 193},
-        {QStringLiteral("自动模式"), autobitField, 66, true, QString(), true},
+        {QStringLiteral("自动模式"), autobitField, 66, true, QString(), GridColumn::Form::YesNo},
     });
     DBGridEh2->setFooterCountField(stationNoField);
     // An empty flag counts as manual, like 0.

@@ -16,8 +16,17 @@ struct GridColumn {
     // For a field whose values all have one form (a date-time, a number of so many digits): the
     // widest such value. The column is at least as wide as this and its title need.
     QString sample = QString();
-    // A flag field shown as 是 or 否, and empty while it has no value.
-    bool yesNo = false;
+    // How the field's values are shown and exported.
+    enum class Form {
+        // As the data set holds them.
+        Stored,
+        // A flag: shown and exported as 是 or 否, empty while it has no value.
+        YesNo,
+        // A number kept as text (the send log's readings and volumes): shown as stored,
+        // exported as the number.
+        NumberText,
+    };
+    Form form = Form::Stored;
 
     // The widest values of the program's fields that have one form.
     static QString dateTimeSample() { return QStringLiteral("0000-00-00 00:00:00"); }

@@ -209,18 +209,21 @@ QVariant GridColumnModel::data(const QModelIndex& index, int role) const
     if (field < 0)
         return {};
     const QModelIndex sourceIndex = source_->index(index.row(), field);
-    if (columns_.at(column).yesNo) {
+    if (columns_.at(column).form == GridColumn::Form::YesNo) {
         // A text, whichever type the server gives the flag (a bit, an integer), and no check box.
         if (role == Qt::CheckStateRole)
             return {};
-        if (role == Qt::DisplayRole) {
-            const QVariant flag = source_->data(sourceIndex, Qt::EditRole);
-            if (!flag.isValid() || flag.isNull())
-                return QString();
-            return flag.toBool() ? QStringLiteral("是") : QStringLiteral("否");
-        }
+        if (role == Qt::DisplayRole)
+            return yesNoText(source_->data(sourceIndex, Qt::EditRole));
     }
     return source_->data(sourceIndex, role);
+}
+
+QString GridColumnModel::yesNoText(const QVariant& flag)
+{
+    if (!flag.isValid() || flag.isNull())
+        return QString();
+    return flag.toBool() ? QStringLiteral("是") : QStringLiteral("否");
 }
 
 QVariant GridColumnModel::headerData(int section, Qt::Orientation orientation, int role) const

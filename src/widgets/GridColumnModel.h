@@ -47,6 +47,8 @@ public:
     // Every role of the source cell; DisplayRole of the row-number column is the row's 1-based
     // position; ForegroundRole is the row's text colour when the hook gives one.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // A flag as a column of the form YesNo shows it: 是, 否, or empty without a value.
+    static QString yesNoText(const QVariant& flag);
     // Horizontal: the columns' titles. Vertical: nothing, the grid's row indicator has no text.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Selectable and enabled, never editable: the grids are read-only.

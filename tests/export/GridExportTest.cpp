@@ -2,6 +2,7 @@
 #include "SendLogDatabase.h"
 
 #include "data/DataSetModel.h"
+#include "export/ExportCellForm.h"
 #include "export/ExportFormat.h"
 #include "export/GridExport.h"
 #include "export/GridExportTable.h"
@@ -60,7 +61,8 @@ CursorWatchingTable registerTable(int rows)
     return table;
 }
 
-// The send log grid's columns as the page lays them out; three are hidden.
+// The send log grid's columns as the page lays them out; three are hidden, and the readings
+// and volumes are numbers kept as texts.
 QList<GridColumn> sendLogColumns()
 {
     return {
@@ -72,8 +74,8 @@ QList<GridColumn> sendLogColumns()
         {"用户名", "hm", 158, true},
         {"地址", "dz", 88, true},
         {"查表日期", "readTime", 186, true},
-        {"读数", "volume", 80, true},
-        {"水量", "sl", 82, true},
+        {"读数", "volume", 80, true, {}, GridColumn::Form::NumberText},
+        {"水量", "sl", 82, true, {}, GridColumn::Form::NumberText},
         {"发送串", "sendJson", 678, true},
         {"返回结果", "returnjson", 259, true},
         {"撤回串", "unsendjson", 183, false},
@@ -457,7 +459,8 @@ TEST_F(SendLogExportTest, WorkbookHasNumbersAndDatesOfTheStoredValues)
     EXPECT_EQ(row[0], (QJsonObject{{"number", 1}}));
     EXPECT_EQ(row[1], (QJsonObject{{"date", "2024-03-01 09:01:00"}})) << "SQLite's date text is a date";
     EXPECT_EQ(row[2], (QJsonObject{{"text", "P0001"}}));
-    EXPECT_EQ(row[7], (QJsonObject{{"number", 101}}));
+    EXPECT_EQ(row[7], (QJsonObject{{"number", 101}})) << "the reading's text is a number";
+    EXPECT_EQ(row[8], (QJsonObject{{"number", 1}})) << "the volume's text is a number";
     EXPECT_EQ(row[6], (QJsonObject{{"date", "2024-02-29 00:00:00"}}));
     EXPECT_EQ(read["sheets"][0]["rows"][4][2], (QJsonObject{{"number", 3}}));
 }
@@ -503,6 +506,43 @@ TEST_F(SendLogExportTest, EveryFileHoldsTheBytesOfTheGridAsItShows)
         }
     }
     database.dataSet().cancel();
+}
+
+// Texts that read as a plain decimal number are written as that number; anything a number
+// would change stays the text it is.
+TEST(ExportCellForm, ANumberKeptAsTextIsWrittenAsTheNumber)
+{
+    const struct {
+        QVariant stored;
+        QVariant written;
+    } cases[] = {
+        {QStringLiteral("101"), QVariant(qlonglong(101))},
+        {QStringLiteral("-3"), QVariant(qlonglong(-3))},
+        {QStringLiteral("0012"), QVariant(qlonglong(12))},
+        {QStringLiteral("12.50"), QVariant(12.5)},
+        {QStringLiteral("-0.25"), QVariant(-0.25)},
+        {QStringLiteral("123456789012345"), QVariant(qlonglong(123456789012345))},
+        // Sixteen digits are more than a spreadsheet's number keeps.
+        {QStringLiteral("1234567890123456"), QStringLiteral("1234567890123456")},
+        {QStringLiteral(""), QStringLiteral("")},
+        {QStringLiteral(" 12"), QStringLiteral(" 12")},
+        {QStringLiteral("+12"), QStringLiteral("+12")},
+        {QStringLiteral("1,000"), QStringLiteral("1,000")},
+        {QStringLiteral("12."), QStringLiteral("12.")},
+        {QStringLiteral(".5"), QStringLiteral(".5")},
+        {QStringLiteral("1e3"), QStringLiteral("1e3")},
+        {QStringLiteral("-"), QStringLiteral("-")},
+        {QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::QString))},
+        {QVariant(7), QVariant(7)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        const QVariant written = ExportCellForm::value(GridColumn::Form::NumberText, c.stored);
+        EXPECT_EQ(written.typeId(), c.written.typeId());
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(written.isNull(), c.written.isNull());
+        EXPECT_EQ(ExportCellForm::value(GridColumn::Form::Stored, c.stored), c.stored);
+    }
 }
 
 TEST(GridExportTable, RowNumberColumnCountsRowsAndHiddenColumnsAreLeftOut)

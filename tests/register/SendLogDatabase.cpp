@@ -1,5 +1,7 @@
 #include "SendLogDatabase.h"
 
+#include "data/SqlDialect.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,11 +28,8 @@ SendLogDatabase::SendLogDatabase(int rows)
         if (!db.open())
             throw std::runtime_error(db.lastError().text().toStdString());
         QSqlQuery create(db);
-        create.prepare(QStringLiteral(
-            "create table qarvo_sendlog (xh INTEGER PRIMARY KEY AUTOINCREMENT, sendtime datetime, unsendtime datetime, "
-            "stationNo varchar(50), tzh varchar(50), hm varchar(100), dz varchar(200), readTime datetime, "
-            "volume int, sl int, sendJson varchar(2000), returnjson varchar(2000), unsendjson varchar(2000), "
-            "retrununjson varchar(2000))"));
+        // The program's own table: its readings and volumes are texts, as the sends write them.
+        create.prepare(tevrok::SqlDialect::forProvider(tevrok::Connection::Provider::Sqlite).createSendLogTable());
         run(create);
         db.transaction();
         QSqlQuery insert(db);
@@ -46,8 +45,8 @@ SendLogDatabase::SendLogDatabase(int rows)
                 name(row),
                 address(row),
                 QStringLiteral("2024-02-29 00:00:00"),
-                100 + row,
-                row,
+                QString::number(100 + row),
+                QString::number(row),
                 QStringLiteral("{\"stationNo\":\"%1\"}").arg(stationNo(row)),
                 QStringLiteral("{\"code\":0}"),
                 QStringLiteral("HIDDEN-unsendjson"),

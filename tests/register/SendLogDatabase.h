@@ -8,9 +8,9 @@
 
 #include <memory>
 
-// A SQLite billing database in a temporary folder with a send log of `rows` rows (numbered
-// from 1, the hidden withdrawal columns filled with "HIDDEN" texts), and the program's data
-// set on it, not yet opened.
+// A SQLite billing database in a temporary folder with the program's send-log table of `rows`
+// rows (numbered from 1, the reading 100 + n and the volume n as texts, the hidden withdrawal
+// columns filled with "HIDDEN" texts), and the program's data set on it, not yet opened.
 class SendLogDatabase {
 public:
     explicit SendLogDatabase(int rows);

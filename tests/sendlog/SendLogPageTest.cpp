@@ -4,6 +4,8 @@
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
 #include "data/SqlDialect.h"
+#include "export/ExportSnapshot.h"
+#include "export/GridExportTable.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "log/ActivityLog.h"
 #include "widgets/DBGridEh.h"
@@ -375,6 +377,40 @@ TEST_F(SendLogPageTest, GridShowsTheLogsColumnsAndTheMenuItsCommands)
     EXPECT_EQ(sendLogPage->withdrawAction()->objectName(), QStringLiteral("N10"));
     EXPECT_FALSE(sendLogPage->withdrawAction()->isEnabled());
     EXPECT_EQ(grid->contextMenu(), sendLogPage->contextMenu());
+}
+
+// The log keeps readings and volumes as texts, as the send wrote them; its export writes them
+// as the numbers they are (as the upload list's export does), in the rows taken for the file
+// and in the values read from the grid alike.
+TEST_F(SendLogPageTest, ExportWritesReadingsAndVolumesAsNumbers)
+{
+    insert({{"A", march1}});
+    run(QStringLiteral("update qarvo_sendlog set volume = '1234.5', sl = '18'"));
+    sendLogPage->refresh();
+
+    const GridExportTable table(*sendLogPage->grid(), QStringLiteral("发送记录表"));
+    const std::unique_ptr<ExportSnapshot> taken = table.snapshot();
+    QStringList titles;
+    for (int column = 0; column < table.columnCount(); ++column)
+        titles << table.columnTitle(column);
+    const struct {
+        const char* title;
+        QVariant written;
+    } cases[] = {
+        {"读数", QVariant(1234.5)},
+        {"水量", QVariant(qlonglong(18))},
+        {"台账号", QVariant(QStringLiteral("tA"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const int column = int(titles.indexOf(QString::fromUtf8(c.title)));
+        ASSERT_GE(column, 0);
+        for (const ExportTable* source :
+             {static_cast<const ExportTable*>(&table), static_cast<const ExportTable*>(taken.get())}) {
+            EXPECT_EQ(source->value(0, column).typeId(), c.written.typeId());
+            EXPECT_EQ(source->value(0, column), c.written);
+        }
+    }
 }
 
 TEST_F(SendLogPageTest, ReloadReopensAClosedConnection)

@@ -160,7 +160,8 @@ TEST(GridFlagColumn, ShowsYesOrNoWhateverTypeTheFlagHasAndNothingWithoutOne)
     }
     DBGridEh grid;
     grid.setModel(&model);
-    grid.setColumns({{QStringLiteral("自动模式"), QStringLiteral("autobit"), 66, true, QString(), true}});
+    grid.setColumns(
+        {{QStringLiteral("自动模式"), QStringLiteral("autobit"), 66, true, QString(), GridColumn::Form::YesNo}});
     for (int row = 0; row < model.rowCount(); ++row) {
         SCOPED_TRACE(cases[row].name);
         const QModelIndex shown = grid.model()->index(row, 0);

@@ -88,15 +88,14 @@ TEST_P(PickerSectionTypingTest, TypingAfterAClickReplacesTheSectionUnderIt)
     EXPECT_EQ(picker->text(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sections, PickerSectionTypingTest,
-    ::testing::Values(ClickCase{"FirstDigitOfTheHour", false, 0, "08", "08:30:00"},
-                      ClickCase{"SecondDigitOfTheHour", false, 1, "08", "08:30:00"},
-                      ClickCase{"Minute", false, 4, "08", "10:08:00"},
-                      ClickCase{"Second", false, 6, "45", "10:30:45"},
-                      ClickCase{"Day", true, 9, "08", "2024-03-08"},
-                      ClickCase{"Month", true, 5, "01", "2024-01-05"}),
-    [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sections, PickerSectionTypingTest,
+                         ::testing::Values(ClickCase{"FirstDigitOfTheHour", false, 0, "08", "08:30:00"},
+                                           ClickCase{"SecondDigitOfTheHour", false, 1, "08", "08:30:00"},
+                                           ClickCase{"Minute", false, 4, "08", "10:08:00"},
+                                           ClickCase{"Second", false, 6, "45", "10:30:45"},
+                                           ClickCase{"Day", true, 9, "08", "2024-03-08"},
+                                           ClickCase{"Month", true, 5, "01", "2024-01-05"}),
+                         [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 // A second click into the section the first one selected selects it again instead of starting a
 // drag of the selected text, whose release would take the selection away.
