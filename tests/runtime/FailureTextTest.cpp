@@ -38,10 +38,10 @@ TEST(FailureText, TheCommonErrorNumbersAreNamedInChineseBeforeTheSystemsText)
     for (const auto& c : cases) {
         const QString original = QString::fromLocal8Bit(std::strerror(c.error));
         SCOPED_TRACE(original.toStdString());
-        EXPECT_EQ(FailureText::sentence(QStringLiteral("无法写入文件“D:\\表.xls”"), FailureText::ofErrno(c.error),
-                                        original),
-                  QStringLiteral("无法写入文件“D:\\表.xls”：") + QString::fromUtf8(c.cause) +
-                      QStringLiteral("。详细信息：") + original);
+        EXPECT_EQ(
+            FailureText::sentence(QStringLiteral("无法写入文件“D:\\表.xls”"), FailureText::ofErrno(c.error), original),
+            QStringLiteral("无法写入文件“D:\\表.xls”：") + QString::fromUtf8(c.cause) + QStringLiteral("。详细信息：") +
+                original);
     }
 }
 
@@ -73,11 +73,16 @@ TEST(FailureText, SystemErrorNumbersOfThisSystemAreSorted)
         DWORD error;
         Cause cause;
     } cases[] = {
-        {ERROR_FILE_NOT_FOUND, Cause::FileMissing},   {ERROR_PATH_NOT_FOUND, Cause::FileMissing},
-        {ERROR_ACCESS_DENIED, Cause::NoPermission},   {ERROR_DISK_FULL, Cause::DiskFull},
-        {ERROR_HANDLE_DISK_FULL, Cause::DiskFull},    {ERROR_DIRECTORY, Cause::IsFolder},
-        {ERROR_SHARING_VIOLATION, Cause::InUse},      {WSAECONNREFUSED, Cause::ConnectionRefused},
-        {WSAETIMEDOUT, Cause::TimedOut},              {WSAEHOSTUNREACH, Cause::NetworkUnreachable},
+        {ERROR_FILE_NOT_FOUND, Cause::FileMissing},
+        {ERROR_PATH_NOT_FOUND, Cause::FileMissing},
+        {ERROR_ACCESS_DENIED, Cause::NoPermission},
+        {ERROR_DISK_FULL, Cause::DiskFull},
+        {ERROR_HANDLE_DISK_FULL, Cause::DiskFull},
+        {ERROR_DIRECTORY, Cause::IsFolder},
+        {ERROR_SHARING_VIOLATION, Cause::InUse},
+        {WSAECONNREFUSED, Cause::ConnectionRefused},
+        {WSAETIMEDOUT, Cause::TimedOut},
+        {WSAEHOSTUNREACH, Cause::NetworkUnreachable},
         {ERROR_INVALID_FUNCTION, Cause::Unknown},
     };
     for (const auto& c : cases)
