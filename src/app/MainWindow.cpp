@@ -433,7 +433,8 @@ void MainWindow::updateOnline()
                                   [this] { ui->Button5->click(); },
                                   [](const QString& script) { platform::ScriptStart::start(script.toStdString()); },
                                   [this] { core_->connection().close(); },
-                                  QLocale().decimalPoint().at(0)};
+                                  QLocale().decimalPoint().at(0),
+                                  this};
     OnlineUpdate(context, OnlineUpdate::programSettings(ini, executablePath_)).run();
 }
 

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QProgressBar;
+class QWidget;
 
 namespace tevrok {
 
@@ -23,6 +24,10 @@ class IniFile;
 // signature, writes the replacement script and starts it; the script then ends the program and
 // starts the new build. The program never exits by itself: it only closes its database
 // connection and returns to its message loop.
+//
+// However the command ends, the progress bar is hidden, Label1 has its caption back and the
+// operator is shown one box that says, in Chinese, what happened; a library's or the system's
+// own text, when there is one, follows under 详细信息.
 class OnlineUpdate {
 public:
     // What the command uses of the main window.
@@ -34,6 +39,7 @@ public:
         std::function<void(const QString& scriptPath)> startScript; // the shell's "open", unchecked
         std::function<void()> closeConnection;                      // ADOConnection1's close
         QChar decimalSeparator = QLatin1Char('.');                  // the user's, for the MB texts
+        QWidget* parent = nullptr;                                  // of the box that tells the ending
     };
 
     struct Settings {
@@ -55,12 +61,26 @@ public:
     // The line that follows a download the verification rejected.
     static inline const QString rejectedText = QStringLiteral(" --- 更新文件校验失败，已放弃更新");
 
+    // How the command ended.
+    enum class Ending {
+        Started,       // a verified download: the script is started and the connection closed
+        RequestFailed, // no complete answer (no server, host unknown, time-out, cut off, stalled)
+        Refused,       // the server answered with a status other than success
+        Rejected,      // the download had no valid signature, or the build no key to check it
+        FileFailed,    // TEVROK.NEW or the script could not be made or written
+    };
+    struct Result {
+        Ending ending;
+        QString message; // the text of the box the operator was shown
+    };
+
     OnlineUpdate(Context context, Settings settings);
 
-    // N14Click. A failed request throws the client's error (the bar stays shown, TEVROK.NEW
-    // stays as far as it got); a file that cannot be made or written throws its error. A
-    // download without a success status or a valid signature is deleted and logged, not thrown.
-    void run();
+    // N14Click; its errors are endings, told in the box, not thrown. After a failed request
+    // TEVROK.NEW stays as far as it got; a download without a success status or a valid
+    // signature is deleted and the rejection logged. No script is written or started and the
+    // connection stays open unless the download was verified.
+    Result run();
 
     // NetHTTPClient1ReceiveData: the bar's range and position, and Label1's "<received> / <total>",
     // shown whole until the download ends or fails. The counts' low 32 bits are used.
@@ -76,7 +96,10 @@ public:
     static constexpr int progressBarHeight = 17;
 
 private:
-    bool verified(int status, const QString& downloadPath) const;
+    enum class Check { Valid, NoKey, NoSignature, BadSignature };
+
+    Result attempt();
+    Check verification(const QString& downloadPath) const;
 
     Context context_;
     Settings settings_;

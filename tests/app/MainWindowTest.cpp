@@ -4,6 +4,7 @@
 #include "TestInstallation.h"
 #include "WindowChild.h"
 #include "data/DataSetModel.h"
+#include "fixtures/LoopbackServer.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "widgets/DBGridEh.h"
 
@@ -771,6 +772,38 @@ TEST(MainWindowShell, AboutBoxNamesTheProgramAndItsVersion)
     EXPECT_EQ(box.buttons, Dialogs::Buttons::Ok);
     EXPECT_TRUE(box.text.contains(QStringLiteral("dezaviz"))) << box.text.toStdString();
     EXPECT_TRUE(box.text.contains(QStringLiteral(TEVROK_VERSION))) << box.text.toStdString();
+}
+
+// 在线升级 without an update server: one Chinese box, and the progress bar gone by the time it
+// shows, so that the bar covers the schedule's status panel neither then nor after a resize.
+TEST(MainWindowShell, OnlineUpdateWithoutServerSaysSoAndTakesTheBarAway)
+{
+    const testing::TestInstallation installation;
+    testing::LoopbackServer server;
+    server.start();
+    const std::string url = server.url("/tumbel/Tevrok.exe");
+    server.stop();
+    installation.write(QStringLiteral("tumbel.ini"), QByteArray("[tevrok]\r\nupdateurl=") + url.c_str() + "\r\n");
+    ScriptedDialogs dialogs;
+    MainWindow window{installation.executable()};
+    window.show();
+    auto* bar = child<QProgressBar>(window, "ProgressBar1");
+    ASSERT_TRUE(bar);
+    bool barVisibleWithBox = true;
+    dialogs.whileShown = [&](const ScriptedDialogs::Shown&) { barVisibleWithBox = bar->isVisible(); };
+    const qsizetype before = dialogs.shown.size();
+
+    child<QAction>(window, "N14")->trigger();
+
+    ASSERT_EQ(dialogs.shown.size(), before + 1);
+    const auto& box = dialogs.shown.back();
+    EXPECT_EQ(box.caption, QStringLiteral("错误信息"));
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("下载更新失败，程序没有更新。"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("：连接被拒绝"))) << box.text.toStdString();
+    EXPECT_FALSE(barVisibleWithBox);
+    window.resize(window.width() + 200, window.height() + 100);
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
 }
 
 } // namespace

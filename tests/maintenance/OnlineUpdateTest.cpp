@@ -1,8 +1,11 @@
 // The online update against a local update server: a signed download is kept and the script
 // written and started; every other download is thrown away; a failed request stops the command.
+// Each ending hides the progress bar and tells the operator in one box what happened.
 #include "maintenance/OnlineUpdate.h"
 
+#include "fixtures/FileSizeLimit.h"
 #include "fixtures/LoopbackServer.h"
+#include "fixtures/ScriptedDialogs.h"
 #include "log/ActivityLog.h"
 #include "maintenance/UpdateScript.h"
 
@@ -21,12 +24,15 @@
 #include <sodium.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
-#include <stdexcept>
+#include <thread>
 
 using tevrok::ActivityLog;
 using tevrok::OnlineUpdate;
 using tevrok::testing::LoopbackServer;
+using tevrok::testing::ScriptedDialogs;
+using Ending = OnlineUpdate::Ending;
 
 namespace {
 
@@ -116,7 +122,7 @@ protected:
         settings.updateUrl = QString::fromStdString(server.url("/tumbel/Tevrok.exe"));
     }
 
-    void run()
+    OnlineUpdate::Result run()
     {
         OnlineUpdate::Context context{log, &bar, &label, {}, {}, {}, QLatin1Char('.')};
         context.saveLog = [this] {
@@ -131,7 +137,33 @@ protected:
             startedAt = std::chrono::steady_clock::now();
         };
         context.closeConnection = [this] { steps << QStringLiteral("close"); };
-        OnlineUpdate(context, settings).run();
+        return OnlineUpdate(context, settings).run();
+    }
+
+    // The command ended with one box, an error box unless the update was started, whose text
+    // begins with the sentence that names the ending; the bar is gone and Label1 has its caption.
+    void expectEnding(const OnlineUpdate::Result& result, Ending ending, const QString& sentence)
+    {
+        EXPECT_EQ(result.ending, ending);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        const ScriptedDialogs::Shown& box = dialogs.shown.front();
+        EXPECT_EQ(box.text, result.message);
+        EXPECT_TRUE(box.text.startsWith(sentence)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QString::fromUtf8(ending == Ending::Started ? "新版本" : "程序没有更新。")))
+            << box.text.toStdString();
+        EXPECT_EQ(box.icon,
+                  ending == Ending::Started ? tevrok::Dialogs::Icon::Information : tevrok::Dialogs::Icon::Error);
+        EXPECT_EQ(box.buttons, tevrok::Dialogs::Buttons::Ok);
+        EXPECT_TRUE(bar.isHidden());
+        expectCaptionBack();
+    }
+    // The library's or the system's own text stands under the program's sentence.
+    static void expectDetail(const OnlineUpdate::Result& result, const char* libraryText)
+    {
+        const qsizetype at = result.message.indexOf(QStringLiteral("详细信息："));
+        ASSERT_GT(at, 0) << result.message.toStdString();
+        EXPECT_TRUE(result.message.mid(at).contains(QString::fromUtf8(libraryText), Qt::CaseInsensitive))
+            << result.message.toStdString();
     }
 
     // The log's lines without their timestamps.
@@ -173,6 +205,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    ScriptedDialogs dialogs;
     LoopbackServer server;
     OnlineUpdate::Settings settings;
     QPlainTextEdit memo;
@@ -202,12 +235,11 @@ TEST_F(OnlineUpdateTest, SignedDownloadIsKeptAndTheScriptStarted)
     writeDownload("an earlier, unfinished download");
     serve(200, newBuild, publisher.sign(newBuild));
 
-    run();
+    const OnlineUpdate::Result result = run();
 
     EXPECT_EQ(readFile(downloadPath()).toStdString(), newBuild);
     EXPECT_EQ(logTexts(), QStringList({started, completed, preparing}));
-    EXPECT_TRUE(bar.isHidden());
-    expectCaptionBack();
+    expectEnding(result, Ending::Started, QStringLiteral("更新文件已下载并通过校验。"));
 
     // The log is saved with its last line and before the script exists; the script is started
     // half a second later, then the connection is closed.
@@ -233,6 +265,8 @@ struct RejectionCase {
     // 'n' none (404).
     char signature;
     bool keyInBuild;
+    Ending ending;
+    const char* sentence;
 };
 
 class OnlineUpdateRejection : public OnlineUpdateTest, public ::testing::WithParamInterface<RejectionCase> {};
@@ -261,45 +295,103 @@ TEST_P(OnlineUpdateRejection, DeletesTheDownloadAndWritesNoScript)
         settings.publicKeyHex.clear();
     serve(c.status, newBuild, signature);
 
-    run();
+    const OnlineUpdate::Result result = run();
 
     EXPECT_FALSE(QFile::exists(downloadPath()));
     EXPECT_FALSE(QFile::exists(scriptPath()));
     EXPECT_EQ(logTexts(), QStringList({started, completed, OnlineUpdate::rejectedText}));
     EXPECT_TRUE(steps.isEmpty()) << steps.join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(bar.isHidden());
-    expectCaptionBack();
+    expectEnding(result, c.ending, QString::fromUtf8(c.sentence));
 }
 
-INSTANTIATE_TEST_SUITE_P(Downloads, OnlineUpdateRejection,
-                         ::testing::Values(RejectionCase{"SignedByAnotherKey", 200, 's', true},
-                                           RejectionCase{"SignatureOfOtherContent", 200, 'o', true},
-                                           RejectionCase{"TruncatedSignature", 200, 't', true},
-                                           RejectionCase{"MissingSignature", 200, 'n', true},
-                                           // A signed error page is still no update.
-                                           RejectionCase{"NotFound", 404, 'v', true},
-                                           RejectionCase{"BuildWithoutKey", 200, 'v', false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, OnlineUpdateRejection,
+    ::testing::Values(
+        RejectionCase{"SignedByAnotherKey", 200, 's', true, Ending::Rejected,
+                      "下载的更新文件没有通过签名校验，已将其删除。"},
+        RejectionCase{"SignatureOfOtherContent", 200, 'o', true, Ending::Rejected,
+                      "下载的更新文件没有通过签名校验，已将其删除。"},
+        RejectionCase{"TruncatedSignature", 200, 't', true, Ending::Rejected,
+                      "下载的更新文件没有通过签名校验，已将其删除。"},
+        RejectionCase{"MissingSignature", 200, 'n', true, Ending::Rejected, "更新服务器没有提供更新文件的签名"},
+        // A signed error page is still no update.
+        RejectionCase{"NotFound", 404, 'v', true, Ending::Refused, "更新服务器拒绝了下载请求（HTTP 状态 404）。"},
+        RejectionCase{"ServerError", 500, 'v', true, Ending::Refused, "更新服务器拒绝了下载请求（HTTP 状态 500）。"},
+        RejectionCase{"BuildWithoutKey", 200, 'v', false, Ending::Rejected, "本程序没有校验更新文件的公钥"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(OnlineUpdateTest, RefusedConnectionLeavesTheBarShownAndNoScript)
+// Requests that bring no complete answer: the command stops after its first log line, leaves
+// TEVROK.NEW as far as it got and no script, and says why.
+struct RequestFailureCase {
+    const char* name;
+    // How the update location answers.
+    enum class Server { Closed, StallsAfterFirstPart, NotHttp } server;
+    const char* cause; // in the client's sentence
+    const char* libraryText;
+};
+
+const QString downloadFailed = QStringLiteral("下载更新失败，程序没有更新。");
+
+class OnlineUpdateRequestFailure : public OnlineUpdateTest, public ::testing::WithParamInterface<RequestFailureCase> {};
+
+TEST_P(OnlineUpdateRequestFailure, StopsAndSaysWhy)
 {
+    const RequestFailureCase& c = GetParam();
     writeDownload("an earlier download");
-    server.start();
-    settings.updateUrl = QString::fromStdString(server.url("/tumbel/Tevrok.exe"));
+    std::atomic<bool> released{false};
+    switch (c.server) {
+    case RequestFailureCase::Server::Closed:
+        server.start();
+        settings.updateUrl = QString::fromStdString(server.url("/tumbel/Tevrok.exe"));
+        server.stop();
+        break;
+    case RequestFailureCase::Server::StallsAfterFirstPart:
+        server.server().Get("/tumbel/Tevrok.exe", [&released](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(newBuild.size(), "application/octet-stream",
+                                          [&released](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                              if (offset == 0) {
+                                                  sink.write(newBuild.data(), 65536);
+                                                  return true;
+                                              }
+                                              for (int i = 0; i < 1000 && !released; ++i)
+                                                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                              return false;
+                                          });
+        });
+        server.start();
+        settings.updateUrl = QString::fromStdString(server.url("/tumbel/Tevrok.exe"));
+        settings.stallTimeout = std::chrono::seconds(1);
+        break;
+    case RequestFailureCase::Server::NotHttp:
+        settings.updateUrl = QStringLiteral("ftp://127.0.0.1/tumbel/Tevrok.exe");
+        break;
+    }
+
+    const OnlineUpdate::Result result = run();
+    // The stalled answer ends here, while the flag it waits on still exists.
+    released = true;
     server.stop();
 
-    EXPECT_THROW(run(), std::runtime_error);
-
-    EXPECT_FALSE(bar.isHidden());
+    expectEnding(result, Ending::RequestFailed, downloadFailed);
+    EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.cause))) << result.message.toStdString();
+    expectDetail(result, c.libraryText);
     EXPECT_FALSE(QFile::exists(scriptPath()));
     EXPECT_TRUE(QFile::exists(downloadPath()));
-    EXPECT_TRUE(readFile(downloadPath()).isEmpty());
     EXPECT_EQ(logTexts(), QStringList({started}));
     EXPECT_TRUE(steps.isEmpty());
 }
 
-// The body breaks off after its first part: the client fails with the text shown.
-TEST_F(OnlineUpdateTest, ABrokenDownloadGivesTheLabelItsCaptionBack)
+INSTANTIATE_TEST_SUITE_P(
+    Requests, OnlineUpdateRequestFailure,
+    ::testing::Values(RequestFailureCase{"NoServer", RequestFailureCase::Server::Closed, "：连接被拒绝", "127.0.0.1"},
+                      RequestFailureCase{"Stalled", RequestFailureCase::Server::StallsAfterFirstPart, "：等待超时",
+                                         "1 秒内没有收到数据"},
+                      RequestFailureCase{"NotHttp", RequestFailureCase::Server::NotHttp, "：地址格式不正确", "ftp"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The body breaks off after its first part: its progress was painted whole while it came, and
+// the command says the download was cut.
+TEST_F(OnlineUpdateTest, ABrokenDownloadIsToldAsCut)
 {
     server.server().Get("/tumbel/Tevrok.exe", [](const httplib::Request&, httplib::Response& response) {
         response.set_content_provider(newBuild.size(), "application/octet-stream",
@@ -316,16 +408,65 @@ TEST_F(OnlineUpdateTest, ABrokenDownloadGivesTheLabelItsCaptionBack)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     PaintedTexts painted(label);
 
-    EXPECT_THROW(run(), std::runtime_error);
+    const OnlineUpdate::Result result = run();
 
-    // Painted whole while the download ran.
     EXPECT_TRUE(painted.texts.contains(QStringLiteral("64 KB / 195 KB")))
         << painted.texts.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(painted.wholeEachTime);
-    EXPECT_FALSE(bar.isHidden());
+    expectEnding(result, Ending::RequestFailed, downloadFailed);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("：连接中断。"))) << result.message.toStdString();
+    EXPECT_EQ(readFile(downloadPath()).size(), 65536);
     EXPECT_EQ(logTexts(), QStringList({started}));
-    expectCaptionBack();
 }
+
+// The files the command writes: TEVROK.NEW that cannot be deleted or written, a script that
+// cannot be written. The box names the file, with the system's text below.
+struct FileFailureCase {
+    const char* name;
+    enum class Obstacle { FolderAtDownload, FullDisk, FolderAtScript } obstacle;
+    const char* sentence; // %1: the file's path
+    const char* detail;   // the system's text, under the sentence
+};
+
+class OnlineUpdateFileFailure : public OnlineUpdateTest, public ::testing::WithParamInterface<FileFailureCase> {};
+
+TEST_P(OnlineUpdateFileFailure, NamesTheFile)
+{
+    const FileFailureCase& c = GetParam();
+    serve(200, newBuild, publisher.sign(newBuild));
+    QString path = downloadPath();
+    if (c.obstacle == FileFailureCase::Obstacle::FolderAtDownload) {
+        ASSERT_TRUE(QDir().mkpath(downloadPath() + QStringLiteral("/inside")));
+    }
+    if (c.obstacle == FileFailureCase::Obstacle::FolderAtScript) {
+        path = scriptPath();
+        ASSERT_TRUE(QDir().mkpath(scriptPath() + QStringLiteral("/inside")));
+    }
+
+    OnlineUpdate::Result result{Ending::Started, {}};
+    if (c.obstacle == FileFailureCase::Obstacle::FullDisk) {
+        const FileSizeLimit fullDisk(16);
+        result = run();
+    } else {
+        result = run();
+    }
+
+    expectEnding(result, Ending::FileFailed, QString::fromUtf8(c.sentence).arg(QDir::toNativeSeparators(path)));
+    expectDetail(result, c.detail);
+    // The script is neither started nor is the connection closed.
+    EXPECT_FALSE(steps.contains(QStringLiteral("close")));
+    EXPECT_EQ(steps.isEmpty(), c.obstacle != FileFailureCase::Obstacle::FolderAtScript);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OnlineUpdateFileFailure,
+    ::testing::Values(FileFailureCase{"FolderAtDownload", FileFailureCase::Obstacle::FolderAtDownload,
+                                      "无法删除上次下载的更新文件 %1：这是一个文件夹，不是文件。", "directory"},
+                      FileFailureCase{"FullDisk", FileFailureCase::Obstacle::FullDisk, "无法写入更新文件 %1。",
+                                      "too large"},
+                      FileFailureCase{"FolderAtScript", FileFailureCase::Obstacle::FolderAtScript,
+                                      "无法写入更新脚本 %1。", "directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The progress event's texts and the bar's range, for a download with and without an announced
 // length; the label is as wide as its text until the download ends.

@@ -6,6 +6,7 @@
 #include "maintenance/OnlineUpdate.h"
 
 #include "fixtures/LoopbackServer.h"
+#include "fixtures/ScriptedDialogs.h"
 #include "log/ActivityLog.h"
 #include "platform/ScriptStart.h"
 
@@ -26,7 +27,6 @@
 #include <windows.h>
 
 #include <array>
-#include <stdexcept>
 
 using tevrok::ActivityLog;
 using tevrok::OnlineUpdate;
@@ -66,7 +66,7 @@ struct Case {
     int status;       // the answer's status
     bool signedByKey; // the signature is the publisher's over the served build
     bool cut;         // the body breaks off after its first part
-    bool replaced;
+    OnlineUpdate::Ending ending;
 };
 
 class UpdateReplacement : public ::testing::TestWithParam<Case> {
@@ -196,14 +196,16 @@ TEST_P(UpdateReplacement, ReplacesTheRunningProgramOnlyWithASignedWholeDownload)
     settings.executablePath = executable;
     settings.connectTimeout = std::chrono::seconds(5);
     settings.stallTimeout = std::chrono::seconds(5);
-    if (c.cut)
-        EXPECT_THROW(OnlineUpdate(context, settings).run(), std::runtime_error);
-    else
-        OnlineUpdate(context, settings).run();
-    EXPECT_EQ(saved, c.replaced);
-    EXPECT_EQ(closed, c.replaced);
+    const tevrok::testing::ScriptedDialogs dialogs;
+    const OnlineUpdate::Result result = OnlineUpdate(context, settings).run();
+    const bool replaced = c.ending == OnlineUpdate::Ending::Started;
+    EXPECT_EQ(result.ending, c.ending) << result.message.toStdString();
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_EQ(saved, replaced);
+    EXPECT_EQ(closed, replaced);
 
-    if (c.replaced) {
+    if (replaced) {
         // Two seconds' wait, then the end of the running program and the new one's start.
         EXPECT_TRUE(running.waitForFinished(30000)) << "the running program was not ended";
         ASSERT_TRUE(waitFor([&] { return startedRuns(folder.path()).size() == 2; }, 30000))
@@ -224,10 +226,10 @@ TEST_P(UpdateReplacement, ReplacesTheRunningProgramOnlyWithASignedWholeDownload)
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloads, UpdateReplacement,
-                         ::testing::Values(Case{"Signed", 200, true, false, true},
-                                           Case{"BadSignature", 200, false, false, false},
-                                           Case{"CutDownload", 200, true, true, false},
-                                           Case{"ServerError", 500, true, false, false}),
+                         ::testing::Values(Case{"Signed", 200, true, false, OnlineUpdate::Ending::Started},
+                                           Case{"BadSignature", 200, false, false, OnlineUpdate::Ending::Rejected},
+                                           Case{"CutDownload", 200, true, true, OnlineUpdate::Ending::RequestFailed},
+                                           Case{"ServerError", 500, true, false, OnlineUpdate::Ending::Refused}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
