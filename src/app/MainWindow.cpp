@@ -463,7 +463,7 @@ void MainWindow::placeProgressBar()
 
 void MainWindow::createDesktopShortcut()
 {
-    DesktopShortcutCommand::run(OrganisationName, executablePath_);
+    DesktopShortcutCommand::runFromMenu(OrganisationName, executablePath_, this);
 }
 
 void MainWindow::saveLog()
@@ -489,7 +489,7 @@ void MainWindow::Timer1Timer()
     TitleNote = installation.note;
     setWindowTitle(OrganisationName + QStringLiteral("dezaviz 【") + TitleNote + QStringLiteral("】"));
     ErrorDisplay::setApplicationTitle(windowTitle());
-    createDesktopShortcut();
+    DesktopShortcutCommand::run(OrganisationName, executablePath_);
 
     // The edits show the settings row also when a later step of the preparation fails.
     try {

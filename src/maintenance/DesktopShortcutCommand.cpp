@@ -1,6 +1,7 @@
 #include "maintenance/DesktopShortcutCommand.h"
 
 #include "platform/DesktopShortcut.h"
+#include "widgets/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,20 +35,34 @@ QString shortcutFileName(const QString& organisationName)
     return organisationName + QLatin1String(productPhrase) + QLatin1String(platform::DesktopShortcut::extension);
 }
 
-} // namespace
-
-void DesktopShortcutCommand::run(const QString& organisationName, const QString& executablePath)
+// The first of the path and its parents that exists; empty when none does.
+QFileInfo firstExisting(const QString& path)
 {
+    QFileInfo info(path);
+    while (!info.exists()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            return {};
+        info = QFileInfo(parent);
+    }
+    return info;
+}
+
+DesktopShortcutCommand::Result make(const QString& organisationName, const QString& executablePath, bool makeDesktop)
+{
+    using Outcome = DesktopShortcutCommand::Outcome;
     const QString fileName = shortcutFileName(organisationName);
     if (fileName.isEmpty())
-        return;
-    const std::string desktop = platform::DesktopShortcut::desktopFolder();
+        return {Outcome::RefusedName, {}, {}};
+    const QString desktop = QString::fromStdString(platform::DesktopShortcut::desktopFolder());
     // Without a desktop folder the path would start at the root of the drive.
-    if (desktop.empty())
-        return;
-    const std::string shortcutPath = desktop + "/" + fileName.toStdString();
-    if (platform::DesktopShortcut::exists(shortcutPath))
-        return;
+    if (desktop.isEmpty())
+        return {Outcome::NoDesktop, {}, {}};
+    const QString shortcutPath = desktop + QLatin1Char('/') + fileName;
+    if (platform::DesktopShortcut::exists(shortcutPath.toStdString()))
+        return {Outcome::Existing, desktop, shortcutPath};
+    if (!QFileInfo(desktop).isDir() && !(makeDesktop && QDir().mkpath(desktop)))
+        return {Outcome::DesktopMissing, desktop, shortcutPath};
 
     const QFileInfo executable(executablePath);
     const QString target = QDir::toNativeSeparators(executable.absoluteFilePath());
@@ -58,9 +73,56 @@ void DesktopShortcutCommand::run(const QString& organisationName, const QString&
 #else
     const QString workingDirectory = executable.absolutePath();
 #endif
-    // A shortcut that cannot be written is no reason to interrupt the user or the start: the
-    // program works without it, and the next start tries again.
-    platform::DesktopShortcut::create(shortcutPath, target.toStdString(), workingDirectory.toStdString());
+    if (!platform::DesktopShortcut::create(shortcutPath.toStdString(), target.toStdString(),
+                                           workingDirectory.toStdString()))
+        return {Outcome::NotWritten, desktop, shortcutPath};
+    return {Outcome::Created, desktop, shortcutPath};
+}
+
+} // namespace
+
+DesktopShortcutCommand::Result DesktopShortcutCommand::run(const QString& organisationName,
+                                                           const QString& executablePath)
+{
+    // A shortcut that cannot be made is no reason to interrupt the start: the program works
+    // without it, and the next start tries again. Nor is a missing desktop folder made on a
+    // start nobody asked for it.
+    return make(organisationName, executablePath, false);
+}
+
+DesktopShortcutCommand::Result DesktopShortcutCommand::runFromMenu(const QString& organisationName,
+                                                                   const QString& executablePath, QWidget* parent)
+{
+    const Result result = make(organisationName, executablePath, true);
+    const QString refusal = refusalText(result, organisationName);
+    if (!refusal.isEmpty())
+        Dialogs::current().warning(parent, QStringLiteral("警告信息"), refusal);
+    return result;
+}
+
+QString DesktopShortcutCommand::refusalText(const Result& result, const QString& organisationName)
+{
+    const QString desktop = QDir::toNativeSeparators(result.desktopFolder);
+    switch (result.outcome) {
+    case Outcome::Created:
+    case Outcome::Existing:
+        return {};
+    case Outcome::RefusedName:
+        return QStringLiteral("单位名称“%1”含有文件名中不能使用的字符，无法创建桌面快捷方式。").arg(organisationName);
+    case Outcome::NoDesktop:
+        return QStringLiteral("系统没有指定桌面文件夹，无法创建桌面快捷方式。");
+    case Outcome::DesktopMissing: {
+        const QFileInfo blocking = firstExisting(result.desktopFolder);
+        if (blocking.exists() && !blocking.isDir())
+            return QStringLiteral("桌面文件夹 %1 不存在，也无法创建：%2 是一个文件，不是文件夹。无法创建桌面快捷方式。")
+                .arg(desktop, QDir::toNativeSeparators(blocking.absoluteFilePath()));
+        return QStringLiteral("桌面文件夹 %1 不存在，也无法创建（没有写入权限）。无法创建桌面快捷方式。").arg(desktop);
+    }
+    case Outcome::NotWritten:
+        return QStringLiteral("无法在桌面文件夹 %1 中写入快捷方式 %2（没有写入权限或磁盘已满）。")
+            .arg(desktop, QFileInfo(result.shortcutPath).fileName());
+    }
+    return {};
 }
 
 } // namespace tevrok

@@ -1,8 +1,9 @@
 // The desktop shortcut on a POSIX desktop: a launcher file in the folder xdg-user-dir names,
-// under a home folder of the test's own.
+// under a home folder of the test's own; from the menu, the folder made when it is missing.
 #include "maintenance/DesktopShortcutCommand.h"
 
 #include "fixtures/FileSizeLimit.h"
+#include "fixtures/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using tevrok::DesktopShortcutCommand;
+using tevrok::testing::ScriptedDialogs;
 
 namespace {
 
@@ -222,5 +226,120 @@ TEST_P(RefusedName, CreatesNothingAnywhere)
 INSTANTIATE_TEST_SUITE_P(OrganisationNames, RefusedName,
                          ::testing::Values("../x", "..", "a/b", "a\\b", "x:y", "a*b", "a?b", "<a>", "a|b", "a\"b",
                                            "line\nbreak", "tab\there", "bell\x07"));
+
+// The menu command, which the operator asks for: it makes the desktop folder the system names
+// when that is missing, and says in a box why it could not make a shortcut.
+struct MenuCase {
+    const char* name;
+    enum class Setup {
+        DesktopMissing,      // no Desktop folder, no user-dirs.dirs
+        NamedDesktopMissing, // user-dirs.dirs names 桌面 under the home folder, which is missing
+        FileInPlace,         // a file where the Desktop folder should be
+        CannotBeMade,        // user-dirs.dirs names a folder where none can be made, not even by root
+        DiskFull,            // the Desktop folder takes no file
+        NoHome,              // HOME is empty: the system names no desktop
+        NameWithSlash,       // an organisation name that cannot be a file name
+    } setup;
+    DesktopShortcutCommand::Outcome outcome;
+    const char* shortcutFolder; // under the home folder, where the launcher lands; null: none
+    const char* box;            // the start of the box's text; null: no box
+};
+
+class MenuCommand : public DesktopShortcutFixture, public ::testing::WithParamInterface<MenuCase> {
+protected:
+    void writeUserDirs(const QString& desktopLine)
+    {
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/.config"));
+        QFile dirs(home.path() + "/.config/user-dirs.dirs");
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write(desktopLine.toUtf8() + "\n");
+    }
+};
+
+TEST_P(MenuCommand, MakesTheDesktopOrSaysWhyNot)
+{
+    using Setup = MenuCase::Setup;
+    const MenuCase& c = GetParam();
+    if ((c.setup == Setup::NamedDesktopMissing || c.setup == Setup::CannotBeMade) &&
+        QStandardPaths::findExecutable("xdg-user-dir").isEmpty())
+        GTEST_SKIP() << "xdg-user-dir is not installed";
+
+    QString organisationName = organisation;
+    std::optional<EnvironmentOverride> noHome;
+    if (c.setup != Setup::DiskFull) {
+        ASSERT_TRUE(QDir(desktop()).removeRecursively());
+    }
+    switch (c.setup) {
+    case Setup::DesktopMissing:
+        break;
+    case Setup::NamedDesktopMissing:
+        writeUserDirs(QString::fromUtf8("XDG_DESKTOP_DIR=\"$HOME/工作/桌面\""));
+        break;
+    case Setup::CannotBeMade:
+        writeUserDirs(QString::fromUtf8("XDG_DESKTOP_DIR=\"/proc/桌面\""));
+        break;
+    case Setup::FileInPlace: {
+        QFile file(desktop());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        break;
+    }
+    case Setup::DiskFull:
+        break;
+    case Setup::NoHome:
+        noHome.emplace("HOME", QByteArray());
+        break;
+    case Setup::NameWithSlash:
+        organisationName = QStringLiteral("东区/西区");
+        break;
+    }
+    const QStringList before = entriesUnderHome();
+    ScriptedDialogs dialogs;
+
+    std::optional<FileSizeLimit> fullDisk;
+    if (c.setup == Setup::DiskFull)
+        fullDisk.emplace(16);
+    const DesktopShortcutCommand::Result result =
+        DesktopShortcutCommand::runFromMenu(organisationName, executable(), nullptr);
+    fullDisk.reset();
+
+    EXPECT_EQ(result.outcome, c.outcome);
+    if (c.shortcutFolder) {
+        const QString folder = home.path() + "/" + QString::fromUtf8(c.shortcutFolder);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{organisation + "zozudeda.desktop"});
+        EXPECT_EQ(result.shortcutPath, folder + "/" + organisation + "zozudeda.desktop");
+        // Only the folder the desktop names is made.
+        EXPECT_EQ(QFileInfo::exists(desktop()), c.setup == Setup::DesktopMissing);
+    } else {
+        EXPECT_EQ(entriesUnderHome(), before);
+    }
+    if (c.box) {
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown.front().icon, tevrok::Dialogs::Icon::Warning);
+        const QString box = QString::fromUtf8(c.box).replace(QStringLiteral("%home"), home.path());
+        EXPECT_TRUE(dialogs.shown.front().text.startsWith(box)) << dialogs.shown.front().text.toStdString();
+        EXPECT_EQ(dialogs.shown.front().text, DesktopShortcutCommand::refusalText(result, organisationName));
+    } else {
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.front().text.toStdString();
+    }
+}
+
+using Outcome = DesktopShortcutCommand::Outcome;
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, MenuCommand,
+    ::testing::Values(MenuCase{"DesktopMissing", MenuCase::Setup::DesktopMissing, Outcome::Created, "Desktop", nullptr},
+                      MenuCase{"NamedDesktopMissing", MenuCase::Setup::NamedDesktopMissing, Outcome::Created,
+                               "工作/桌面", nullptr},
+                      MenuCase{"FileInPlace", MenuCase::Setup::FileInPlace, Outcome::DesktopMissing, nullptr,
+                               "桌面文件夹 %home/Desktop 不存在，也无法创建：%home/Desktop 是一个文件，不是文件夹。"},
+                      MenuCase{"CannotBeMade", MenuCase::Setup::CannotBeMade, Outcome::DesktopMissing, nullptr,
+                               "桌面文件夹 /proc/桌面 不存在，也无法创建（没有写入权限）。"},
+                      MenuCase{"DiskFull", MenuCase::Setup::DiskFull, Outcome::NotWritten, nullptr,
+                               "无法在桌面文件夹 %home/Desktop 中写入快捷方式 青山县自来水公司zozudeda.desktop"},
+                      MenuCase{"NoHome", MenuCase::Setup::NoHome, Outcome::NoDesktop, nullptr,
+                               "系统没有指定桌面文件夹，无法创建桌面快捷方式。"},
+                      MenuCase{"NameWithSlash", MenuCase::Setup::NameWithSlash, Outcome::RefusedName, nullptr,
+                               "单位名称“东区/西区”含有文件名中不能使用的字符"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
