@@ -14,6 +14,21 @@ struct MainWindowPoints {
     static constexpr int toolBarHeight = 56;
     static constexpr QPoint closeButton{5 * 71 + 2 * 6 + 35, menuBarHeight + toolBarHeight / 2};
     static QPoint logView(QSize window) { return {window.width() / 2, window.height() - 19 - 195 / 2}; }
+    static constexpr QPoint loginButton{35, menuBarHeight + toolBarHeight / 2};
+    static constexpr QPoint registerPageButton{2 * 71 + 35, menuBarHeight + toolBarHeight / 2};
+
+    // At the window's default size: the register page's first grid row and its edit panel.
+    struct RegisterPage {
+        static constexpr QPoint firstRow{360, 166};
+        static constexpr QPoint generateNumber{927, 151}; // "自动生成"
+        static constexpr QPoint ledgerNumber{809, 192};
+        static constexpr QPoint lookUp{961, 192}; // "获取信息"
+        static constexpr QPoint save{771, 347};   // "添加/修改"
+    };
+    // The upload page's "单次发送".
+    struct UploadPage {
+        static constexpr QPoint sendOne{683, 135};
+    };
 };
 
 } // namespace tevrok::testing

@@ -170,6 +170,22 @@ void ProgramInstallation::addAutomaticCustomers(int count, const QDateTime& read
     });
 }
 
+void ProgramInstallation::execute(const QString& statement, const QVariantList& values) const
+{
+    withDatabase(database(), [&](Connection&, DataSet& query) {
+        query.setSql(statement);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        query.execute();
+    });
+}
+
+void ProgramInstallation::addSuperAccount(const QString& name, const QString& password) const
+{
+    execute(QStringLiteral("insert into sf_czy (czy, mm, qx) values (?, ?, ?)"),
+            {name, password, QStringLiteral("超级帐户")});
+}
+
 QList<QStringList> ProgramInstallation::rows(const QString& select) const
 {
     QList<QStringList> result;

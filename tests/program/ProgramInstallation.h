@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTime>
+#include <QVariantList>
 
 #include <optional>
 
@@ -54,6 +55,11 @@ public:
     // second apart from the first on), so that each is one row of the upload list; their
     // ledger numbers are 0001, 0002, ... and their platform numbers companyCode + ledger.
     void addAutomaticCustomers(int count, const QDateTime& readAt) const;
+
+    // A statement run on the database outside the program's connection, values bound in order.
+    void execute(const QString& statement, const QVariantList& values = {}) const;
+    // A billing operator with the super account's right, who logs in with that password.
+    void addSuperAccount(const QString& name, const QString& password) const;
 
     // A select's rows as texts (NULL as ""), read outside the program's connection.
     QList<QStringList> rows(const QString& select) const;

@@ -68,6 +68,9 @@ QSize XInput::size(const QString& window) const
 
 void XInput::click(const QString& window, QPoint position) const
 {
+    // A synchronous move to where the pointer already is never returns: the pointer goes to
+    // the screen's corner first, where no click is ever aimed.
+    run({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("0"), QStringLiteral("0")});
     run({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), window,
          QString::number(position.x()), QString::number(position.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
