@@ -1,6 +1,8 @@
 #include "app/ProgramEntry.h"
 
 #include "app/MainWindow.h"
+#include "app/WindowAssembly.h"
+#include "core/ScheduleWatch.h"
 #include "platform/ComApartment.h"
 #include "platform/CoreDumps.h"
 #include "platform/Termination.h"
@@ -63,11 +65,11 @@ int ProgramEntry::run(int argc, char** argv)
     const platform::ComApartment com;
     MainWindow Form1;
     if (lock->state() == platform::InstanceLock::State::Failed)
-        Form1.barAutomaticUpload();
+        Form1.assembly().schedule().barUpload();
     Form1.show();
     QTimer termination;
     QObject::connect(&termination, &QTimer::timeout, [&Form1] {
-        if (Form1.endWhenRequested())
+        if (Form1.assembly().endWhenRequested())
             QApplication::exit(0);
     });
     termination.start(200);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <exception>
@@ -46,6 +47,13 @@ template <class Handler> void guarded(Handler&& handler)
     } catch (...) {
         ErrorDisplay::show(QStringLiteral("Unknown error"));
     }
+}
+
+// Runs handler through guarded each time sender emits signal, while context lives.
+template <class Sender, class Signal, class Handler>
+QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, const QObject* context, Handler handler)
+{
+    return QObject::connect(sender, signal, context, [handler = std::move(handler)] { guarded(handler); });
 }
 
 } // namespace tevrok

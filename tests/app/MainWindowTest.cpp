@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/StatusPanels.h"
 #include "core/ProgramCore.h"
 
 #include "TestInstallation.h"
@@ -326,10 +327,10 @@ TEST(MainWindowLayout, RegionsStackFromTopToBottom)
 
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->width(), (i < 2 ? 400 : 100)) << i;
-    window.setStatusPanel(1, QStringLiteral("已连接"));
-    EXPECT_EQ(window.statusPanel(1), QStringLiteral("已连接"));
-    EXPECT_THROW(window.setStatusPanel(3, {}), std::out_of_range);
-    EXPECT_THROW(window.statusPanel(-1), std::out_of_range);
+    window.statusPanels().setText(1, QStringLiteral("已连接"));
+    EXPECT_EQ(window.statusPanels().text(1), QStringLiteral("已连接"));
+    EXPECT_THROW(window.statusPanels().setText(3, {}), std::out_of_range);
+    EXPECT_THROW(window.statusPanels().text(-1), std::out_of_range);
 
     auto* progress = child<QProgressBar>(window, "ProgressBar1");
     ASSERT_TRUE(progress);

@@ -4,6 +4,7 @@
 #include "WindowChild.h"
 #include "app/MainWindow.h"
 #include "app/ProgramEntry.h"
+#include "app/StatusPanels.h"
 #include "core/ProgramCore.h"
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
@@ -63,7 +64,7 @@ TEST_F(Startup, FirstStartInAnEmptyFolderWritesTheDefaultsAndTheScheduleLine)
         EXPECT_FALSE(testing::child<QCheckBox>(window, "CheckBox1")->isChecked());
         EXPECT_TRUE(testing::child<QTimeEdit>(window, "DateTimePicker3")->isEnabled());
         EXPECT_EQ(testing::child<QTimeEdit>(window, "DateTimePicker3")->time(), QTime(0, 0, 0));
-        EXPECT_EQ(window.statusPanel(0), QStringLiteral("定时上报：未开启"));
+        EXPECT_EQ(window.statusPanels().text(0), QStringLiteral("定时上报：未开启"));
         EXPECT_TRUE(child<QTimer>(window, "Timer1")->isActive());
         EXPECT_EQ(window.LogFileName(), QStringLiteral("20231219_qarvo.log"));
         EXPECT_EQ(savedLog(window), QStringLiteral("\r\n2023-12-19 08:05:03.042 定时上报：未开启\r\n").toUtf8());
@@ -121,7 +122,7 @@ TEST_F(Startup, ScheduleOnIsShownLoggedAndLeftUnwritten)
     EXPECT_FALSE(testing::child<QTimeEdit>(window, "DateTimePicker3")->isEnabled());
     EXPECT_EQ(testing::child<QTimeEdit>(window, "DateTimePicker3")->time(), QTime(8, 30, 0));
     EXPECT_EQ(installation.read("tumbel.ini"), ini);
-    EXPECT_EQ(window.statusPanel(0), QStringLiteral(" 定时上报时间：08:30:00"));
+    EXPECT_EQ(window.statusPanels().text(0), QStringLiteral(" 定时上报时间：08:30:00"));
     EXPECT_EQ(window.activityLog().lines(),
               QStringList({QString(), QStringLiteral("2023-12-19 08:05:03.042 定时上报时间：08:30:00")}));
 }
@@ -169,7 +170,7 @@ TEST_F(Startup, AFailingStepStopsWindowCreationWithTheErrorShown)
         else
             EXPECT_TRUE(boxes.shown[0].text.contains(todaysLog)) << boxes.shown[0].text.toStdString();
         EXPECT_FALSE(child<QTimer>(window, "Timer1")->isActive()) << c.name;
-        EXPECT_TRUE(window.statusPanel(0).isEmpty()) << c.name;
+        EXPECT_TRUE(window.statusPanels().text(0).isEmpty()) << c.name;
         EXPECT_FALSE(window.activityLog().lines().join('\n').contains(QStringLiteral("定时上报"))) << c.name;
         EXPECT_TRUE(window.core().connection().target().connectionString.isEmpty()) << c.name;
     }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+
+namespace tevrok {
+
+// What StatusBar1 shows: three panels of fixed width, how the upload page's last send ended in
+// the rest of the bar, and ProgressBar1, which is not in the bar's layout but laid over the
+// second panel while the online update shows its progress. The widgets are the bar's children.
+class StatusPanels {
+public:
+    explicit StatusPanels(QStatusBar& bar);
+
+    // Panels 0 to 2; another index throws std::out_of_range.
+    void setText(int index, const QString& text);
+    QString text(int index) const;
+
+    // The send's result, in its panel with the whole text as tooltip. At the window's default
+    // size the panel has room for a few characters only: the whole text stands over the bar
+    // for a while, then the panels come back.
+    void showSendResult(const QString& text);
+
+    QProgressBar* progressBar() const { return progressBar_; } // ProgressBar1
+    // Keeps the progress bar over the second panel when the window's size changes (FormResize).
+    void placeProgressBar();
+
+private:
+    QLabel* panel(int index) const;
+
+    QStatusBar& bar_;
+    std::array<QLabel*, 3> panels_{};
+    QLabel* sendResult_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+};
+
+} // namespace tevrok

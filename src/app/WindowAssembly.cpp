@@ -1,0 +1,116 @@
+#include "app/WindowAssembly.h"
+
+#include "access/SettingsPage.h"
+#include "app/StatusPanels.h"
+#include "app/WindowSchedule.h"
+#include "config/Configuration.h"
+#include "core/ScheduleWatch.h"
+#include "data/SqlDialect.h"
+#include "log/ActivityLog.h"
+#include "platform/Termination.h"
+#include "register/RegisterPage.h"
+#include "reporting/UploadPage.h"
+#include "sendlog/SendLogPage.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/FieldCopy.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+namespace tevrok {
+
+WindowAssembly::WindowAssembly(const Window& window) : window_(window)
+{
+    // A day's log can grow to megabytes; an undo history of every line would double it.
+    window.logView.setUndoRedoEnabled(false);
+    log_ = std::make_unique<ActivityLog>(&window.logView, &window.autoSave, &window.idleClose);
+    core_ = std::make_unique<ProgramCore>(*log_);
+    scheduleWindow_ = std::make_unique<WindowSchedule>(WindowSchedule::Window{
+        window.initialisation, window.trigger, window.pages, formats_,
+        [&status = window.status](int index, const QString& text) { status.setText(index, text); }});
+    scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, core_->uploadList(), *log_);
+    buildPages();
+    scheduleWindow_->attachPages(*uploadPage_, *sendLogPage_, *settingsPage_);
+
+    QObject* const context = &window.window;
+    connectGuarded(&window.logView, &QPlainTextEdit::textChanged, context, [this] { log_->changed(); }); // Memo1 change
+    // ADOConnection1 AfterDisconnect
+    connectGuarded(&core_->connection(), &Connection::afterDisconnect, context,
+                   [this] { log_->add(QStringLiteral(" 数据源已断开!")); });
+    QObject::connect(uploadPage_, &UploadPage::sendResult, context,
+                     [&status = window.status](const QString& text) { status.showSendResult(text); });
+
+    buildCopyMenus();
+
+    access_ = std::make_unique<AccessContext>(AccessContext{
+        core_->connection(), *log_, currentOperator_,
+        GatedCommands({registerPage_->saveButton(), registerPage_->deleteButton(), settingsPage_->saveButton(),
+                       sendLogPage_->exportButton(), registerPage_->exportButton(), uploadPage_->exportCommand(),
+                       sendLogPage_->withdrawAction()})});
+
+    settingsPage_->showReportingSettings();
+}
+
+WindowAssembly::~WindowAssembly() = default;
+
+// The pages are widgets of their own, each with its layout and its caption. They are made in
+// the window, so that their grids size their columns in the window's font.
+void WindowAssembly::buildPages()
+{
+    QWidget* const parent = &window_.window;
+    uploadPage_ = new UploadPage({*core_, *log_, currentOperator_, *scheduleWatch_}, parent);
+    const auto currentDialect = [this]() -> const SqlDialect& { return core_->dialect(); };
+    settingsPage_ = new SettingsPage(
+        {iniPath(), core_->connection(), core_->scratchQuery(), *log_, formats_, core_->reportingSettings()}, parent);
+    registerPage_ = new RegisterPage({core_->connection(), core_->registerQuery(), core_->scratchQuery(), *log_,
+                                      currentOperator_, core_->reportingSettings(), currentDialect},
+                                     parent);
+    sendLogPage_ =
+        new SendLogPage({core_->connection(), core_->sendLogQuery(), currentDialect, *log_, currentOperator_}, parent);
+    // The first page becomes the current one without reporting a change: its first showing is
+    // the window's.
+    const QSignalBlocker quiet(window_.pages);
+    for (QWidget* page : std::initializer_list<QWidget*>{uploadPage_, registerPage_, sendLogPage_, settingsPage_})
+        window_.pages.addTab(page, page->windowTitle());
+}
+
+// Each grid's context menu ends with a "复制" submenu copying one field of the current row.
+void WindowAssembly::buildCopyMenus()
+{
+    QWidget* const parent = &window_.window;
+    FieldCopy::addCopyMenu(*uploadPage_->contextMenu(), "",
+                           {{{"N26", "台账号"}, {"N27", "平台编号"}, {"N28", "用户名"}, {"N29", "地址"}}},
+                           core_->uploadQuery(), parent);
+    FieldCopy::addCopyMenu(*registerPage_->contextMenu(), "N19",
+                           {{{"N20", " 台账号"}, {"N21", "平台编号 "}, {"N22", "用户名"}, {"N23", "地址"}}},
+                           core_->registerQuery(), parent);
+    FieldCopy::addCopyMenu(*sendLogPage_->contextMenu(), "",
+                           {{{"N32", "台账号"}, {"N33", "平台编号"}, {"N34", "用户名"}, {"N35", "地址"}}},
+                           core_->sendLogQuery(), parent);
+}
+
+QString WindowAssembly::executableFolder() const
+{
+    return QDir::toNativeSeparators(QFileInfo(window_.executablePath).absolutePath() + QLatin1Char('/'));
+}
+
+QString WindowAssembly::iniPath() const
+{
+    return Configuration::iniPath(executableFolder());
+}
+
+bool WindowAssembly::endWhenRequested()
+{
+    if (!platform::Termination::requested() || core_->uploadList().sending() || scheduleWatch_->running())
+        return false;
+    // A failed save is shown like any other; the program ends all the same.
+    tevrok::guarded([&] { log_->save(); });
+    return true;
+}
+
+} // namespace tevrok

@@ -1,0 +1,79 @@
+#include "app/WindowCommands.h"
+
+#include "access/LoginDialog.h"
+#include "access/SettingsPage.h"
+#include "app/StatusPanels.h"
+#include "app/WindowAssembly.h"
+#include "config/IniFile.h"
+#include "config/ProgramKeys.h"
+#include "maintenance/DesktopShortcutCommand.h"
+#include "maintenance/OnlineUpdate.h"
+#include "platform/ScriptStart.h"
+#include "sendlog/SendLogPage.h"
+#include "sendlog/Withdrawal.h"
+#include "widgets/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QLocale>
+#include <QPushButton>
+
+#ifndef TEVROK_VERSION
+#error "TEVROK_VERSION must be defined by the build"
+#endif
+
+namespace tevrok {
+
+void WindowCommands::logIn()
+{
+    LoginDialog::showModal(program_.access(), &program_.window().window);
+}
+
+void WindowCommands::showAbout()
+{
+    const QString text =
+        QStringLiteral("dezaviz (Tevrok)\n版本 %1\n供水企业用水信息上报系统").arg(QStringLiteral(TEVROK_VERSION));
+    Dialogs::current().message(&program_.window().window, QStringLiteral("关于"), text, Dialogs::Icon::Information,
+                               Dialogs::Buttons::Ok);
+}
+
+void WindowCommands::withdraw()
+{
+    const IniFile ini(program_.iniPath());
+    const ReportingSettings& settings = program_.core().reportingSettings();
+    DataSet& sendLog = program_.core().sendLogQuery();
+    SendLogPage& page = program_.sendLogPage();
+    Withdrawal({program_.log(), [&settings] { return settings.address; }, [&settings] { return settings.apiKey; },
+                [&sendLog] { return sendLog.isOpen() ? sendLog.text(QStringLiteral("sendjson")) : QString(); },
+                [&page] { page.refreshButton()->click(); }, &program_.window().window},
+               ProgramKeys::withdrawUrl(ini))
+        .run();
+}
+
+void WindowCommands::updateOnline()
+{
+    const IniFile ini(program_.iniPath());
+    ProgramCore& core = program_.core();
+    OnlineUpdate::Context context{program_.log(),
+                                  program_.window().status.progressBar(),
+                                  program_.settingsPage().addressLabel(),
+                                  [this] { saveLog_.click(); },
+                                  [](const QString& script) { platform::ScriptStart::start(script.toStdString()); },
+                                  [&core] { core.connection().close(); },
+                                  QLocale().decimalPoint().at(0),
+                                  &program_.window().window};
+    OnlineUpdate(context, OnlineUpdate::programSettings(ini, program_.window().executablePath)).run();
+}
+
+void WindowCommands::createDesktopShortcut()
+{
+    DesktopShortcutCommand::runFromMenu(program_.installation().organisation, program_.window().executablePath,
+                                        &program_.window().window);
+}
+
+bool WindowCommands::mayQuit()
+{
+    saveLog_.click();
+    return Dialogs::current().ask(&program_.window().window, QStringLiteral("询问"), QStringLiteral("退出程序吗？"));
+}
+
+} // namespace tevrok

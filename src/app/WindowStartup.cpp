@@ -1,0 +1,79 @@
+#include "app/WindowStartup.h"
+
+#include "access/SettingsPage.h"
+#include "app/StatusPanels.h"
+#include "app/WindowAssembly.h"
+#include "config/Configuration.h"
+#include "config/IniFile.h"
+#include "log/ActivityLog.h"
+#include "maintenance/DesktopShortcutCommand.h"
+#include "reporting/ScheduleTexts.h"
+#include "reporting/UploadPage.h"
+#include "runtime/ProgramClock.h"
+#include "sendlog/SendLogPage.h"
+#include "widgets/ErrorDisplay.h"
+
+#include <QCheckBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTimer>
+
+namespace tevrok {
+
+void WindowStartup::prepare()
+{
+    WindowAssembly& p = program_;
+    p.window().pages.setCurrentIndex(0);
+    p.formats() = platform::LocaleFormats::applyProgramFormats();
+
+    const QDate today = ProgramClock::today();
+    p.uploadPage().resetDates(today.addDays(-1), today, today.addDays(-360), today);
+    p.sendLogPage().setDateRange(today, today);
+
+    p.access().gated.setAllEnabled(false);
+    p.currentOperator().clear();
+
+    p.log().load();
+
+    IniFile ini(p.iniPath());
+    SettingsPage& settings = p.settingsPage();
+    const ConnectionSettings connection = Configuration::read(
+        ini, [&settings](bool on) { settings.dailyUploadSwitch()->setChecked(on); },
+        [&settings](QTime time) { settings.dailyUploadTime()->setTime(time); });
+    p.core().setConnectionTarget(ini, connection, p.executableFolder());
+
+    p.window().initialisation.start();
+    reportScheduleState();
+}
+
+void WindowStartup::reportScheduleState()
+{
+    SettingsPage& settings = program_.settingsPage();
+    const bool on = settings.dailyUploadSwitch()->isChecked();
+    const QString text = ScheduleTexts::state(on, settings.dailyUploadTime()->time(), program_.formats().longTime);
+    program_.log().add(text);
+    // The status panel shows the "off" text without the log's leading blank.
+    program_.window().status.setText(0, on ? text : text.mid(1));
+}
+
+void WindowStartup::initialise()
+{
+    WindowAssembly& p = program_;
+    p.window().initialisation.stop();
+    p.installation() = p.core().readInstallation();
+    QWidget& window = p.window().window;
+    window.setWindowTitle(p.installation().organisation + QStringLiteral("dezaviz 【") + p.installation().note +
+                          QStringLiteral("】"));
+    ErrorDisplay::setApplicationTitle(window.windowTitle());
+    DesktopShortcutCommand::run(p.installation().organisation, p.window().executablePath);
+
+    try {
+        p.core().prepareTables();
+    } catch (...) {
+        p.settingsPage().showReportingSettings();
+        throw;
+    }
+    p.settingsPage().showReportingSettings();
+}
+
+} // namespace tevrok
