@@ -83,11 +83,21 @@ QRect OnlineUpdate::progressBarGeometry(const QRect& panel1)
 
 OnlineUpdate::Result OnlineUpdate::run()
 {
-    const Result result = attempt();
     // Every ending takes the bar away, a failed download's too: it would otherwise stay over
-    // the schedule's status panel for the rest of the run.
-    context_.progressBar->hide();
-    progressLabel_.restore();
+    // the schedule's status panel for the rest of the run. So does an error that is not one of
+    // the update's endings (memory), which the general error display then shows.
+    const auto takeBarAway = [this] {
+        context_.progressBar->hide();
+        progressLabel_.restore();
+    };
+    Result result;
+    try {
+        result = attempt();
+    } catch (...) {
+        takeBarAway();
+        throw;
+    }
+    takeBarAway();
     if (result.ending == Ending::Started)
         Dialogs::current().information(context_.parent, QStringLiteral("提示"), result.message);
     else
