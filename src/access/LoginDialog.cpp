@@ -33,6 +33,8 @@ LoginDialog::LoginDialog(AccessContext& context, QWidget* parent)
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([this] { logIn(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([this] { withdrawEditingAndClose(); }); });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { guarded([this] { logOut(); }); });
+    showOperator();
 
     ui->Edit1->setFocus();
 }
@@ -57,6 +59,8 @@ void LoginDialog::logIn()
     superAccounts_.close();
     const SqlDialect& dialect = SqlDialect::forProvider(context_.connection.target().provider);
     superAccounts_.setStatement(dialect.selectSuperAccounts(ui->Edit1->text()));
+    // Whatever the outcome, nobody is logged in now.
+    showOperator();
     superAccounts_.open();
 
     if (!superAccounts_.isEmpty()) {
@@ -80,6 +84,23 @@ void LoginDialog::withdrawEditingAndClose()
 {
     context_.gated.withdrawEditing();
     reject();
+}
+
+void LoginDialog::logOut()
+{
+    const QString name = context_.currentOperator;
+    context_.currentOperator.clear();
+    context_.gated.setAllEnabled(false);
+    context_.log.add(QLatin1Char(' ') + name + QStringLiteral(" 注销成功！"));
+    accept();
+}
+
+void LoginDialog::showOperator()
+{
+    const bool loggedIn = !context_.currentOperator.isEmpty();
+    ui->Label2->setText(loggedIn ? QStringLiteral("当前操作员：") + context_.currentOperator : QString());
+    ui->Label2->setVisible(loggedIn);
+    ui->Button3->setVisible(loggedIn);
 }
 
 void LoginDialog::keyPressEvent(QKeyEvent* event)

@@ -17,8 +17,9 @@ struct AccessContext;
 
 // The login dialog "权限 审核" (Form3 of Unit3). A billing operator types the password of a
 // super account; a match names the operator and unlocks the gated commands of the main window,
-// anything else locks them. The layout comes from LoginDialog.ui beside it, and every widget's
-// objectName is its component name.
+// anything else locks them. While an operator is logged in, the dialog also names the operator
+// and offers "注销", which logs out. The layout comes from LoginDialog.ui beside it, and every
+// widget's objectName is its component name.
 //
 // The buttons run their handlers through tevrok::guarded; called directly (as tests do) a
 // handler lets its error through.
@@ -38,6 +39,9 @@ public slots:
     void logIn(); // Button1 "确定"
     // Withdraws adding, modifying, deleting and saving the settings, then closes.
     void withdrawEditingAndClose(); // Button2 "关闭"
+    // Back to the state before the login: nobody logged in, every gated command off; then
+    // closes.
+    void logOut(); // Button3 "注销"
 
 protected:
     // Esc presses "关闭"; the title bar's close box closes without touching anything.
@@ -45,6 +49,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The operator's name and "注销" show while somebody is logged in.
+    void showOperator();
+
     Ui::LoginDialog* ui;
     // The dialog's own query of the super accounts, on the main window's connection.
     DataSet superAccounts_; // ADOQuery1

@@ -280,6 +280,57 @@ TEST_F(LoginDialogTest, ClosingAfterALoginWithdrawsOnlyWhatCloseSays)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+// "注销" returns to the state before the login from both states a login leads to: every gated
+// command off and nobody logged in, so the next dialog offers no "注销" any more.
+TEST_F(LoginDialogTest, LogOutReturnsToTheStateBeforeTheLogin)
+{
+    const struct {
+        const char* state;
+        bool closedOnce;
+        QStringList enabledBefore;
+    } cases[] = {
+        {"logged in", false, allSeven},
+        {"partly withdrawn", true, exportsAndWithdrawal},
+    };
+    useOperators({{"张三", "a", superAccount}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        attempt(*openDialog(), QStringLiteral("a"));
+        if (c.closedOnce)
+            button(*openDialog(), "Button2")->click();
+        ASSERT_EQ(window.enabled(), c.enabledBefore);
+        const QStringList linesBefore = fixture->logLines();
+
+        auto dialog = openDialog();
+        EXPECT_TRUE(button(*dialog, "Button3")->isVisible());
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("当前操作员：张三"));
+        button(*dialog, "Button3")->click();
+
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(currentOperator, QString());
+        EXPECT_EQ(window.enabled(), QStringList());
+        EXPECT_EQ(fixture->logLines(),
+                  linesBefore + QStringList{ActivityLog::timestamp(clock.now()) + QStringLiteral(" 张三 注销成功！")});
+        EXPECT_FALSE(button(*openDialog(), "Button3")->isVisible());
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// The dialog offers "注销" only while somebody is logged in: not at start, and no more once an
+// attempt in the same dialog has logged the operator out.
+TEST_F(LoginDialogTest, LogOutIsOfferedOnlyWhileSomebodyIsLoggedIn)
+{
+    useOperators({{"张三", "a", superAccount}});
+    EXPECT_FALSE(button(*openDialog(), "Button3")->isVisible());
+
+    attempt(*openDialog(), QStringLiteral("a"));
+    auto dialog = openDialog();
+    ASSERT_TRUE(button(*dialog, "Button3")->isVisible());
+    attempt(*dialog, QStringLiteral("wrong"));
+    EXPECT_FALSE(button(*dialog, "Button3")->isVisible());
+    EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("Label2"))->isVisible());
+}
+
 TEST_F(LoginDialogTest, CloseWhileLoggedOutChangesNothing)
 {
     useOperators({{"张三", "a", superAccount}});
