@@ -1,5 +1,8 @@
 #include "export/ExportCellForm.h"
 
+#include "export/ExportTable.h"
+#include "widgets/GridColumnModel.h"
+
 namespace tevrok {
 
 namespace {
@@ -35,8 +38,10 @@ QVariant ExportCellForm::value(GridColumn::Form form, const QVariant& stored)
     switch (form) {
     case GridColumn::Form::NumberText:
         return number(stored);
-    case GridColumn::Form::Stored:
     case GridColumn::Form::YesNo:
+        // As the grid shows it, whichever type the server gives the flag; no value stays empty.
+        return ExportTable::isEmpty(stored) ? stored : QVariant(GridColumnModel::yesNoText(stored));
+    case GridColumn::Form::Stored:
         break;
     }
     return stored;

@@ -11,8 +11,8 @@ class DBGridEh;
 
 // A data grid as an export table: its visible columns in their order with their titles, every
 // row of the grid's data set with the stored (typed) values, and the footer's row count. The
-// grid's hidden columns are left out. A column's form changes what is written: a number kept
-// as text is written as the number. Values are read from the grid's model as they are asked
+// grid's hidden columns are left out. A column's form changes what is written: a flag as the
+// grid shows it (是, 否), a number kept as text as the number. Values are read from the grid's model as they are asked
 // for; nothing is copied. Its snapshot shares the data set's stored rows.
 class GridExportTable : public ExportTable {
 public:

@@ -545,6 +545,29 @@ TEST(ExportCellForm, ANumberKeptAsTextIsWrittenAsTheNumber)
     }
 }
 
+// A flag is written as the grid shows it, whichever type the server gives it.
+TEST(ExportCellForm, AFlagIsWrittenAsYesOrNo)
+{
+    const struct {
+        QVariant stored;
+        QVariant written;
+    } cases[] = {
+        {QVariant(true), QStringLiteral("是")},
+        {QVariant(false), QStringLiteral("否")},
+        {QVariant(1), QStringLiteral("是")},
+        {QVariant(0), QStringLiteral("否")},
+        {QVariant(qlonglong(1)), QStringLiteral("是")},
+        {QVariant(QMetaType(QMetaType::Int)), QVariant(QMetaType(QMetaType::Int))},
+        {QVariant(), QVariant()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        const QVariant written = ExportCellForm::value(GridColumn::Form::YesNo, c.stored);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(ExportTable::isEmpty(written), ExportTable::isEmpty(c.written));
+    }
+}
+
 TEST(GridExportTable, RowNumberColumnCountsRowsAndHiddenColumnsAreLeftOut)
 {
     SendLogDatabase database(3);

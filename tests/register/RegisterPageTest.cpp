@@ -4,6 +4,8 @@
 #include "data/DataSet.h"
 #include "data/ReportingSettings.h"
 #include "data/SqlDialect.h"
+#include "export/ExportSnapshot.h"
+#include "export/GridExportTable.h"
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
@@ -333,7 +335,9 @@ TEST_F(RegisterPageTest, ReloadListsManualRowsFirstAndKeepsThePosition)
     EXPECT_EQ(text("Edit4"), QStringLiteral("4"));
 }
 
-TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreenAndTheModeReadsYesOrNo)
+// The export writes the mode as the grid shows it, from the rows taken for the file and from
+// the grid alike.
+TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreenAndTheModeReadsYesOrNoAlsoInTheExport)
 {
     insert({{QStringLiteral("A"), QStringLiteral("1"), {}, {}, 1},
             {QStringLiteral("B"), QStringLiteral("2"), {}, {}, 0},
@@ -341,6 +345,9 @@ TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreenAndTheModeReadsYesOrNo)
     registerPage->refresh();
     const QColor green(0, 128, 0);
     auto* columns = registerPage->grid()->columnModel();
+    const GridExportTable exported(*registerPage->grid(), QStringLiteral("用户信息表"));
+    const std::unique_ptr<ExportSnapshot> taken = exported.snapshot();
+    ASSERT_EQ(exported.columnTitle(5), QStringLiteral("自动模式"));
     const struct {
         const char* stationNo;
         bool green;
@@ -354,6 +361,11 @@ TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreenAndTheModeReadsYesOrNo)
         const QVariant colour = columns->data(columns->index(row, 3), Qt::ForegroundRole);
         EXPECT_EQ(colour.isValid() && colour.value<QColor>() == green, c.green) << c.stationNo;
         EXPECT_EQ(columns->data(columns->index(row, 5)).toString(), c.mode) << c.stationNo;
+        for (const ExportTable* table :
+             {static_cast<const ExportTable*>(&exported), static_cast<const ExportTable*>(taken.get())}) {
+            EXPECT_EQ(table->cellText(row, 5), c.mode) << c.stationNo;
+            EXPECT_EQ(ExportTable::isEmpty(table->value(row, 5)), c.mode.isEmpty()) << c.stationNo;
+        }
     }
 }
 
