@@ -5,9 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPushButton>
-#include <QUrl>
-#include <QVBoxLayout>
+#include <QLayout>
 
 #include <cstdio>
 #include <stdexcept>
@@ -16,10 +14,6 @@
 namespace tevrok {
 
 namespace {
-
-constexpr int clientWidth = 815;
-constexpr int clientHeight = 477;
-constexpr int panelHeight = 41;
 
 std::string hresultText(HRESULT result)
 {
@@ -30,36 +24,13 @@ std::string hresultText(HRESULT result)
 
 } // namespace
 
-BrowserControlWindow::BrowserControlWindow() : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
+BrowserControlWindow::BrowserControlWindow()
 {
-    setObjectName(QStringLiteral("formwebW"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    // The program ends with its main window, whatever withdrawal windows are still open.
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowTitle(QStringLiteral("撤销信息"));
-    setFont(FormStyle::formFont());
-    setFixedSize(clientWidth, clientHeight);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    // A flat button looks like the panel and is reachable from the keyboard.
-    Panel1 = new QPushButton(QStringLiteral("关闭窗口"), this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFlat(true);
-    Panel1->setFixedHeight(panelHeight);
-    Panel1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(Panel1, &QPushButton::clicked, this, &QWidget::close);
-    layout->addWidget(Panel1);
-
     // The control draws into a window of its own, a child of this native widget's.
     WebBrowser1 = new QWidget(this);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setAccessibleName(QStringLiteral("撤销信息页面"));
     WebBrowser1->setAttribute(Qt::WA_NativeWindow);
-    layout->addWidget(WebBrowser1, 1);
-    layout->activate();
+    placeBrowser(WebBrowser1);
+    layout()->activate();
     WebBrowser1->installEventFilter(this);
 
     if (!apartment_.initialised())
@@ -88,9 +59,7 @@ bool BrowserControlWindow::eventFilter(QObject* watched, QEvent* event)
 
 void BrowserControlWindow::navigate(const QString& address)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    if (address.trimmed().isEmpty() || !url.isValid() || url.scheme().isEmpty())
-        throw std::runtime_error("无效的网页地址：" + address.toStdString());
+    pageAddress(address); // refuses what is no address before the control sees it
     const HRESULT result = control_->navigate(address.toStdWString());
     if (FAILED(result))
         throw std::runtime_error("无法打开网页 " + address.toStdString() + "：" + hresultText(result));

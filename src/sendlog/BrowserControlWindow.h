@@ -1,15 +1,13 @@
 #pragma once
 
 #include "platform/ComApartment.h"
+#include "sendlog/WithdrawalFrame.h"
 #include "sendlog/WithdrawalPage.h"
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <memory>
-
-class QPushButton;
 
 namespace tevrok {
 
@@ -17,11 +15,9 @@ namespace platform {
 class BrowserControl;
 }
 
-// The withdrawal window "撤销信息" (formwebW of unit formweb) of the Windows build: the bar Panel1
-// "关闭窗口" across the top, which closes the window, and below it WebBrowser1, a native child
-// window holding Windows' WebBrowser control. The window is modeless, owned by the application
-// (no parent) and deletes itself when closed, the control with it.
-class BrowserControlWindow : public QWidget {
+// The withdrawal window of the Windows build: WebBrowser1 is a native child window holding
+// Windows' WebBrowser control, which goes with the window.
+class BrowserControlWindow : public WithdrawalFrame {
     Q_OBJECT
 
 public:
@@ -40,7 +36,6 @@ public:
 
     platform::BrowserControl& control() { return *control_; }
 
-    QPushButton* Panel1;
     QWidget* WebBrowser1;
 
 protected:

@@ -3,14 +3,9 @@
 #include "widgets/FormStyle.h"
 
 #include <QEventLoop>
-#include <QFont>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -23,42 +18,16 @@ namespace tevrok {
 
 namespace {
 
-constexpr int clientWidth = 815;
-constexpr int clientHeight = 477;
-constexpr int panelHeight = 41;
 // The page's script answers in milliseconds; a page that does not answer at all must not hold
 // the command forever.
 constexpr int scriptAnswerLimitMs = 10000;
 
 } // namespace
 
-WithdrawalWindow::WithdrawalWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
+WithdrawalWindow::WithdrawalWindow(QWidget* parent) : WithdrawalFrame(parent)
 {
-    setObjectName(QStringLiteral("formwebW"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    // The program ends with its main window, whatever withdrawal windows are still open.
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowTitle(QStringLiteral("撤销信息"));
-    setFont(FormStyle::formFont());
-    setFixedSize(clientWidth, clientHeight);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    // A flat button looks like the panel and is reachable from the keyboard.
-    Panel1 = new QPushButton(QStringLiteral("关闭窗口"), this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFlat(true);
-    Panel1->setFixedHeight(panelHeight);
-    Panel1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(Panel1, &QPushButton::clicked, this, &QWidget::close);
-    layout->addWidget(Panel1);
-
     WebBrowser1 = new QWebEngineView(this);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setAccessibleName(QStringLiteral("撤销信息页面"));
-    layout->addWidget(WebBrowser1, 1);
+    placeBrowser(WebBrowser1);
     connect(WebBrowser1, &QWebEngineView::loadStarted, this, [this] { busy_ = true; });
     connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this](bool ok) {
         busy_ = false;
@@ -72,9 +41,7 @@ WithdrawalWindow::~WithdrawalWindow() = default;
 
 void WithdrawalWindow::navigate(const QString& address)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    if (address.trimmed().isEmpty() || !url.isValid() || url.scheme().isEmpty())
-        throw std::runtime_error("无效的网页地址：" + address.toStdString());
+    const QUrl url = pageAddress(address);
     // Busy from now on: the engine reports the start of the load only later.
     busy_ = true;
     loaded_ = false;

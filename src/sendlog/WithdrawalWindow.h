@@ -1,18 +1,16 @@
 #pragma once
 
+#include "sendlog/WithdrawalFrame.h"
+
 #include <QString>
 #include <QVariant>
-#include <QWidget>
 
-class QPushButton;
 class QWebEngineView;
 
 namespace tevrok {
 
-// The withdrawal window "撤销信息" (formwebW of unit formweb): the bar Panel1 "关闭窗口" across the top, which
-// closes the window, and the embedded browser WebBrowser1 below it. The window is modeless,
-// owned by the application (no parent) and deletes itself when closed; each withdrawal opens one.
-class WithdrawalWindow : public QWidget {
+// The withdrawal window with Qt WebEngine's browser as WebBrowser1, in the helper program.
+class WithdrawalWindow : public WithdrawalFrame {
     Q_OBJECT
 
 public:
@@ -40,7 +38,6 @@ public:
     // line breaks and every character outside printable ASCII are escaped.
     static QString scriptLiteral(const QString& text);
 
-    QPushButton* Panel1;
     QWebEngineView* WebBrowser1;
 
 private:
