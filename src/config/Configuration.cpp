@@ -87,13 +87,14 @@ bool takeMarker(QString& text, const QStringList& names)
 
 } // namespace
 
-QTime Configuration::parseTime(const QString& text, const QLocale& locale)
+QTime Configuration::parseTime(const QString& text)
 {
     QString rest = text.trimmed();
     // The settings save writes the time in the user's long-time format, which may be a
-    // 12-hour one: Qt writes the English markers, other programs the locale's own.
-    const bool morning = takeMarker(rest, {QStringLiteral("AM"), locale.amText()});
-    const bool afternoon = !morning && takeMarker(rest, {QStringLiteral("PM"), locale.pmText()});
+    // 12-hour one: Qt writes the English markers, Windows and other programs on a Chinese
+    // system the Chinese ones. Neither depends on the locale this program runs in.
+    const bool morning = takeMarker(rest, {QStringLiteral("AM"), QStringLiteral("上午")});
+    const bool afternoon = !morning && takeMarker(rest, {QStringLiteral("PM"), QStringLiteral("下午")});
     const QTime time = clockTime(rest);
     if (!morning && !afternoon)
         return time;

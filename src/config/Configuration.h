@@ -2,7 +2,6 @@
 
 #include "config/ConnectionSettings.h"
 
-#include <QLocale>
 #include <QString>
 #include <QTime>
 
@@ -40,9 +39,10 @@ public:
     // A time text read like Delphi's StrToTime: H[:mm[:ss]], fields of one or two digits,
     // hours 0-23, minutes and seconds 0-59; or the same with hours 0-12 and an AM or PM
     // marker before or after it, blanks between them or not. The markers are the English
-    // ones (as Qt writes them, in any case) and the locale's. An invalid QTime for anything
-    // else.
-    static QTime parseTime(const QString& text, const QLocale& locale = QLocale::system());
+    // ones, as Qt writes them (in any case), and the Chinese 上午 and 下午, as Windows writes
+    // a Chinese 12-hour format: read alike whatever the system's locale. An invalid QTime for
+    // anything else.
+    static QTime parseTime(const QString& text);
 };
 
 } // namespace tevrok

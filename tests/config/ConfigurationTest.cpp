@@ -2,8 +2,11 @@
 
 #include "config/IniFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -190,33 +193,66 @@ TEST(Configuration, TimeTextsReadLikeStrToTime)
         EXPECT_EQ(Configuration::parseTime(c.text), c.expected) << c.text;
 }
 
+// The markers Qt writes and those a Chinese Windows writes, read alike in whatever locale the
+// program runs: the system's (see the case below, which runs this one under others) and the
+// program's own default.
 TEST(Configuration, TwelveHourTimesReadWithEitherMarker)
 {
-    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const QByteArray expectedSystem = qgetenv("TEVROK_EXPECTED_SYSTEM_LOCALE");
+    if (!expectedSystem.isEmpty()) {
+        ASSERT_EQ(QLocale::system().name(), QString::fromLatin1(expectedSystem));
+    }
     const struct {
         const char* text;
         QTime expected;
     } cases[] = {
-        {"2:30:00 PM", QTime(14, 30)},
-        {"PM 2:30:00", QTime(14, 30)},
-        {"pm2:30", QTime(14, 30)},
-        {"12:00:00 AM", QTime(0, 0)},
-        {"12:05:00 PM", QTime(12, 5)},
-        {"11:59:59 am", QTime(11, 59, 59)},
-        {"下午 2:30:00", QTime(14, 30)},
-        {"上午8:15:00", QTime(8, 15)},
-        {"2:30:00 下午", QTime(14, 30)},
-        {"13:00:00 PM", QTime()},
-        {"PM", QTime()},
-        {"2:30 PM PM", QTime()},
-        {"AM 2:30 PM", QTime()},
-        {"2:30 XM", QTime()},
+        {"2:30:00 PM", QTime(14, 30)},    {"PM 2:30:00", QTime(14, 30)},
+        {"pm2:30", QTime(14, 30)},        {"12:00:00 AM", QTime(0, 0)},
+        {"12:05:00 PM", QTime(12, 5)},    {"11:59:59 am", QTime(11, 59, 59)},
+        {"下午 2:30:00", QTime(14, 30)},  {"上午8:15:00", QTime(8, 15)},
+        {"2:30:00 下午", QTime(14, 30)},  {"上午 12:10:00", QTime(0, 10)},
+        {"下午 12:10:00", QTime(12, 10)}, {"13:00:00 PM", QTime()},
+        {"下午 13:00:00", QTime()},       {"PM", QTime()},
+        {"2:30 PM PM", QTime()},          {"AM 2:30 PM", QTime()},
+        {"上午 2:30 下午", QTime()},      {"2:30 XM", QTime()},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Configuration::parseTime(QString::fromUtf8(c.text), chinese), c.expected) << c.text;
-    // The English markers are read whatever the locale.
-    EXPECT_EQ(Configuration::parseTime("PM 2:30:00", QLocale::c()), QTime(14, 30));
+    const QLocale before;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::Chinese, QLocale::China), QLocale(QLocale::German)}) {
+        QLocale::setDefault(locale);
+        for (const auto& c : cases)
+            EXPECT_EQ(Configuration::parseTime(QString::fromUtf8(c.text)), c.expected)
+                << c.text << " in " << locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
 }
+
+#if !defined(_WIN32)
+// The case above in a process whose system locale (LC_ALL, LANG) is C, American English and
+// Chinese.
+TEST(Configuration, TwelveHourTimesReadAlikeInEverySystemLocale)
+{
+    const struct {
+        const char* environment;
+        const char* name;
+    } locales[] = {{"C", "C"}, {"en_US.UTF-8", "en_US"}, {"zh_CN.UTF-8", "zh_CN"}};
+    for (const auto& l : locales) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(l.environment));
+        environment.insert(QStringLiteral("LANG"), QString::fromLatin1(l.environment));
+        environment.insert(QStringLiteral("TEVROK_EXPECTED_SYSTEM_LOCALE"), QString::fromLatin1(l.name));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=Configuration.TwelveHourTimesReadWithEitherMarker")});
+        ASSERT_TRUE(child.waitForFinished(60000)) << l.environment;
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << l.environment << "\n" << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
+}
+#endif
 
 // The settings save writes "dstime" with the user's long-time format; whatever that format is,
 // the next start reads the same time and leaves the key alone.
@@ -241,7 +277,7 @@ TEST(Configuration, TimeWrittenInAnyLongTimeFormatReadsBack)
             const QString text = f.locale.toString(time, QString::fromLatin1(f.format));
             SCOPED_TRACE(text.toStdString());
             const QTime expected = f.seconds ? time : QTime(time.hour(), time.minute());
-            EXPECT_EQ(Configuration::parseTime(text, f.locale), expected) << f.format;
+            EXPECT_EQ(Configuration::parseTime(text), expected) << f.format;
 
             if (&f.locale != &english)
                 continue;
