@@ -55,6 +55,8 @@ int ProgramEntry::run(int argc, char** argv)
     platform::CoreDumps::disable();
     // SIGTERM and SIGINT end the program only once the send under way is recorded.
     platform::Termination::watch();
+    // Chinese widgets on any system, before the first of them is made.
+    QtTranslation::useChineseLocale();
     QApplication app(argc, argv);
     // Before any dialog, the lock's message box included.
     QtTranslation::install(app);

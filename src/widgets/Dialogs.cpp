@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QStyle>
@@ -71,15 +74,42 @@ int MessageBoxDialogs::widthForCaption(const QWidget& box, const QString& captio
     return QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption) + 4 * titleBar;
 }
 
+QVariant FileDatesInProgramLocale::data(const QModelIndex& index, int role) const
+{
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (files && index.column() == 3 && role == Qt::DisplayRole)
+        return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(index, role);
+}
+
 QString MessageBoxDialogs::saveFileName(QWidget* parent, const SaveFileRequest& request, QString* selectedFilter)
 {
-    QString chosen = request.selectedFilter;
+    QFileDialog dialog(parent, request.caption, QString(), request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
     // The program asks about overwriting itself, with its own text.
-    QString path = QFileDialog::getSaveFileName(parent, request.caption, request.folder, request.filter, &chosen,
-                                                QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // A preset names a folder, or a file whose folder the dialog opens in with the name typed.
+    if (!request.folder.isEmpty()) {
+        const QFileInfo preset(request.folder);
+        if (preset.isDir()) {
+            dialog.setDirectory(preset.absoluteFilePath());
+        } else {
+            dialog.setDirectory(preset.absolutePath());
+            dialog.selectFile(preset.fileName());
+        }
+    }
+    if (!request.selectedFilter.isEmpty())
+        dialog.selectNameFilter(request.selectedFilter);
+#if !defined(_WIN32)
+    // Windows' own dialog gives the dates as Windows does; Qt's gives them in the system's locale.
+    dialog.setProxyModel(new FileDatesInProgramLocale(&dialog));
+#endif
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
     if (selectedFilter)
-        *selectedFilter = chosen;
-    return path;
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().value(0);
 }
 
 } // namespace tevrok

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIdentityProxyModel>
 #include <QString>
 
 class QWidget;
@@ -45,6 +46,15 @@ public:
     static Dialogs& current();
     // nullptr restores the real dialogs.
     static void setCurrent(Dialogs* dialogs);
+};
+
+// The file list of Qt's file dialog with the dates in the program's locale (QLocale()), where
+// QFileSystemModel writes them in the system's.
+class FileDatesInProgramLocale : public QIdentityProxyModel {
+    Q_OBJECT
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override;
 };
 
 // The real dialogs: QMessageBox and QFileDialog.

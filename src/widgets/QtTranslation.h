@@ -17,6 +17,11 @@ public:
     // missing or unreadable, returns nullptr and Qt's texts stay English: not an error.
     static QTranslator* install(QCoreApplication& application,
                                 const QString& folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+
+    // Makes Simplified Chinese (China) the locale of every widget made from now on, whatever
+    // the system's: the month and day names of the date pickers' calendars, the dates of the
+    // file dialogs. The program's own date and time texts keep their fixed formats.
+    static void useChineseLocale();
 };
 
 } // namespace tevrok
