@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileReplacement.h"
 #include "platform/ProfileFile.h"
+#include "runtime/FailureText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -260,7 +261,7 @@ private:
 
 // The file's bytes, nothing when there is none. It is read as the program's own file: a link,
 // a FIFO or a device in its place, or a file past the bound, throws std::runtime_error
-// "Cannot read <path>: <reason>". A folder of the name counts as no file, as for the profile
+// "无法读取文件“<path>”。详细信息：<reason>". A folder of the name counts as no file, as for the profile
 // functions.
 std::optional<QByteArray> ownBytes(const QString& path)
 {
@@ -281,9 +282,7 @@ std::optional<QByteArray> ownBytes(const QString& path)
                 "save it as ANSI or as UTF-16 LE with its mark");
         return content;
     } catch (const platform::OwnFile::Failure& failure) {
-        throw std::runtime_error(QStringLiteral("Cannot read %1: %2")
-                                     .arg(QDir::toNativeSeparators(path), QString::fromUtf8(failure.what()))
-                                     .toStdString());
+        throw std::runtime_error(FailureText::ofFile(FailureText::FileStep::Read, path, failure).toStdString());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "platform/FileReplacement.h"
+#include "runtime/FailureText.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -19,9 +20,9 @@ const QString dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 const char* const textKeys[] = {"stationNo", "tzh", "hm", "dz", "volume", "sl", "sendjson", "returnjson"};
 
-std::runtime_error fileError(const QString& what, const QString& path, const QString& reason)
+std::runtime_error fileError(FailureText::FileStep step, const QString& path, const platform::OwnFile::Failure& failure)
 {
-    return std::runtime_error(what.arg(QDir::toNativeSeparators(path), reason).toStdString());
+    return std::runtime_error(FailureText::ofFile(step, path, failure).toStdString());
 }
 
 QJsonValue dateTimeValue(const QDateTime& at)
@@ -113,7 +114,7 @@ QList<QByteArray> PendingSendLog::linesOf(const QString& path)
     try {
         bytes = ownFile(path).read(readLimit);
     } catch (const platform::OwnFile::Failure& failure) {
-        throw fileError(QStringLiteral("Cannot read %1: %2"), path, QString::fromStdString(failure.what()));
+        throw fileError(FailureText::FileStep::Read, path, failure);
     }
     if (!bytes)
         return {};
@@ -140,7 +141,7 @@ void PendingSendLog::replace(const QString& path, const QList<QByteArray>& lines
         try {
             file.remove();
         } catch (const platform::OwnFile::Failure& failure) {
-            throw fileError(QStringLiteral("Cannot remove %1: %2"), path, QString::fromStdString(failure.what()));
+            throw fileError(FailureText::FileStep::Remove, path, failure);
         }
         return;
     }
@@ -153,9 +154,9 @@ void PendingSendLog::replace(const QString& path, const QList<QByteArray>& lines
         file.makeFolders();
         platform::FileReplacement(file).write(std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const platform::FileReplacement::Failure& failure) {
-        throw std::runtime_error(failure.describe(QDir::toNativeSeparators(path).toStdString()));
+        throw std::runtime_error(FailureText::ofFile(path, failure).toStdString());
     } catch (const platform::OwnFile::Failure& failure) {
-        throw fileError(QStringLiteral("Cannot open %1 for writing: %2"), path, QString::fromStdString(failure.what()));
+        throw fileError(FailureText::FileStep::Create, path, failure);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "data/SendJournal.h"
 
 #include "platform/FileReplacement.h"
+#include "runtime/FailureText.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -39,11 +40,9 @@ void SendJournal::write(const PendingSendLog::Row& row, const char* state)
         file.makeFolders();
         platform::FileReplacement(file).write(std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const platform::FileReplacement::Failure& failure) {
-        throw std::runtime_error(failure.describe(QDir::toNativeSeparators(path_).toStdString()));
+        throw std::runtime_error(FailureText::ofFile(path_, failure).toStdString());
     } catch (const platform::OwnFile::Failure& failure) {
-        throw std::runtime_error(QStringLiteral("Cannot open %1 for writing: %2")
-                                     .arg(QDir::toNativeSeparators(path_), QString::fromStdString(failure.what()))
-                                     .toStdString());
+        throw std::runtime_error(FailureText::ofFile(FailureText::FileStep::Create, path_, failure).toStdString());
     }
 }
 
@@ -62,9 +61,7 @@ void SendJournal::clear()
     try {
         PendingSendLog::ownFile(path_).remove();
     } catch (const platform::OwnFile::Failure& failure) {
-        throw std::runtime_error(QStringLiteral("Cannot remove %1: %2")
-                                     .arg(QDir::toNativeSeparators(path_), QString::fromStdString(failure.what()))
-                                     .toStdString());
+        throw std::runtime_error(FailureText::ofFile(FailureText::FileStep::Remove, path_, failure).toStdString());
     }
 }
 
@@ -74,9 +71,7 @@ int SendJournal::recover(PendingSendLog& pending, const PendingSendLog::Logged& 
     try {
         read = PendingSendLog::ownFile(path_).read(readLimit);
     } catch (const platform::OwnFile::Failure& failure) {
-        throw std::runtime_error(QStringLiteral("Cannot read %1: %2")
-                                     .arg(QDir::toNativeSeparators(path_), QString::fromStdString(failure.what()))
-                                     .toStdString());
+        throw std::runtime_error(FailureText::ofFile(FailureText::FileStep::Read, path_, failure).toStdString());
     }
     if (!read)
         return 0;

@@ -19,14 +19,6 @@ namespace {
 
 struct Cancelled {};
 
-// The operator's sentence: what failed with the file, the cause when the system's error is a
-// common one, then the system's text.
-QString fileError(const QString& what, const QString& path, const QString& reason, int systemError = 0)
-{
-    return FailureText::sentence(what.arg(QDir::toNativeSeparators(path)), FailureText::ofSystemError(systemError),
-                                 reason);
-}
-
 } // namespace
 
 // The snapshot as the writer reads it, counting the cells read and stopping the writer once
@@ -104,7 +96,7 @@ void ExportJob::run()
     } catch (const Cancelled&) {
         return;
     } catch (const std::exception& error) {
-        error_ = fileError(QStringLiteral("无法写入文件“%1”"), path_, QString::fromUtf8(error.what()));
+        error_ = FailureText::ofFile(FailureText::FileStep::Write, path_, QString::fromUtf8(error.what()));
         Outcome running = Outcome::Running;
         outcome_.compare_exchange_strong(running, Outcome::Failed);
         return;
@@ -118,9 +110,7 @@ void ExportJob::run()
     try {
         platform::FileReplacement(path.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const platform::FileReplacement::Failure& failure) {
-        const bool writing = failure.step() == platform::FileReplacement::Step::Write;
-        error_ = fileError(writing ? QStringLiteral("无法写入文件“%1”") : QStringLiteral("无法创建文件“%1”"), path_,
-                           QString::fromUtf8(failure.what()), failure.error());
+        error_ = FailureText::ofFile(path_, failure);
         outcome_.store(Outcome::Failed);
         return;
     }

@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileReplacement.h"
 #include "platform/OwnFile.h"
+#include "runtime/FailureText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,9 +19,9 @@ namespace tevrok {
 
 namespace {
 
-std::runtime_error fileError(const QString& what, const QString& path, const QString& reason)
+std::runtime_error fileError(FailureText::FileStep step, const QString& path, const platform::OwnFile::Failure& failure)
 {
-    return std::runtime_error(what.arg(QDir::toNativeSeparators(path), reason).toStdString());
+    return std::runtime_error(FailureText::ofFile(step, path, failure).toStdString());
 }
 
 } // namespace
@@ -93,7 +94,7 @@ std::optional<QStringList> LogFile::read(const QString& fileName) const
     try {
         content = ownFile(path).read(maxFileBytes);
     } catch (const platform::OwnFile::Failure& failure) {
-        throw fileError(QStringLiteral("Cannot read %1: %2"), path, QString::fromUtf8(failure.what()));
+        throw fileError(FailureText::FileStep::Read, path, failure);
     }
     if (!content)
         return std::nullopt;
@@ -140,7 +141,7 @@ std::uint64_t LogFile::write(const QString& fileName, QStringView text) const
     try {
         platform::FileReplacement(ownFile(path)).write(next);
     } catch (const platform::FileReplacement::Failure& failure) {
-        throw std::runtime_error(failure.describe(QDir::toNativeSeparators(path).toStdString()));
+        throw std::runtime_error(FailureText::ofFile(path, failure).toStdString());
     }
     return length;
 }
@@ -157,7 +158,7 @@ std::optional<std::uint64_t> LogFile::append(const QString& fileName, QStringVie
         if (!ownFile(path).append(bytes, expectedSize))
             return std::nullopt;
     } catch (const platform::OwnFile::Failure& failure) {
-        throw fileError(QStringLiteral("Cannot write %1: %2"), path, QString::fromUtf8(failure.what()));
+        throw fileError(FailureText::FileStep::Write, path, failure);
     }
     return expectedSize + bytes.size();
 }
@@ -181,7 +182,7 @@ std::optional<std::uint64_t> LogFile::appendableSize(const QString& fileName) co
             size += piece.size();
         });
     } catch (const platform::OwnFile::Failure& failure) {
-        throw fileError(QStringLiteral("Cannot read %1: %2"), path, QString::fromUtf8(failure.what()));
+        throw fileError(FailureText::FileStep::Read, path, failure);
     }
     if (size == 0)
         return 0;

@@ -23,7 +23,13 @@ public:
     // is a link or not a regular file.
     class Failure : public std::runtime_error {
     public:
-        explicit Failure(const std::string& reason) : std::runtime_error(reason) {}
+        explicit Failure(const std::string& reason, int error = 0) : std::runtime_error(reason), error_(error) {}
+        // The system's error number (errno, or GetLastError() on Windows); 0 for the refusals
+        // below and a file past its limit.
+        int error() const { return error_; }
+
+    private:
+        int error_;
     };
 
     static constexpr const char* linkRefused = "is a symbolic link, which is not followed";

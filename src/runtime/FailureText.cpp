@@ -1,5 +1,7 @@
 #include "runtime/FailureText.h"
 
+#include <QDir>
+
 #include <cerrno>
 
 #ifdef _WIN32
@@ -60,6 +62,38 @@ QString FailureText::sentence(const QString& failed, Cause cause, const QString&
     if (!detail.isEmpty())
         text += QStringLiteral("详细信息：") + detail;
     return text;
+}
+
+QString FailureText::ofFile(FileStep step, const QString& path, const QString& reason, int systemError)
+{
+    QString doing;
+    switch (step) {
+    case FileStep::Read:
+        doing = QStringLiteral("无法读取文件“");
+        break;
+    case FileStep::Create:
+        doing = QStringLiteral("无法创建文件“");
+        break;
+    case FileStep::Write:
+        doing = QStringLiteral("无法写入文件“");
+        break;
+    case FileStep::Remove:
+        doing = QStringLiteral("无法删除文件“");
+        break;
+    }
+    return sentence(doing + QDir::toNativeSeparators(path) + QStringLiteral("”"), ofSystemError(systemError), reason);
+}
+
+QString FailureText::ofFile(FileStep step, const QString& path, const platform::OwnFile::Failure& failure)
+{
+    return ofFile(step, path, QString::fromUtf8(failure.what()), failure.error());
+}
+
+QString FailureText::ofFile(const QString& path, const platform::FileReplacement::Failure& failure)
+{
+    const FileStep step =
+        failure.step() == platform::FileReplacement::Step::Create ? FileStep::Create : FileStep::Write;
+    return ofFile(step, path, QString::fromUtf8(failure.what()), failure.error());
 }
 
 FailureText::Cause FailureText::ofErrno(int error)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/FileReplacement.h"
+#include "platform/OwnFile.h"
+
 #include <QString>
 
 namespace tevrok {
@@ -41,6 +44,15 @@ public:
     // <failed>; without an original text it ends after the sentence. failed is a Chinese
     // clause without a final full stop ("无法打开数据库文件 X").
     static QString sentence(const QString& failed, Cause cause, const QString& original = QString());
+
+    // What the program was doing with a file when it failed.
+    enum class FileStep { Read, Create, Write, Remove };
+    // "无法读取文件“<path>”：<cause>。详细信息：<reason>" (创建, 写入, 删除), the path with the
+    // system's separators.
+    static QString ofFile(FileStep step, const QString& path, const QString& reason, int systemError = 0);
+    static QString ofFile(FileStep step, const QString& path, const platform::OwnFile::Failure& failure);
+    // A replacement that could not make its new file (创建) or write it (写入).
+    static QString ofFile(const QString& path, const platform::FileReplacement::Failure& failure);
 
     // The cause of an error number of the C library (errno).
     static Cause ofErrno(int error);

@@ -311,7 +311,11 @@ TEST_F(IniFileTest, Utf16WithoutItsMarkOrBigEndianIsAnErrorNamingTheFile)
             ADD_FAILURE() << "read without an error";
         } catch (const std::runtime_error& error) {
             const std::string message = error.what();
-            EXPECT_EQ(message.rfind("Cannot read " + QDir::toNativeSeparators(path()).toStdString() + ": ", 0), 0u)
+            EXPECT_EQ(
+                message.rfind(
+                    QStringLiteral("无法读取文件“%1”。详细信息：").arg(QDir::toNativeSeparators(path())).toStdString(),
+                    0),
+                0u)
                 << message;
             EXPECT_NE(message.find("UTF-16"), std::string::npos) << message;
         }

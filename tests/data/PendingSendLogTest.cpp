@@ -89,8 +89,9 @@ TEST(PendingSendLog, FullDiskKeepsTheRowsKeptBeforeAndSaysWhy)
         pending.add(big);
         ADD_FAILURE() << "kept";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot write " + QDir::toNativeSeparators(pending.path()).toStdString() + ": File too large");
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral("无法写入文件“%1”：文件超出了磁盘或系统允许的大小。详细信息：File too large")
+                      .arg(QDir::toNativeSeparators(pending.path())));
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);

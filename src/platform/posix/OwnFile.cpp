@@ -14,7 +14,7 @@ namespace {
 
 [[noreturn]] void fail(int error)
 {
-    throw OwnFile::Failure(nofollow::reasonOf(error));
+    throw OwnFile::Failure(nofollow::reasonOf(error), error > 0 ? error : 0);
 }
 
 // A descriptor closed with its scope.

@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void fail(DWORD error)
 {
-    throw OwnFile::Failure(SystemMessage::of(error));
+    throw OwnFile::Failure(SystemMessage::of(error), static_cast<int>(error));
 }
 
 bool missing(DWORD error)
