@@ -17,9 +17,13 @@ QString& title()
 
 QString ErrorDisplay::displayText(const QString& message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    if (message.isEmpty() || message.back() <= QLatin1Char('.'))
+        return message;
+    // A Chinese sentence has its own full stop already.
+    static const QString chineseEnds = QStringLiteral("。！？");
+    if (chineseEnds.contains(message.back()))
+        return message;
+    return message + QLatin1Char('.');
 }
 
 void ErrorDisplay::show(const QString& message)

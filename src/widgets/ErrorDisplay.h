@@ -15,7 +15,7 @@ namespace tevrok {
 class ErrorDisplay {
 public:
     // The text as the box shows it: a full stop is appended when the last character sorts
-    // above ".".
+    // above ".", unless it ends a Chinese sentence already (。！？).
     static QString displayText(const QString& message);
 
     static void show(const QString& message);

@@ -1,5 +1,6 @@
 // The real message box: wide enough for its caption whatever its text.
 #include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -7,8 +8,29 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace tevrok {
 namespace {
+
+// The error display ends a text with a full stop unless it has one, the Chinese ones included.
+TEST(ErrorDisplay, AFullStopEndsATextThatHasNone)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Unable to write to D:\\tumbel.ini", "Unable to write to D:\\tumbel.ini."},
+        {"无法打开数据库文件 D:\\gone.db：文件或文件夹不存在。",
+         "无法打开数据库文件 D:\\gone.db：文件或文件夹不存在。"},
+        {"无法连接数据库服务器。详细信息：Login failed", "无法连接数据库服务器。详细信息：Login failed."},
+        {"解密失败！", "解密失败！"},
+        {"是否继续？", "是否继续？"},
+        {"读数超过 18 位", "读数超过 18 位."},
+        {"done.", "done."},
+        {"(1)", "(1)"},
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(ErrorDisplay::displayText(QString::fromUtf8(text)), QString::fromUtf8(shown)) << text;
+}
 
 TEST(MessageBoxDialogs, ABoxWithAShortTextIsAsWideAsItsCaption)
 {
