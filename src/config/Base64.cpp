@@ -54,7 +54,7 @@ QByteArray bytesOf(const std::basic_string<unsigned char>& sextets)
 
 [[noreturn]] void fail(const std::string& reason)
 {
-    throw std::runtime_error("Invalid Base64 text: " + reason);
+    throw std::runtime_error("不是有效的 Base64 文本：" + reason);
 }
 
 } // namespace
@@ -94,23 +94,23 @@ QString Base64::decodeStrict(const QString& text)
         const int sextet = sextetOf(c);
         if (sextet < 0) {
             const std::string shown = QString(c).toStdString();
-            fail("character '" + shown + "' at position " + std::to_string(i + 1) + " is not in the Base64 alphabet");
+            fail("第 " + std::to_string(i + 1) + " 个字符“" + shown + "”不是 Base64 字符");
         }
         if (padding > 0)
-            fail("padding \"=\" is followed by more characters");
+            fail("填充符“=”后面还有字符");
         sextets += static_cast<unsigned char>(sextet);
     }
     const size_t total = sextets.size() + size_t(padding);
     if (total % 4 != 0)
-        fail("its length " + std::to_string(total) + " is not a multiple of 4");
+        fail("长度 " + std::to_string(total) + " 不是 4 的倍数");
     // "=" only ends the text (checked above), and a last group takes at most two of them.
     if (padding > 2)
-        fail("too much padding \"=\"");
+        fail("填充符“=”过多");
     const QByteArray bytes = bytesOf(sextets);
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString decoded = utf8.decode(bytes);
     if (utf8.hasError())
-        throw std::runtime_error("The decoded Base64 bytes are not UTF-8 text");
+        throw std::runtime_error("解码后的内容不是 UTF-8 文本");
     return decoded;
 }
 

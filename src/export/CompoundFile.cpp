@@ -83,7 +83,7 @@ void CompoundFile::layOut(QByteArray& file, const QString& streamName)
         file.append(QByteArray(miniStreamCutoff - (file.size() - sectorSize), '\0'));
     const qsizetype streamLength = file.size() - sectorSize;
     if (streamLength > qsizetype(0x7FFFFFFF))
-        throw std::runtime_error("The workbook is too large for an Excel 97-2003 file.");
+        throw std::runtime_error("表格太大，超出了 Excel 97-2003 文件的上限");
     const auto streamSize = static_cast<std::uint32_t>(streamLength);
     const std::uint32_t streamSectors = static_cast<std::uint32_t>((streamLength + sectorSize - 1) / sectorSize);
     constexpr std::uint32_t directorySectors = 1;

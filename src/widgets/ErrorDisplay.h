@@ -45,7 +45,7 @@ template <class Handler> void guarded(Handler&& handler)
     } catch (const std::exception& error) {
         ErrorDisplay::show(ErrorDisplay::messageOf(error));
     } catch (...) {
-        ErrorDisplay::show(QStringLiteral("Unknown error"));
+        ErrorDisplay::show(QStringLiteral("未知错误"));
     }
 }
 

@@ -60,15 +60,22 @@ TEST(Base64, StrictDecodingRefusesMalformedText)
         const char* text;
         const char* reason;
     } cases[] = {
-        {"YWJ", "not a multiple of 4"}, {"YWJjZ", "not a multiple of 4"}, {"YW=j", "padding"},
-        {"YQ==YQ==", "padding"},        {"Y===", "too much padding"},     {"====", "too much padding"},
-        {"YWJj!", "'!' at position 5"}, {"YW Jj", "' ' at position 3"},   {"/w==", "not UTF-8"}, // the single byte 0xFF
+        {"YWJ", "长度 3 不是 4 的倍数"},
+        {"YWJjZ", "长度 5 不是 4 的倍数"},
+        {"YW=j", "填充符“=”后面还有字符"},
+        {"YQ==YQ==", "填充符“=”后面还有字符"},
+        {"Y===", "填充符“=”过多"},
+        {"====", "填充符“=”过多"},
+        {"YWJj!", "第 5 个字符“!”不是 Base64 字符"},
+        {"YW Jj", "第 3 个字符“ ”不是 Base64 字符"},
+        {"/w==", "解码后的内容不是 UTF-8 文本"}, // the single byte 0xFF
     };
     for (const auto& c : cases) {
         try {
             Base64::decodeStrict(c.text);
             ADD_FAILURE() << "accepted " << c.text;
         } catch (const std::runtime_error& error) {
+            // Shown after "解密失败！": Chinese throughout.
             EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.text << ": " << error.what();
         }
     }
