@@ -1,10 +1,12 @@
 // The automatic selection of 100,000 readings into the upload list (the upload page's data set
 // and the model its grid reads), against the sqlite3 shell running the same SELECT on the same
 // file with its output sent to /dev/null. Runs alternate, program then shell; the medians are
-// printed side by side. Memory: what the open data set adds to the program's resident size
-// (after the rows are in, and at the peak while they come in), beside the rows' text, the bytes
-// of the values as the shell prints them without separators, and the shell's whole maximum
-// resident size.
+// printed side by side. Memory: the row store's own bytes; what the open data set adds to the
+// program's resident size once the rows are in, both as it stands (memory SQLite freed after
+// the statement stays with the allocator) and with the freed memory given back (what the rows
+// keep), and at the peak while they come in. Beside them the rows' text: the cells as the shell
+// prints them, without separators and line ends, counted as UTF-8 bytes and as UTF-16 (two
+// bytes a code unit); and the shell's whole maximum resident size.
 //
 // Usage: bench_selection [RUNS]   (sqlite3 must be on the PATH)
 #include "data/Connection.h"
@@ -173,6 +175,7 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
     const QByteArray printed = shellOut.readAll();
     const qsizetype shellRows = printed.count('\n');
     const qsizetype textBytes = printed.size() - printed.count('|') - shellRows;
+    const qsizetype utf16Bytes = 2 * (QString::fromUtf8(printed).size() - printed.count('|') - shellRows);
 
     Connection connection;
     Connection::Target target;
@@ -188,6 +191,7 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
     std::vector<double> shellSeconds;
     std::vector<double> addedMiB;
     std::vector<double> peakMiB;
+    std::vector<double> keptMiB;
     std::vector<double> shellMiB;
     int rows = 0;
     for (int run = 0; run < runs; ++run) {
@@ -202,6 +206,8 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
         rows = model.rowCount();
         addedMiB.push_back(double(statusKiB("VmRSS") - before) / 1024.0);
         peakMiB.push_back(double(statusKiB("VmHWM") - before) / 1024.0);
+        malloc_trim(0);
+        keptMiB.push_back(double(statusKiB("VmRSS") - before) / 1024.0);
 
         const ShellRun shell = runShell(path, sql, "/dev/null");
         shellSeconds.push_back(shell.seconds);
@@ -214,14 +220,21 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
     const double program = median(programSeconds);
     const double shell = median(shellSeconds);
     const double textMiB = double(textBytes) / (1024.0 * 1024.0);
+    const double utf16MiB = double(utf16Bytes) / (1024.0 * 1024.0);
+    const double storeMiB = double(list.rows().byteSize()) / (1024.0 * 1024.0);
+    const auto against = [&](double mib) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f MiB (%.2f x UTF-8, %.2f x UTF-16)", mib, mib / textMiB, mib / utf16MiB);
+        return std::string(text);
+    };
     std::printf("selection of %d readings into the upload list, medians of %d interleaved runs\n", rows, runs);
     std::printf("  time    program %.3f s   anchor sqlite3 shell, same SELECT %.3f s   ratio %.2f\n", program, shell,
                 program / shell);
-    std::printf("  the row store itself holds %.1f MiB (%.2f x the rows' text)\n",
-                double(list.rows().byteSize()) / (1024.0 * 1024.0), double(list.rows().byteSize()) / double(textBytes));
-    std::printf("  memory  program adds %.1f MiB (peak %.1f MiB)   anchor rows' text %.1f MiB   ratio %.2f (peak %.2f);"
-                "   sqlite3 shell max RSS %.1f MiB\n",
-                median(addedMiB), median(peakMiB), textMiB, median(addedMiB) / textMiB, median(peakMiB) / textMiB,
-                median(shellMiB));
+    std::printf("  anchor  the rows' text %.1f MiB as UTF-8, %.1f MiB as UTF-16\n", textMiB, utf16MiB);
+    std::printf("  memory  the row store itself %s\n", against(storeMiB).c_str());
+    std::printf("          the selection keeps %s; resident after it, freed memory not given back, %s\n",
+                against(median(keptMiB)).c_str(), against(median(addedMiB)).c_str());
+    std::printf("          peak while the rows come in %s;   sqlite3 shell max RSS %.1f MiB\n",
+                against(median(peakMiB)).c_str(), median(shellMiB));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/SqlDialect.h"
+#include "data/SqliteRows.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -169,13 +171,45 @@ void DataSet::bindValue(const QString& placeholder, const QVariant& value)
 void DataSet::open()
 {
     close();
-    QSqlQuery query = executed(sql_, positional_, named_);
-    if (!query.isSelect())
+    std::optional<SqliteRows::Result> result;
+    // SQLite's rows are read without Qt's driver in between (see SqliteRows) where that can be
+    // done; the driver runs whatever it cannot take.
+    if (named_.isEmpty() && positional_.isEmpty())
+        result = SqliteRows::read(connection_.database(), sql_);
+    if (!result)
+        result = readThroughDriver();
+    if (!result->select)
         fail(label() + QStringLiteral(": CommandText does not return a result set"));
 
+    emit aboutToReset();
+    fieldNames_ = std::move(result->names);
+    fieldTypes_ = std::move(result->types);
+    for (int i = 0; i < fieldNames_.size(); ++i) {
+        // A repeated name finds its first field, as by-name access always has.
+        const QString key = fieldNames_[i].toLower();
+        if (!fieldByName_.contains(key))
+            fieldByName_.insert(key, i);
+    }
+    rows_ = std::move(result->rows);
+    state_ = State::Browse;
+    current_ = rows_.isEmpty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.isEmpty();
+    tableColumnsKnown_ = false;
+    emit reset();
+    emit currentRowChanged(current_);
+}
+
+SqliteRows::Result DataSet::readThroughDriver()
+{
+    QSqlQuery query = executed(sql_, positional_, named_);
+    SqliteRows::Result result;
+    result.select = query.isSelect();
+    if (!result.select)
+        return result;
     const QSqlRecord record = query.record();
     const int columns = record.count();
-    RowStore rows;
+    RowStore& rows = result.rows;
     while (query.next()) {
         rows.startRow();
         for (int i = 0; i < columns; ++i)
@@ -186,23 +220,11 @@ void DataSet::open()
     if (query.lastError().isValid())
         fail(messageOf(query.lastError()));
     query.finish();
-
-    emit aboutToReset();
     for (int i = 0; i < columns; ++i) {
-        fieldNames_.append(record.fieldName(i));
-        fieldTypes_.append(record.field(i).metaType());
-        // A repeated name finds its first field, as by-name access always has.
-        if (!fieldByName_.contains(record.fieldName(i).toLower()))
-            fieldByName_.insert(record.fieldName(i).toLower(), i);
+        result.names.append(record.fieldName(i));
+        result.types.append(record.field(i).metaType());
     }
-    rows_ = std::move(rows);
-    state_ = State::Browse;
-    current_ = rows_.isEmpty() ? -1 : 0;
-    bof_ = true;
-    eof_ = rows_.isEmpty();
-    tableColumnsKnown_ = false;
-    emit reset();
-    emit currentRowChanged(current_);
+    return result;
 }
 
 QSqlQuery DataSet::executed(const QString& sql, const QVariantList& positional, const NamedValues& named)

@@ -2,6 +2,7 @@
 
 #include "data/BoundStatement.h"
 #include "data/RowStore.h"
+#include "data/SqliteRows.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -150,6 +151,8 @@ private:
     using NamedValues = QList<QPair<QString, QVariant>>;
     // The statement run with these parameters, or the driver's error thrown.
     QSqlQuery executed(const QString& sql, const QVariantList& positional, const NamedValues& named = {});
+    // The statement run by Qt's driver and its whole result.
+    SqliteRows::Result readThroughDriver();
     // Runs a statement and returns the rows-affected count.
     int run(const QString& sql, const QVariantList& positional);
     void checkBrowseMode();

@@ -1,6 +1,7 @@
 #include "data/RowStore.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -16,6 +17,7 @@ enum Tag : std::uint8_t {
     NullText, // a QString that is itself null, in a variant that is not
     Latin1,   // length, then one byte a character
     Utf16,    // length in code units, then two bytes each
+    Utf8,     // length in bytes, then the bytes of a text with a character above U+007F
     Integer,  // int, zigzag
     LongLong, // qlonglong, zigzag
     Real,     // double, eight bytes
@@ -80,6 +82,9 @@ void skipCell(const char*& p)
     case Utf16:
         p += 2 * takeNumber(p);
         return;
+    case Utf8:
+        p += takeNumber(p);
+        return;
     case Real:
         p += sizeof(double);
         return;
@@ -121,9 +126,8 @@ void RowStore::endRow()
     pending_.resize(0);
 }
 
-void RowStore::appendCell(const QVariant& value)
+QByteArray& RowStore::nextCell()
 {
-    Data& data = *d;
     QByteArray& bytes = pending_;
     // The count of cells before them is one byte up to 127 cells; a longer row is moved up to
     // make room for a longer count.
@@ -138,7 +142,62 @@ void RowStore::appendCell(const QVariant& value)
         putNumber(count, std::uint64_t(openCells_));
         bytes.replace(start, p - (bytes.constData() + start), count);
     }
+    return bytes;
+}
 
+namespace {
+
+bool isAscii(const char* bytes, qsizetype size)
+{
+    // Eight bytes at a time: a text of a billing database is mostly digits and dates.
+    std::uint64_t high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        high |= word;
+    }
+    for (; i < size; ++i)
+        high |= std::uint8_t(bytes[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
+void RowStore::appendUtf8(const char* bytes, qsizetype size)
+{
+    QByteArray& cell = nextCell();
+    // ASCII is stored as any text below U+0100 is, one byte a character.
+    cell.append(char(isAscii(bytes, size) ? Latin1 : Utf8));
+    putNumber(cell, std::uint64_t(size));
+    cell.append(bytes, size);
+}
+
+void RowStore::appendLongLong(qint64 number)
+{
+    QByteArray& cell = nextCell();
+    cell.append(char(LongLong));
+    putNumber(cell, zigzag(number));
+}
+
+void RowStore::appendReal(double number)
+{
+    QByteArray& cell = nextCell();
+    cell.append(char(Real));
+    cell.append(reinterpret_cast<const char*>(&number), sizeof number);
+}
+
+void RowStore::appendNull(QMetaType type)
+{
+    QByteArray& cell = nextCell();
+    cell.append(char(Null));
+    putNumber(cell, std::uint64_t(type.id()));
+}
+
+void RowStore::appendCell(const QVariant& value)
+{
+    Data& data = *d;
+    QByteArray& bytes = nextCell();
     if (!value.isValid()) {
         bytes.append(char(Invalid));
         return;
@@ -255,6 +314,10 @@ QVariant RowStore::value(int row, int column) const
         std::memcpy(text.data(), p, size_t(2 * length));
         return text;
     }
+    case Utf8: {
+        const auto length = qsizetype(takeNumber(p));
+        return QString::fromUtf8(p, length);
+    }
     case Integer:
         return QVariant(int(unzigzag(takeNumber(p))));
     case LongLong:
@@ -293,6 +356,16 @@ bool RowStore::appendText(int row, int column, QString& out) const
         const qsizetype at = out.size();
         out.resize(at + length);
         std::memcpy(out.data() + at, p, size_t(2 * length));
+        return true;
+    }
+    case Utf8: {
+        // Decoded in place: a text of n UTF-8 bytes has at most n UTF-16 units.
+        const auto length = qsizetype(takeNumber(p));
+        const qsizetype at = out.size();
+        out.resize(at + length);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar* end = decoder.appendToBuffer(out.data() + at, QByteArrayView(p, length));
+        out.resize(end - out.constData());
         return true;
     }
     case Integer:

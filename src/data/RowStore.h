@@ -13,9 +13,10 @@ namespace tevrok {
 
 // The rows of a result held compactly: each row is one record of bytes in a single buffer, each
 // cell a one-byte tag and its value. A text takes one byte a character when every character is
-// below U+0100 and two otherwise, a number takes the bytes its size needs, a NULL keeps its
-// type. Values come back as the QVariant they were stored as (type, nullness and, for texts,
-// null against empty); types without a compact form are kept as QVariant beside the bytes.
+// below U+0100 and two otherwise, or, when it comes as UTF-8 straight from the database, its
+// UTF-8 bytes; a number takes the bytes its size needs, a NULL keeps its type. Values come back as the QVariant they
+// were stored as (type, nullness and, for texts, null against empty); types without a compact form are kept as QVariant
+// beside the bytes.
 //
 // Copies share the rows until one of them changes (implicit sharing): a copy handed to another
 // thread costs nothing and keeps the rows as they were when it was taken, whatever happens to
@@ -32,6 +33,13 @@ public:
     // else may change the store in between.
     void startRow();
     void appendCell(const QVariant& value);
+    // The same cells from values as a database hands them over, without a QVariant: a text
+    // of UTF-8 bytes (never null; it reads back as a QString), a qlonglong, a double, a NULL
+    // of the given type.
+    void appendUtf8(const char* bytes, qsizetype size);
+    void appendLongLong(qint64 number);
+    void appendReal(double number);
+    void appendNull(QMetaType type);
     void endRow();
     void appendRow(const QVariantList& values);
     // Gives back the room that growing left unused; call once the rows are all in.
@@ -59,6 +67,8 @@ private:
         QList<QVariant> others;
     };
 
+    // Counts one more cell of the open row and returns its bytes.
+    QByteArray& nextCell();
     const char* record(int row) const;
     const char* cell(int row, int column) const;
 

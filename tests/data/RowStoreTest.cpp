@@ -180,4 +180,36 @@ TEST(RowStore, TextTakesOneByteACharacterWhenItCanAndTwoOtherwise)
     EXPECT_LE(chinese.byteSize(), 1000 * (200 + 4 + qsizetype(sizeof(qsizetype))));
 }
 
+// Cells handed over as a database keeps them: UTF-8 texts, whole numbers, reals and NULLs read
+// back as the variants a driver would have given, and texts append as they read.
+TEST(RowStore, CellsFromUtf8BytesAndNumbersReadAsTheirVariants)
+{
+    const QString texts[] = {QStringLiteral(""), QStringLiteral("2024-03-01 08:00:00"), QStringLiteral("café"),
+                             QStringLiteral("幸福路12号"), QString::fromUtf16(u"\U0001F600 x")};
+    RowStore store;
+    store.startRow();
+    for (const QString& text : texts) {
+        const QByteArray utf8 = text.toUtf8();
+        store.appendUtf8(utf8.constData(), utf8.size());
+    }
+    store.appendLongLong(std::numeric_limits<qlonglong>::min());
+    store.appendReal(-0.125);
+    store.appendNull(QMetaType::fromType<QString>());
+    store.endRow();
+
+    int column = 0;
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        expectSame(store.value(0, column), QVariant(text), "text");
+        QString out = QStringLiteral(">");
+        EXPECT_TRUE(store.appendText(0, column, out));
+        EXPECT_EQ(out, QStringLiteral(">") + text);
+        ++column;
+    }
+    expectSame(store.value(0, column++), QVariant(std::numeric_limits<qlonglong>::min()), "whole number");
+    expectSame(store.value(0, column++), QVariant(-0.125), "real");
+    expectSame(store.value(0, column++), QVariant(QMetaType::fromType<QString>()), "NULL");
+    EXPECT_EQ(store.row(0).size(), column);
+}
+
 } // namespace
