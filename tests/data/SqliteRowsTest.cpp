@@ -66,7 +66,8 @@ void expectAsTheDriverReads(Connection& connection, const QString& sql)
     ASSERT_EQ(result->names.size(), record.count());
     for (int i = 0; i < record.count(); ++i) {
         EXPECT_EQ(result->names[i], record.fieldName(i)) << "field " << i;
-        EXPECT_EQ(result->types[i].id(), record.field(i).metaType().id()) << "field " << record.fieldName(i).toStdString();
+        EXPECT_EQ(result->types[i].id(), record.field(i).metaType().id())
+            << "field " << record.fieldName(i).toStdString();
     }
     ASSERT_EQ(result->rows.size(), driverRows.size());
     for (int row = 0; row < driverRows.size(); ++row) {
