@@ -49,6 +49,11 @@ FailureText::Cause causeOf(const QSqlError& error, bool sqlite)
     switch (code) {
     case 18456: // login failed
         return Cause::LoginRefused;
+    case 4060: // cannot open the database the login asks for
+        return Cause::DatabaseUnavailable;
+    case 17:    // Microsoft's driver: SQL Server does not exist or access denied
+    case 20009: // FreeTDS: Adaptive Server is unavailable or does not exist
+        return Cause::ServerUnreachable;
     default:
         return Cause::Unknown;
     }

@@ -45,6 +45,10 @@ QString FailureText::causeText(Cause cause)
         return QStringLiteral("安全连接失败（证书无效或不受信任）");
     case Cause::LoginRefused:
         return QStringLiteral("登录被拒绝（用户名或密码错误）");
+    case Cause::ServerUnreachable:
+        return QStringLiteral("找不到数据库服务器，或服务器没有接受连接");
+    case Cause::DatabaseUnavailable:
+        return QStringLiteral("数据库不存在，或该登录无权访问它");
     case Cause::BadAddress:
         return QStringLiteral("地址格式不正确");
     }

@@ -34,6 +34,8 @@ public:
         ConnectionBroken,
         SecureConnection,
         LoginRefused,
+        ServerUnreachable,
+        DatabaseUnavailable,
         BadAddress,
     };
 

@@ -181,6 +181,36 @@ std::optional<TdsLoginRecorder::Login> loginSentFor(const Connection::Target& ta
 
 } // namespace
 
+// A server where nothing listens: the driver's error follows the program's sentence.
+TEST(Connection, AServerThatRefusesIsSaidInChineseBeforeTheDriversText)
+{
+    int port = 0;
+    {
+        TdsLoginRecorder recorder;
+        port = recorder.port();
+    }
+    const FreeTdsPort tdsPort(port);
+    ConnectionSettings settings;
+    settings.serverName = "127.0.0.1";
+    settings.databaseName = "db";
+    settings.loginName = "sa";
+    settings.loginPassword = "pw";
+    Connection connection;
+    connection.setTarget(Connection::sqlServer("FreeTDS", settings));
+    try {
+        connection.open();
+        ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& error) {
+        const QString text = QString::fromUtf8(error.what());
+        if (text.contains("Can't open lib") || text.contains("not found"))
+            GTEST_SKIP() << "the FreeTDS ODBC driver is not installed";
+        EXPECT_TRUE(text.startsWith(
+            QStringLiteral("无法连接数据库服务器：找不到数据库服务器，或服务器没有接受连接。详细信息：")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("Adaptive Server is unavailable")) << text.toStdString();
+    }
+}
+
 // Through Qt's ODBC driver, unixODBC and FreeTDS to the wire: the values arrive as they are in
 // tumbel.ini, whatever they hold, and none of them adds a key.
 TEST(Connection, FreeTdsReceivesEveryValueIntact)
