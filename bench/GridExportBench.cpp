@@ -2,12 +2,16 @@
 // a data set of 65,000 rows read from a SQLite file (date-times stored as text), taken from the
 // grid and written to a file by the export job, with TZ removed from the environment as users
 // run the program. Each format's figure stands beside its anchor, measured in the same run and
-// alternating with it: for txt, csv, htm and rtf a `cp` of a file of the written file's size;
-// for xls LibreOffice's headless conversion of the same rows from csv to xls (when `soffice`
+// alternating with it: for txt, csv, htm and rtf a `cp` of a file of the written file's size,
+// and that `cp` followed by `sync` of the copy (the export flushes its file to the disk before
+// putting it in the old one's place, which a bare `cp` does not); for xls LibreOffice's
+// headless conversion of the same rows from csv to xls (when `soffice`
 // is installed; bench/export-anchor checks that and runs this program). Memory: the peak
 // resident size the export adds, beside the file's size.
 //
-// Usage: bench_grid_export [RUNS] [ROWS] [FORMATS]   (FORMATS: extensions, comma-separated; all by default)
+// Usage: bench_grid_export [RUNS] [ROWS] [FORMATS] [FOLDER]
+//   FORMATS: extensions, comma-separated, or "all" (the default); FOLDER: where the written
+//   files are kept (export.xls, ...), to compare them between builds.
 #include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
@@ -152,9 +156,10 @@ Export exportGrid(const DBGridEh& grid, ExportFormat::Type type, const QString& 
     return {seconds, double(statusKiB("VmHWM") - before) / 1024.0};
 }
 
-// The parts of the export's time: writing the format into memory from the snapshot, and the
-// safe replacement of the file with those bytes (new file, write, flush to the disk, rename,
-// flush of the folder), which cp does not do.
+// The parts of the export's time, measured apart: writing the format into memory from the
+// snapshot, and the safe replacement of the file with those bytes (new file, write, flush of the
+// file to the disk, rename, flush of the folder: two flushes, which cp does not do). The export
+// itself writes the file as the format is made.
 struct Parts {
     double formatSeconds;
     double replaceSeconds;
@@ -187,7 +192,9 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
     QApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int rows = argc > 2 ? std::max(1, std::atoi(argv[2])) : 65000;
-    const QStringList formats = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(u',') : QStringList();
+    const QStringList formats =
+        argc > 3 && std::string(argv[3]) != "all" ? QString::fromLocal8Bit(argv[3]).split(u',') : QStringList();
+    const QString keep = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
 
     QTemporaryDir dir;
     const QString databasePath = dir.filePath(QStringLiteral("billing.db"));
@@ -230,6 +237,7 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
         std::vector<double> seconds;
         std::vector<double> added;
         std::vector<double> anchor;
+        std::vector<double> synced;
         std::vector<double> formatting;
         std::vector<double> replacing;
         for (int run = 0; run < runs; ++run) {
@@ -248,6 +256,9 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
             } else {
                 QFile::remove(copy);
                 anchor.push_back(timed({"cp", path.toStdString(), copy.toStdString()}));
+                QFile::remove(copy);
+                const double cp = timed({"cp", path.toStdString(), copy.toStdString()});
+                synced.push_back(cp + timed({"sync", copy.toStdString()}));
             }
         }
         const double fileMiB = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
@@ -259,10 +270,19 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
             std::printf("anchor %-22s %8.1f ms  ratio %6.2f  ",
                         format == ExportFormat::Xls ? "LibreOffice csv->xls" : "cp of the file", median(anchor) * 1000,
                         format == ExportFormat::Xls ? median(anchor) / figure : figure / median(anchor));
+        if (!synced.empty())
+            std::printf("\n        anchor cp + sync of the copy %8.1f ms  ratio %6.2f  ", median(synced) * 1000,
+                        figure / median(synced));
         std::printf("| file %6.1f MiB, export adds %6.1f MiB (%.2f x the file)\n", fileMiB, median(added),
                     median(added) / fileMiB);
-        std::printf("        of which: the format in memory %.1f ms, the safe replacement of the file %.1f ms\n",
+        std::printf("        apart: the format into memory %.1f ms, the safe replacement of the file with it %.1f ms\n",
                     median(formatting) * 1000, median(replacing) * 1000);
+        if (!keep.isEmpty()) {
+            const QString kept = QDir(keep).filePath(QFileInfo(path).fileName());
+            QFile::remove(kept);
+            if (!QFile::copy(path, kept))
+                throw std::runtime_error("cannot keep " + kept.toStdString());
+        }
     }
     std::printf("  (xls ratio is the anchor's time over the export's, the others the export's over the anchor's)\n");
     return 0;

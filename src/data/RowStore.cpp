@@ -380,6 +380,46 @@ bool RowStore::appendText(int row, int column, QString& out) const
     }
 }
 
+RowStore::CellKind RowStore::readCell(int row, int column, QString& text, qint64& whole, double& real) const
+{
+    const char* p = cell(row, column);
+    if (!p)
+        return CellKind::Missing;
+    switch (std::uint8_t(*p++)) {
+    case Null:
+        return CellKind::Null;
+    case NullText:
+        return CellKind::NullText;
+    case Latin1: {
+        const auto length = qsizetype(takeNumber(p));
+        text.append(QLatin1StringView(p, length));
+        return CellKind::Text;
+    }
+    case Utf16: {
+        const auto length = qsizetype(takeNumber(p));
+        const qsizetype at = text.size();
+        text.resize(at + length);
+        std::memcpy(text.data() + at, p, size_t(2 * length));
+        return CellKind::Text;
+    }
+    case Integer:
+    case LongLong:
+        whole = unzigzag(takeNumber(p));
+        return CellKind::Integer;
+    case Real:
+        std::memcpy(&real, p, sizeof real);
+        return CellKind::Real;
+    case False:
+        return CellKind::False;
+    case True:
+        return CellKind::True;
+    case Other:
+        return CellKind::Other;
+    default:
+        return CellKind::Missing;
+    }
+}
+
 QVariantList RowStore::row(int row) const
 {
     QVariantList values;

@@ -51,6 +51,12 @@ public:
     // Appends a text or whole-number cell as it reads (numbers in plain decimal) and returns
     // true; any other cell is left to value() and gives false.
     bool appendText(int row, int column, QString& out) const;
+    // A cell told apart without a QVariant, for readers that take many: Text appends its
+    // characters to text, Integer sets whole, Real sets real, Other leaves it to value().
+    // Missing is an invalid value or a cell outside the rows or the row's cells, Null a NULL of any type, NullText
+    // a null QString in a variant that is not NULL.
+    enum class CellKind { Missing, Null, NullText, Text, Integer, Real, False, True, Other };
+    CellKind readCell(int row, int column, QString& text, qint64& whole, double& real) const;
     void replaceRow(int row, const QVariantList& values);
     void removeRow(int row);
 

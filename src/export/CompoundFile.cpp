@@ -66,47 +66,50 @@ void writeAll(QIODevice& device, const QByteArray& bytes)
         throw std::runtime_error(device.errorString().toStdString());
 }
 
-} // namespace
-
-void CompoundFile::write(QIODevice& device, const QString& streamName, QByteArray stream)
-{
-    QByteArray file(sectorSize, '\0');
-    file += stream;
-    stream = QByteArray();
-    layOut(file, streamName);
-    writeAll(device, file);
-}
-
-void CompoundFile::layOut(QByteArray& file, const QString& streamName)
-{
-    if (file.size() - sectorSize < miniStreamCutoff)
-        file.append(QByteArray(miniStreamCutoff - (file.size() - sectorSize), '\0'));
-    const qsizetype streamLength = file.size() - sectorSize;
-    if (streamLength > qsizetype(0x7FFFFFFF))
-        throw std::runtime_error("表格太大，超出了 Excel 97-2003 文件的上限");
-    const auto streamSize = static_cast<std::uint32_t>(streamLength);
-    const std::uint32_t streamSectors = static_cast<std::uint32_t>((streamLength + sectorSize - 1) / sectorSize);
-    constexpr std::uint32_t directorySectors = 1;
-    // The FAT describes every sector, its own included: grow it until it covers them all.
+// The sectors the file takes after its header: the stream's, the directory's and the tables'.
+struct Layout {
+    std::uint32_t streamSectors = 0;
     std::uint32_t fatSectors = 0;
     std::uint32_t difatSectors = 0;
+    std::uint32_t directoryStart() const { return streamSectors; }
+    std::uint32_t fatStart() const { return directoryStart() + directorySectors; }
+    std::uint32_t difatStart() const { return fatStart() + fatSectors; }
+    static constexpr std::uint32_t directorySectors = 1;
+};
+
+Layout layoutFor(qsizetype storedLength)
+{
+    if (storedLength > qsizetype(0x7FFFFFFF))
+        throw std::runtime_error("表格太大，超出了 Excel 97-2003 文件的上限");
+    Layout layout;
+    layout.streamSectors =
+        static_cast<std::uint32_t>((storedLength + CompoundFile::sectorSize - 1) / CompoundFile::sectorSize);
+    // The FAT describes every sector, its own included: grow it until it covers them all.
     for (;;) {
-        const std::uint32_t sectors = streamSectors + directorySectors + fatSectors + difatSectors;
+        const std::uint32_t sectors =
+            layout.streamSectors + Layout::directorySectors + layout.fatSectors + layout.difatSectors;
         const std::uint32_t neededFat = (sectors + entriesPerSector - 1) / entriesPerSector;
         const std::uint32_t neededDifat =
             neededFat > headerDifatEntries
                 ? (neededFat - headerDifatEntries + difatEntriesPerSector - 1) / difatEntriesPerSector
                 : 0;
-        if (neededFat == fatSectors && neededDifat == difatSectors)
-            break;
-        fatSectors = neededFat;
-        difatSectors = neededDifat;
+        if (neededFat == layout.fatSectors && neededDifat == layout.difatSectors)
+            return layout;
+        layout.fatSectors = neededFat;
+        layout.difatSectors = neededDifat;
     }
-    const std::uint32_t directoryStart = streamSectors;
-    const std::uint32_t fatStart = directoryStart + directorySectors;
-    const std::uint32_t difatStart = fatStart + fatSectors;
+}
 
-    // The header goes into the room the file keeps in front of the stream.
+} // namespace
+
+qsizetype CompoundFile::storedLength(qsizetype streamLength)
+{
+    return streamLength < miniStreamCutoff ? miniStreamCutoff : streamLength;
+}
+
+QByteArray CompoundFile::header(qsizetype storedLength)
+{
+    const Layout layout = layoutFor(storedLength);
     QByteArray header(sectorSize, '\0');
     const char signature[] = {char(0xD0), char(0xCF), char(0x11), char(0xE0),
                               char(0xA1), char(0xB1), char(0x1A), char(0xE1)};
@@ -116,48 +119,58 @@ void CompoundFile::layOut(QByteArray& file, const QString& streamName)
     put16(header, 28, 0xFFFE); // little-endian
     put16(header, 30, 9);      // sector shift: 2^9
     put16(header, 32, 6);      // mini sector shift: 2^6
-    put32(header, 44, fatSectors);
-    put32(header, 48, directoryStart);
+    put32(header, 44, layout.fatSectors);
+    put32(header, 48, layout.directoryStart());
     put32(header, 56, static_cast<std::uint32_t>(miniStreamCutoff));
     put32(header, 60, endOfChain); // no mini FAT
     put32(header, 64, 0);
-    put32(header, 68, difatSectors > 0 ? difatStart : endOfChain);
-    put32(header, 72, difatSectors);
+    put32(header, 68, layout.difatSectors > 0 ? layout.difatStart() : endOfChain);
+    put32(header, 72, layout.difatSectors);
     for (int i = 0; i < headerDifatEntries; ++i)
-        put32(header, 76 + 4 * i, std::uint32_t(i) < fatSectors ? fatStart + std::uint32_t(i) : freeSector);
-    std::memcpy(file.data(), header.constData(), sectorSize);
+        put32(header, 76 + 4 * i,
+              std::uint32_t(i) < layout.fatSectors ? layout.fatStart() + std::uint32_t(i) : freeSector);
+    return header;
+}
 
-    const qsizetype streamPadding = qsizetype(streamSectors) * sectorSize - streamLength;
-    file.append(QByteArray(streamPadding, '\0'));
+QByteArray CompoundFile::trailer(qsizetype storedLength, const QString& streamName)
+{
+    const Layout layout = layoutFor(storedLength);
+    QByteArray file(qsizetype(layout.streamSectors) * sectorSize - storedLength, '\0');
+    file.reserve(file.size() + directoryEntrySize * 4 +
+                 qsizetype(layout.fatSectors + layout.difatSectors) * sectorSize);
 
-    QByteArray directory;
-    directory += directoryEntry(QStringLiteral("Root Entry"), 5, 1, endOfChain, 0);
-    directory += directoryEntry(streamName, 2, noStream, 0, streamSize);
-    directory += directoryEntry({}, 0, noStream, 0, 0);
-    directory += directoryEntry({}, 0, noStream, 0, 0);
-    file += directory;
+    file += directoryEntry(QStringLiteral("Root Entry"), 5, 1, endOfChain, 0);
+    file += directoryEntry(streamName, 2, noStream, 0, static_cast<std::uint32_t>(storedLength));
+    file += directoryEntry({}, 0, noStream, 0, 0);
+    file += directoryEntry({}, 0, noStream, 0, 0);
 
-    QByteArray fat;
-    fat.reserve(qsizetype(fatSectors) * sectorSize);
-    for (std::uint32_t sector = 0; sector < streamSectors; ++sector)
-        append32(fat, sector + 1 == streamSectors ? endOfChain : sector + 1);
-    append32(fat, endOfChain); // the directory's one sector
-    for (std::uint32_t i = 0; i < fatSectors; ++i)
-        append32(fat, fatSector);
-    for (std::uint32_t i = 0; i < difatSectors; ++i)
-        append32(fat, difatSector);
-    while (fat.size() < qsizetype(fatSectors) * sectorSize)
-        append32(fat, freeSector);
-    file += fat;
+    const qsizetype fatEnd = file.size() + qsizetype(layout.fatSectors) * sectorSize;
+    for (std::uint32_t sector = 0; sector < layout.streamSectors; ++sector)
+        append32(file, sector + 1 == layout.streamSectors ? endOfChain : sector + 1);
+    append32(file, endOfChain); // the directory's one sector
+    for (std::uint32_t i = 0; i < layout.fatSectors; ++i)
+        append32(file, fatSector);
+    for (std::uint32_t i = 0; i < layout.difatSectors; ++i)
+        append32(file, difatSector);
+    while (file.size() < fatEnd)
+        append32(file, freeSector);
 
-    QByteArray difat;
     std::uint32_t nextFat = headerDifatEntries;
-    for (std::uint32_t i = 0; i < difatSectors; ++i) {
+    for (std::uint32_t i = 0; i < layout.difatSectors; ++i) {
         for (int slot = 0; slot < difatEntriesPerSector; ++slot, ++nextFat)
-            append32(difat, nextFat < fatSectors ? fatStart + nextFat : freeSector);
-        append32(difat, i + 1 < difatSectors ? difatStart + i + 1 : endOfChain);
+            append32(file, nextFat < layout.fatSectors ? layout.fatStart() + nextFat : freeSector);
+        append32(file, i + 1 < layout.difatSectors ? layout.difatStart() + i + 1 : endOfChain);
     }
-    file += difat;
+    return file;
+}
+
+void CompoundFile::write(QIODevice& device, const QString& streamName, const QByteArray& stream)
+{
+    const qsizetype stored = storedLength(stream.size());
+    writeAll(device, header(stored));
+    writeAll(device, stream);
+    writeAll(device, QByteArray(stored - stream.size(), '\0'));
+    writeAll(device, trailer(stored, streamName));
 }
 
 } // namespace tevrok

@@ -6,8 +6,6 @@
 #include "export/TxtWriter.h"
 #include "export/XlsWriter.h"
 
-#include <QBuffer>
-
 namespace tevrok {
 
 namespace {
@@ -66,17 +64,6 @@ QString ExportFormat::withExtension(const QString& fileName, Type type)
     for (qsizetype i = 0; same && i < ext.size(); ++i)
         same = asciiLower(last.at(i).unicode()) == ext.at(i).unicode();
     return same ? fileName : fileName + u'.' + ext;
-}
-
-QByteArray ExportFormat::file(Type type, const ExportTable& table)
-{
-    if (type == Xls)
-        return XlsWriter::file(table);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    write(type, table, buffer);
-    return bytes;
 }
 
 void ExportFormat::write(Type type, const ExportTable& table, QIODevice& device)

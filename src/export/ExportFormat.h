@@ -27,9 +27,8 @@ public:
     // The name to write: the name as chosen, with "." and the extension appended unless its
     // last three characters are the extension (ASCII letters compared without case).
     static QString withExtension(const QString& fileName, Type type);
+    // The file goes to the device as it is written, in large pieces.
     static void write(Type type, const ExportTable& table, QIODevice& device);
-    // The whole file in memory; the workbook is laid out in its one buffer, without a copy.
-    static QByteArray file(Type type, const ExportTable& table);
 };
 
 } // namespace tevrok

@@ -4,9 +4,8 @@
 #include "platform/FileReplacement.h"
 #include "runtime/FailureText.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
 
 #include <algorithm>
 #include <stdexcept>
@@ -18,6 +17,23 @@ namespace tevrok {
 namespace {
 
 struct Cancelled {};
+
+// The new file of a replacement as a device for the writers. A write that fails is the
+// replacement's to report: the device only refuses it, which ends the writer.
+class ReplacementDevice : public QIODevice {
+public:
+    explicit ReplacementDevice(const platform::FileReplacement::Put& put) : put_(put) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        return put_(std::string_view(data, std::size_t(size))) ? size : -1;
+    }
+
+private:
+    const platform::FileReplacement::Put& put_;
+};
 
 } // namespace
 
@@ -49,12 +65,19 @@ public:
         counted();
         table_.appendCellText(row, column, out);
     }
+    void readCell(int row, int column, ExportCell& cell) const override
+    {
+        counted();
+        table_.readCell(row, column, cell);
+    }
     QVariant footerValue(int column) const override { return table_.footerValue(column); }
 
 private:
     void counted() const
     {
-        const long long reads = reads_.fetch_add(1, std::memory_order_relaxed);
+        // Only this thread counts: a plain store is enough for the progress bar to read.
+        const long long reads = reads_.load(std::memory_order_relaxed);
+        reads_.store(reads + 1, std::memory_order_relaxed);
         if (reads % 1024 == 0 && cancelling_.load(std::memory_order_relaxed))
             throw Cancelled{};
     }
@@ -67,9 +90,10 @@ private:
 ExportJob::ExportJob(std::unique_ptr<ExportSnapshot> table, ExportFormat::Type type, QString path)
     : table_(std::move(table)), type_(type), path_(std::move(path))
 {
-    // The Excel writer reads every cell twice, once to size the columns.
+    // The Excel writer reads every cell three times: to size the columns, to find the shared
+    // strings and the sheets' sizes, and to write.
     const long long cells = std::max(1LL, static_cast<long long>(table_->rowCount()) * table_->columnCount());
-    expectedReads_ = type_ == ExportFormat::Xls ? 2 * cells : cells;
+    expectedReads_ = type_ == ExportFormat::Xls ? 3 * cells : cells;
 }
 
 ExportJob::~ExportJob() = default;
@@ -89,32 +113,42 @@ int ExportJob::progress() const
 
 void ExportJob::run()
 {
-    QByteArray bytes;
+    const QString path = QFileInfo(path_).absoluteFilePath();
     try {
-        const CountingTable counting(*table_, reads_, cancelling_);
-        bytes = ExportFormat::file(type_, counting);
+        // A failed write of the file ends the writer with the device's refusal; the replacement
+        // then throws its Failure with the reason. Whatever else the writer throws comes out as
+        // it is, after the new file has been removed.
+        platform::FileReplacement(path.toStdString()).write([&](const platform::FileReplacement::Put& put) {
+            ReplacementDevice device(put);
+            {
+                const CountingTable counting(*table_, reads_, cancelling_);
+                ExportFormat::write(type_, counting, device);
+            }
+            // From here on the file is replaced: a cancel that comes later is too late.
+            Outcome running = Outcome::Running;
+            if (!outcome_.compare_exchange_strong(running, Outcome::Replacing))
+                throw Cancelled{};
+            table_.reset();
+        });
     } catch (const Cancelled&) {
         return;
-    } catch (const std::exception& error) {
-        error_ = FailureText::ofFile(FailureText::FileStep::Write, path_, QString::fromUtf8(error.what()));
-        Outcome running = Outcome::Running;
-        outcome_.compare_exchange_strong(running, Outcome::Failed);
-        return;
-    }
-    // From here on the file is replaced: a cancel that comes later is too late.
-    const QString path = QFileInfo(path_).absoluteFilePath();
-    Outcome running = Outcome::Running;
-    if (!outcome_.compare_exchange_strong(running, Outcome::Replacing))
-        return;
-    table_.reset();
-    try {
-        platform::FileReplacement(path.toStdString()).write(std::string_view(bytes.constData(), size_t(bytes.size())));
     } catch (const platform::FileReplacement::Failure& failure) {
-        error_ = FailureText::ofFile(path_, failure);
-        outcome_.store(Outcome::Failed);
+        fail(FailureText::ofFile(path_, failure));
+        return;
+    } catch (const std::exception& error) {
+        fail(FailureText::ofFile(FailureText::FileStep::Write, path_, QString::fromUtf8(error.what())));
         return;
     }
     outcome_.store(Outcome::Written);
+}
+
+void ExportJob::fail(const QString& error)
+{
+    error_ = error;
+    // A job cancelled while it was writing stays cancelled: the old file is untouched either way.
+    Outcome running = Outcome::Running;
+    if (!outcome_.compare_exchange_strong(running, Outcome::Failed) && running == Outcome::Replacing)
+        outcome_.store(Outcome::Failed);
 }
 
 } // namespace tevrok

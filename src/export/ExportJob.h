@@ -11,10 +11,10 @@ namespace tevrok {
 
 class ExportSnapshot;
 
-// One export written on a thread of its own: the snapshot in the chosen format, made in
-// memory, then put in the file's place in one replacement (an existing file stays as it was
-// until then, and after any failure). Cancelling is possible until the replacement starts; a
-// job past that point ends as written.
+// One export written on a thread of its own: the snapshot in the chosen format, written as
+// it is made into a new file beside the old one, which it then replaces (an existing file stays
+// as it was until then, and after any failure). Cancelling is possible until the whole file is
+// written; a job past that point ends as written.
 class ExportJob {
 public:
     enum class Outcome { Running, Replacing, Written, Cancelled, Failed };
@@ -40,6 +40,8 @@ public:
 
 private:
     class CountingTable;
+
+    void fail(const QString& error);
 
     std::unique_ptr<ExportSnapshot> table_;
     ExportFormat::Type type_;

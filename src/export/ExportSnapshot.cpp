@@ -62,6 +62,51 @@ void ExportSnapshot::appendCellText(int row, int column, QString& out) const
     out += cellText(row, column);
 }
 
+void ExportSnapshot::readCell(int row, int column, ExportCell& cell) const
+{
+    if (row < 0 || row >= rowCount_ || column < 0 || column >= columns_.size()) {
+        cell.kind = ExportCell::Kind::Empty;
+        return;
+    }
+    const int source = columns_[column];
+    if (source == rowNumberColumn) {
+        cell.kind = ExportCell::Kind::Number;
+        cell.number = row + 1;
+        return;
+    }
+    cell.text.resize(0);
+    qint64 whole = 0;
+    const RowStore::CellKind kind = rows_.readCell(row, source, cell.text, whole, cell.number);
+    switch (kind) {
+    case RowStore::CellKind::Missing:
+    case RowStore::CellKind::Null:
+        cell.kind = ExportCell::Kind::Empty;
+        return;
+    case RowStore::CellKind::NullText:
+        cell.kind = ExportCell::Kind::Text;
+        return;
+    case RowStore::CellKind::Text:
+        cell.kind = storedDates_ && StoredDateTime::parse(cell.text, cell.date, cell.time) ? ExportCell::Kind::DateTime
+                                                                                           : ExportCell::Kind::Text;
+        return;
+    case RowStore::CellKind::Integer:
+        cell.kind = ExportCell::Kind::Number;
+        cell.number = double(whole);
+        return;
+    case RowStore::CellKind::Real:
+        cell.kind = ExportCell::Kind::Number;
+        return;
+    case RowStore::CellKind::False:
+    case RowStore::CellKind::True:
+        cell.kind = ExportCell::Kind::Bool;
+        cell.truth = kind == RowStore::CellKind::True;
+        return;
+    case RowStore::CellKind::Other:
+        takeApart(value(row, column), cell);
+        return;
+    }
+}
+
 QString ExportSnapshot::cellText(int row, int column) const
 {
     if (form(column) != GridColumn::Form::Stored)

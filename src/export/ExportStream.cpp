@@ -23,6 +23,12 @@ ExportStream& ExportStream::operator<<(const QByteArray& bytes)
     return *this;
 }
 
+void ExportStream::append(const char* data, qsizetype size)
+{
+    buffer_.append(data, size);
+    flushIfFull();
+}
+
 ExportStream& ExportStream::operator<<(const char* ascii)
 {
     buffer_.append(ascii);

@@ -20,6 +20,7 @@ public:
     ExportStream& operator<<(char ascii);
     // As UTF-8.
     ExportStream& operator<<(const QString& text);
+    void append(const char* data, qsizetype size);
 
     // Writes what is buffered; call at the end, a destructor may not throw.
     void flush();

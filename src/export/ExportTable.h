@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <QVariant>
 
 #include <memory>
@@ -8,6 +10,27 @@
 namespace tevrok {
 
 class ExportSnapshot;
+
+// One cell taken apart as the workbook writer needs it: its kind and its text, number or date.
+// A writer keeps one and hands it to every read, so that the text's room is used again.
+struct ExportCell {
+    enum class Kind {
+        Empty,    // NULL or invalid
+        Text,     // text
+        Number,   // number
+        Bool,     // truth
+        DateTime, // date and time
+        Date,     // date
+        Other,    // value: anything else
+    };
+    Kind kind = Kind::Empty;
+    QString text;
+    double number = 0;
+    bool truth = false;
+    QDate date;
+    QTime time;
+    QVariant value;
+};
 
 // What an export writer reads: the columns to write with their titles, the rows of typed
 // values, and the footer row. Values are QString, a number (int, qlonglong, double), QDateTime
@@ -26,6 +49,9 @@ public:
     virtual QString cellText(int row, int column) const { return text(value(row, column)); }
     // Appends cellText(row, column) to out; a table may do it without a string of its own.
     virtual void appendCellText(int row, int column, QString& out) const { out += cellText(row, column); }
+    // value(row, column) taken apart into cell; a table may do it without a QVariant. A
+    // date-time's date and time are those QDateTime::date() and time() give.
+    virtual void readCell(int row, int column, ExportCell& cell) const;
     // The footer row under the data rows, such as the row count under one column.
     virtual QVariant footerValue(int column) const = 0;
 
@@ -35,6 +61,8 @@ public:
     // A value as the grid shows it: NULL empty, date-times "yyyy-MM-dd HH:mm:ss", bits
     // "True"/"False", numbers in plain decimal.
     static QString text(const QVariant& value);
+    // A value taken apart as readCell() does it.
+    static void takeApart(const QVariant& value, ExportCell& cell);
     static bool isEmpty(const QVariant& value) { return !value.isValid() || value.isNull(); }
 };
 

@@ -19,12 +19,12 @@ int digits(QStringView text, qsizetype from, int count)
 
 } // namespace
 
-QDateTime StoredDateTime::parse(QStringView text)
+bool StoredDateTime::parse(QStringView text, QDate& date, QTime& time)
 {
     constexpr qsizetype length = 19; // "YYYY-MM-DD HH:MM:SS"
     if (text.size() != length || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':' ||
         text[16] != u':')
-        return {};
+        return false;
     const int year = digits(text, 0, 4);
     const int month = digits(text, 5, 2);
     const int day = digits(text, 8, 2);
@@ -32,10 +32,21 @@ QDateTime StoredDateTime::parse(QStringView text)
     const int minute = digits(text, 14, 2);
     const int second = digits(text, 17, 2);
     if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
-        return {};
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
+        return false;
+    const QDate readDate(year, month, day);
+    const QTime readTime(hour, minute, second);
+    if (!readDate.isValid() || !readTime.isValid())
+        return false;
+    date = readDate;
+    time = readTime;
+    return true;
+}
+
+QDateTime StoredDateTime::parse(QStringView text)
+{
+    QDate date;
+    QTime time;
+    if (!parse(text, date, time))
         return {};
     return QDateTime(date, time, Qt::UTC);
 }

@@ -13,6 +13,8 @@ namespace StoredDateTime {
 
 // The date-time of a text in exactly that form with a real date and time; invalid otherwise.
 QDateTime parse(QStringView text);
+// The same date and time on their own: false, with both left alone, for any other text.
+bool parse(QStringView text, QDate& date, QTime& time);
 
 } // namespace StoredDateTime
 

@@ -2,8 +2,10 @@
 
 #include "export/CompoundFile.h"
 #include "export/ExportColumnWidths.h"
+#include "export/ExportStream.h"
 #include "export/ExportTable.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QHash>
 #include <QIODevice>
@@ -154,6 +156,38 @@ void putRecord(QByteArray& out, std::uint16_t type, const Bytes& body)
     putRecord(out, type, body.data);
 }
 
+// Where the workbook stream goes: the first pass only counts its bytes, the second writes them.
+class Sink {
+public:
+    Sink() = default;
+    explicit Sink(ExportStream& out) : out_(&out) {}
+
+    void append(const char* data, qsizetype size)
+    {
+        size_ += size;
+        if (out_)
+            out_->append(data, size);
+    }
+    void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+    // Bytes that only a counting sink may be given, by their number.
+    void count(qsizetype size) { size_ += size; }
+    // The bytes so far.
+    qsizetype size() const { return size_; }
+
+private:
+    ExportStream* out_ = nullptr;
+    qsizetype size_ = 0;
+};
+
+void putRecord(Sink& out, std::uint16_t type, const QByteArray& body)
+{
+    char header[4];
+    qToLittleEndian(type, header);
+    qToLittleEndian(static_cast<std::uint16_t>(body.size()), header + 2);
+    out.append(header, 4);
+    out.append(body);
+}
+
 // A cell record of a few bytes, put together without a heap buffer: there is one per cell.
 class CellRecord {
 public:
@@ -186,6 +220,7 @@ public:
         size_ += 8;
         return *this;
     }
+    int size() const { return 4 + size_; }
     void appendTo(QByteArray& out) const
     {
         char header[4];
@@ -200,11 +235,6 @@ private:
     char body_[16] = {};
     int size_ = 0;
 };
-
-void put32At(QByteArray& out, qsizetype at, std::uint32_t v)
-{
-    qToLittleEndian(v, out.data() + at);
-}
 
 // A 16-bit-length Unicode string, always stored as UTF-16.
 Bytes unicodeString(const QString& text)
@@ -321,23 +351,24 @@ public:
         }
     }
 
-    // Appends SST and EXTSST as they are stored at that position of the workbook stream. A string is
-    // continued in a CONTINUE record when it does not fit; the continuation starts again
-    // with the string's option byte.
-    void appendRecords(QByteArray& out, qsizetype streamPosition) const
+    // Puts out SST and EXTSST as they are stored at that position of the workbook stream. A
+    // string is continued in a CONTINUE record when it does not fit; the continuation starts
+    // again with the string's option byte.
+    void appendRecords(Sink& out, qsizetype streamPosition) const
     {
-        // streamPosition is where out ends in the workbook stream.
+        // streamPosition is where out is now in the workbook stream.
         const qsizetype base = out.size();
         QByteArray body;
+        body.reserve(maxRecordData + 8);
         std::uint16_t type = recSst;
         const auto finish = [&] {
             putRecord(out, type, body);
-            body.clear();
+            body.resize(0);
             type = recContinue;
         };
         Bytes counts;
         counts.u32(references_).u32(static_cast<std::uint32_t>(count()));
-        body = counts.data;
+        body.append(counts.data);
 
         const qsizetype strings = count();
         // Excel's bucket size: at least 8 strings, at most 128 buckets.
@@ -355,9 +386,10 @@ public:
                 buckets.u32(static_cast<std::uint32_t>(streamPosition + (out.size() - base) + inRecord));
                 buckets.u16(static_cast<std::uint16_t>(inRecord)).u16(0);
             }
-            Bytes head;
-            head.u16(static_cast<std::uint16_t>(text.size())).u8(0x01);
-            body += head.data;
+            char head[3];
+            qToLittleEndian(static_cast<std::uint16_t>(text.size()), head);
+            head[2] = 0x01;
+            body.append(head, 3);
             qsizetype at = 0;
             while (at < text.size()) {
                 qsizetype room = (maxRecordData - body.size()) / 2;
@@ -378,16 +410,7 @@ public:
             }
         }
         finish();
-        putRecord(out, recExtSst, buckets);
-    }
-
-    // Once every cell has its index, the index itself is no longer needed.
-    void dropIndex() { std::vector<std::uint32_t>().swap(slots_); }
-
-    // About the size of the records: the characters, their headers and the record headers.
-    qsizetype recordsSize() const
-    {
-        return 2 * characters_.size() + 3 * count() + (2 * characters_.size() / maxRecordData + 2) * 8 + 1200;
+        putRecord(out, recExtSst, buckets.data);
     }
 
 private:
@@ -423,101 +446,98 @@ private:
     std::uint32_t references_ = 0;
 };
 
-// One worksheet's cell table, built row by row in blocks of 32 rows: the block's ROW records,
-// then its cells.
+// One worksheet's cell table, put out row by row in blocks of 32 rows: the block's ROW
+// records, then its cells. The workbook goes through its cells twice. The first pass gives
+// each text its shared string, keeps the strings' indexes in the order of the cells and only
+// counts the bytes; the second takes the indexes in the same order and writes the records.
 class SheetCells {
 public:
-    SheetCells(int columns, SharedStrings& strings) : columns_(columns), strings_(strings) {}
+    enum class Pass { Count, Write };
+
+    SheetCells(Pass pass, int columns, SharedStrings& strings, std::vector<std::uint32_t>& textIndexes,
+               std::size_t& nextText, Sink& out)
+        : pass_(pass), columns_(columns), strings_(strings), textIndexes_(textIndexes), nextText_(nextText), out_(out)
+    {
+        if (pass_ == Pass::Write) {
+            blockRows_.reserve(rowsPerBlock * 24);
+            blockCells_.reserve(rowsPerBlock * columns * 20);
+        }
+    }
 
     void beginRow()
     {
         if (rowInBlock_ == rowsPerBlock)
             flushBlock();
-        Bytes row;
-        row.u16(static_cast<std::uint16_t>(rows_)).u16(0).u16(static_cast<std::uint16_t>(columns_));
-        row.u16(rowHeight).u16(0).u16(0);
-        row.u32(0x0100u | (std::uint32_t(xfGeneral) << 16));
-        putRecord(blockRows_, recRow, row);
+        CellRecord row(recRow, static_cast<std::uint16_t>(rows_), 0, static_cast<std::uint16_t>(columns_));
+        row.u16(rowHeight).u16(0).u16(0).u32(0x0100u | (std::uint32_t(xfGeneral) << 16));
+        put(row, blockRows_);
         ++rowInBlock_;
         ++rows_;
     }
 
-    void cell(int column, const QVariant& value, bool bold)
+    // A cell of its kind; false when it is to be written as the text of its value instead (a
+    // date outside Excel's range, a number that is not finite, a value of any other type).
+    bool typed(int column, const ExportCell& cell, bool bold)
     {
-        if (ExportTable::isEmpty(value))
-            return;
         const auto row = static_cast<std::uint16_t>(rows_ - 1);
         const auto col = static_cast<std::uint16_t>(column);
-        switch (value.typeId()) {
-        case QMetaType::QString:
-            text(row, col, value.toString(), bold);
-            return;
-        case QMetaType::Bool:
-            CellRecord(recBoolErr, row, col, bold ? xfBold : xfGeneral)
-                .u8(value.toBool() ? 1 : 0)
-                .u8(0)
-                .appendTo(blockCells_);
-            return;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double number = value.toDouble();
-            if (!std::isfinite(number))
-                break;
-            this->number(row, col, number, bold ? xfBold : xfGeneral);
-            return;
+        switch (cell.kind) {
+        case ExportCell::Kind::Empty:
+            return true;
+        case ExportCell::Kind::Text:
+            text(column, cell.text, bold);
+            return true;
+        case ExportCell::Kind::Bool:
+            put(CellRecord(recBoolErr, row, col, bold ? xfBold : xfGeneral).u8(cell.truth ? 1 : 0).u8(0), blockCells_);
+            return true;
+        case ExportCell::Kind::Number:
+            if (!std::isfinite(cell.number))
+                return false;
+            number(row, col, cell.number, bold ? xfBold : xfGeneral);
+            return true;
+        case ExportCell::Kind::DateTime:
+            if (!inExcelDateRange(cell.date))
+                return false;
+            number(row, col, serialDate(cell.date, cell.time), xfDateTime);
+            return true;
+        case ExportCell::Kind::Date:
+            if (!inExcelDateRange(cell.date))
+                return false;
+            number(row, col, serialDate(cell.date, {}), xfDate);
+            return true;
+        case ExportCell::Kind::Other:
+            return false;
         }
-        case QMetaType::QDateTime: {
-            const QDateTime at = value.toDateTime();
-            if (!inExcelDateRange(at.date()))
-                break;
-            number(row, col, serialDate(at.date(), at.time()), xfDateTime);
+        return false;
+    }
+
+    void text(int column, QStringView value, bool bold)
+    {
+        if (value.isEmpty())
             return;
+        std::uint32_t index = 0;
+        if (pass_ == Pass::Count) {
+            QStringView stored = value.left(XlsWriter::maxTextLength);
+            if (stored.size() == XlsWriter::maxTextLength && stored.back().isHighSurrogate())
+                stored.chop(1);
+            index = strings_.indexOf(stored);
+            textIndexes_.push_back(index);
+        } else {
+            if (nextText_ >= textIndexes_.size())
+                throw std::runtime_error("The table changed while it was written.");
+            index = textIndexes_[nextText_++];
         }
-        case QMetaType::QDate: {
-            const QDate day = value.toDate();
-            if (!inExcelDateRange(day))
-                break;
-            number(row, col, serialDate(day, {}), xfDate);
-            return;
-        }
-        default:
-            break;
-        }
-        text(row, col, ExportTable::text(value), bold);
+        put(CellRecord(recLabelSst, static_cast<std::uint16_t>(rows_ - 1), static_cast<std::uint16_t>(column),
+                       bold ? xfBold : xfGeneral)
+                .u32(index),
+            blockCells_);
     }
 
     int rows() const { return rows_; }
 
-    QByteArray finish()
-    {
-        flushBlock();
-        return std::move(cells_);
-    }
+    void finish() { flushBlock(); }
 
 private:
-    void text(std::uint16_t row, std::uint16_t col, const QString& value, bool bold)
-    {
-        if (value.isEmpty())
-            return;
-        QStringView stored = QStringView(value).left(XlsWriter::maxTextLength);
-        if (stored.size() == XlsWriter::maxTextLength && stored.back().isHighSurrogate())
-            stored.chop(1);
-        CellRecord(recLabelSst, row, col, bold ? xfBold : xfGeneral)
-            .u32(strings_.indexOf(stored))
-            .appendTo(blockCells_);
-    }
-
     void number(std::uint16_t row, std::uint16_t col, double value, std::uint16_t format)
     {
         // Whole numbers of up to 30 bits fit an RK value: the integer shifted left by two,
@@ -525,37 +545,87 @@ private:
         constexpr double rkLimit = 536870912.0; // 2^29
         if (value == std::floor(value) && value >= -rkLimit && value < rkLimit) {
             const auto whole = static_cast<std::int32_t>(value);
-            CellRecord(recRk, row, col, format)
-                .u32((static_cast<std::uint32_t>(whole) << 2) | 0x02u)
-                .appendTo(blockCells_);
+            put(CellRecord(recRk, row, col, format).u32((static_cast<std::uint32_t>(whole) << 2) | 0x02u), blockCells_);
             return;
         }
-        CellRecord(recNumber, row, col, format).f64(value).appendTo(blockCells_);
+        put(CellRecord(recNumber, row, col, format).f64(value), blockCells_);
+    }
+
+    void put(const CellRecord& record, QByteArray& block)
+    {
+        if (pass_ == Pass::Write)
+            record.appendTo(block);
+        else
+            counted_ += record.size();
     }
 
     void flushBlock()
     {
-        cells_ += blockRows_;
-        cells_ += blockCells_;
-        // Emptied, keeping their room for the next block.
-        blockRows_.resize(0);
-        blockCells_.resize(0);
+        if (pass_ == Pass::Write) {
+            out_.append(blockRows_);
+            out_.append(blockCells_);
+            // Emptied, keeping their room for the next block.
+            blockRows_.resize(0);
+            blockCells_.resize(0);
+        } else {
+            out_.count(counted_);
+            counted_ = 0;
+        }
         rowInBlock_ = 0;
     }
 
+    Pass pass_;
     int columns_;
     SharedStrings& strings_;
-    QByteArray cells_;
+    std::vector<std::uint32_t>& textIndexes_;
+    std::size_t& nextText_;
+    Sink& out_;
     QByteArray blockRows_;
     QByteArray blockCells_;
+    qsizetype counted_ = 0;
     int rowInBlock_ = 0;
     int rows_ = 0;
 };
 
-// Appends one worksheet's substream to out.
-void appendSheetStream(QByteArray& out, const QByteArray& cells, int rows, int columns, const QList<int>& widths,
-                       bool active)
+// One sheet's cells: the titles, then its share of the data rows, the footer after the last.
+void putSheetCells(const ExportTable& table, int sheet, SheetCells& cells, ExportCell& cell)
 {
+    const int columns = table.columnCount();
+    const int dataRows = table.rowCount();
+    cells.beginRow();
+    for (int column = 0; column < columns; ++column)
+        cells.text(column, table.columnTitle(column), true);
+    const qint64 lines = qint64(dataRows) + 1;
+    const qint64 first = qint64(sheet) * XlsWriter::dataRowsPerSheet;
+    const qint64 end = std::min(lines, first + XlsWriter::dataRowsPerSheet);
+    for (qint64 line = first; line < end; ++line) {
+        cells.beginRow();
+        if (line == dataRows) {
+            for (int column = 0; column < columns; ++column) {
+                const QVariant value = table.footerValue(column);
+                ExportTable::takeApart(value, cell);
+                if (!cells.typed(column, cell, true))
+                    cells.text(column, ExportTable::text(value), true);
+            }
+            continue;
+        }
+        const int row = int(line);
+        for (int column = 0; column < columns; ++column) {
+            table.readCell(row, column, cell);
+            if (!cells.typed(column, cell, false))
+                cells.text(
+                    column,
+                    ExportTable::text(cell.kind == ExportCell::Kind::Other ? cell.value : table.value(row, column)),
+                    false);
+        }
+    }
+    cells.finish();
+}
+
+// The records of a worksheet's substream before its cells.
+QByteArray sheetHead(int rows, int columns, const QList<int>& widths)
+{
+    QByteArray out;
     Bytes bof;
     bof.u16(0x0600).u16(0x0010).u16(0x0DBB).u16(0x07CC).u32(0).u32(0x06);
     putRecord(out, recBof, bof);
@@ -583,13 +653,20 @@ void appendSheetStream(QByteArray& out, const QByteArray& cells, int rows, int c
     Bytes dimensions;
     dimensions.u32(0).u32(static_cast<std::uint32_t>(rows)).u16(0).u16(static_cast<std::uint16_t>(columns)).u16(0);
     putRecord(out, recDimensions, dimensions);
-    out += cells;
+    return out;
+}
+
+// The records of a worksheet's substream after its cells.
+QByteArray sheetTail(bool active)
+{
+    QByteArray out;
     Bytes window2;
     // Grid lines, headings, zero values, default colours, outline symbols; the first sheet is
     // selected and shown.
     window2.u16(active ? 0x06B6 : 0x00B6).u16(0).u16(0).u32(0x40).u16(0).u16(0).u32(0);
     putRecord(out, recWindow2, window2);
     putRecord(out, recEof, QByteArray());
+    return out;
 }
 
 QByteArray globalsBeforeSheets(int sheets)
@@ -649,8 +726,21 @@ QByteArray globalsBeforeSheets(int sheets)
     return out;
 }
 
-// The workbook stream after room bytes of zeros, in which a compound file's header can go.
-QByteArray workbookStreamAfter(qsizetype room, const ExportTable& table)
+QByteArray boundSheet(const QString& name, std::uint32_t offset)
+{
+    Bytes body;
+    body.u32(offset).u8(0).u8(0);
+    body.data += shortUnicodeString(name).data;
+    QByteArray record;
+    putRecord(record, recBoundSheet, body);
+    return record;
+}
+
+// Writes the workbook stream, and the compound file around it when inFile. The stream's
+// length is known before a byte of it is written: a first pass over the cells finds the shared
+// strings and the size of each sheet's cells, the second writes them. Only the strings are
+// held in memory, not the cells.
+void writeWorkbook(const ExportTable& table, ExportStream& out, bool inFile)
 {
     const int columns = table.columnCount();
     if (columns > XlsWriter::maxColumns)
@@ -659,84 +749,99 @@ QByteArray workbookStreamAfter(qsizetype room, const ExportTable& table)
                                      .arg(columns)
                                      .toStdString());
     const QList<int> widths = ExportColumnWidths::measure(table);
-    const int dataRows = table.rowCount();
+    // The data rows and then the footer, dataRowsPerSheet to a sheet, each sheet under the titles.
+    const qint64 lines = qint64(table.rowCount()) + 1;
+    const int sheets = int((lines + XlsWriter::dataRowsPerSheet - 1) / XlsWriter::dataRowsPerSheet);
 
     SharedStrings strings;
-    std::vector<QByteArray> sheetCells;
+    std::vector<std::uint32_t> textIndexes;
+    std::size_t nextText = 0;
+    ExportCell cell;
     std::vector<int> sheetRows;
-    // The data rows and then the footer, dataRowsPerSheet to a sheet, each sheet under the titles.
-    const qint64 lines = qint64(dataRows) + 1;
-    qint64 line = 0;
-    while (line < lines) {
-        SheetCells sheet(columns, strings);
-        sheet.beginRow();
-        for (int column = 0; column < columns; ++column)
-            sheet.cell(column, table.columnTitle(column), true);
-        for (int n = 0; n < XlsWriter::dataRowsPerSheet && line < lines; ++n, ++line) {
-            sheet.beginRow();
-            const bool footer = line == dataRows;
-            for (int column = 0; column < columns; ++column) {
-                if (footer)
-                    sheet.cell(column, table.footerValue(column), true);
-                else
-                    sheet.cell(column, table.value(int(line), column), false);
-            }
+    std::vector<qsizetype> cellBytes;
+    {
+        Sink counter;
+        for (int sheet = 0; sheet < sheets; ++sheet) {
+            const qsizetype before = counter.size();
+            SheetCells cells(SheetCells::Pass::Count, columns, strings, textIndexes, nextText, counter);
+            putSheetCells(table, sheet, cells, cell);
+            sheetRows.push_back(cells.rows());
+            cellBytes.push_back(counter.size() - before);
         }
-        sheetRows.push_back(sheet.rows());
-        sheetCells.push_back(sheet.finish());
     }
 
-    const int sheets = static_cast<int>(sheetCells.size());
-    qsizetype cellBytes = 0;
-    for (const QByteArray& cells : sheetCells)
-        cellBytes += cells.size();
-    QByteArray out(room, '\0');
-    // The cells and strings and a little for the records around them: the stream grows once.
-    out.reserve(room + cellBytes + strings.recordsSize() + 4096 * (sheets + 1));
-    out += globalsBeforeSheets(sheets);
-    // Positions in the stream, which starts after the room.
-    const auto position = [&out, room] { return out.size() - room; };
-    std::vector<qsizetype> offsetFields;
+    // Where everything goes in the stream.
+    const QByteArray globals = globalsBeforeSheets(sheets);
+    std::vector<QString> names;
+    qsizetype boundSheets = 0;
     for (int sheet = 0; sheet < sheets; ++sheet) {
-        Bytes boundSheet;
-        boundSheet.u32(0).u8(0).u8(0);
-        boundSheet.data += shortUnicodeString(sheetName(table.caption(), sheet)).data;
-        offsetFields.push_back(out.size() + 4);
-        putRecord(out, recBoundSheet, boundSheet);
+        names.push_back(sheetName(table.caption(), sheet));
+        boundSheets += boundSheet(names.back(), 0).size();
     }
-    strings.dropIndex();
-    strings.appendRecords(out, position());
-    strings = SharedStrings();
-    putRecord(out, recEof, QByteArray());
+    const qsizetype stringsAt = globals.size() + boundSheets;
+    Sink stringsSize;
+    strings.appendRecords(stringsSize, stringsAt);
+    constexpr qsizetype eofSize = 4;
+    const QByteArray firstTail = sheetTail(true);
+    const QByteArray otherTail = sheetTail(false);
+    std::vector<qsizetype> sheetAt;
+    qsizetype length = stringsAt + stringsSize.size() + eofSize;
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        sheetAt.push_back(length);
+        length += sheetHead(sheetRows[std::size_t(sheet)], columns, widths).size() + cellBytes[std::size_t(sheet)] +
+                  (sheet == 0 ? firstTail : otherTail).size();
+    }
+    if (length > qsizetype(0xFFFFFFFF))
+        throw std::runtime_error("The workbook is too large for an Excel 97-2003 file.");
 
+    const qsizetype stored = CompoundFile::storedLength(length);
+    if (inFile)
+        out << CompoundFile::header(stored);
+    Sink stream(out);
+    stream.append(globals);
+    for (int sheet = 0; sheet < sheets; ++sheet)
+        stream.append(boundSheet(names[std::size_t(sheet)], static_cast<std::uint32_t>(sheetAt[std::size_t(sheet)])));
+    strings.appendRecords(stream, stream.size());
+    putRecord(stream, recEof, QByteArray());
+    const auto check = [](bool same) {
+        if (!same)
+            throw std::runtime_error("The table changed while it was written.");
+    };
     for (int sheet = 0; sheet < sheets; ++sheet) {
-        put32At(out, offsetFields[std::size_t(sheet)], static_cast<std::uint32_t>(position()));
-        appendSheetStream(out, sheetCells[std::size_t(sheet)], sheetRows[std::size_t(sheet)], columns, widths,
-                          sheet == 0);
-        sheetCells[std::size_t(sheet)] = QByteArray();
+        check(stream.size() == sheetAt[std::size_t(sheet)]);
+        stream.append(sheetHead(sheetRows[std::size_t(sheet)], columns, widths));
+        const qsizetype before = stream.size();
+        SheetCells cells(SheetCells::Pass::Write, columns, strings, textIndexes, nextText, stream);
+        putSheetCells(table, sheet, cells, cell);
+        check(stream.size() - before == cellBytes[std::size_t(sheet)] && cells.rows() == sheetRows[std::size_t(sheet)]);
+        stream.append(sheet == 0 ? firstTail : otherTail);
     }
-    return out;
+    check(stream.size() == length && nextText == textIndexes.size());
+    if (inFile) {
+        out << QByteArray(stored - length, '\0');
+        out << CompoundFile::trailer(stored, QStringLiteral("Workbook"));
+    }
 }
 
 } // namespace
 
 QByteArray XlsWriter::workbookStream(const ExportTable& table)
 {
-    return workbookStreamAfter(0, table);
-}
-
-QByteArray XlsWriter::file(const ExportTable& table)
-{
-    QByteArray file = workbookStreamAfter(CompoundFile::sectorSize, table);
-    CompoundFile::layOut(file, QStringLiteral("Workbook"));
-    return file;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ExportStream out(buffer);
+    writeWorkbook(table, out, false);
+    out.flush();
+    buffer.close();
+    return bytes;
 }
 
 void XlsWriter::write(const ExportTable& table, QIODevice& device)
 {
-    const QByteArray bytes = file(table);
-    if (device.write(bytes) != bytes.size())
-        throw std::runtime_error(device.errorString().toStdString());
+    ExportStream out(device);
+    writeWorkbook(table, out, true);
+    out.flush();
 }
 
 } // namespace tevrok

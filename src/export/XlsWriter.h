@@ -21,9 +21,9 @@ public:
     static constexpr int maxTextLength = 32767;
 
     // Throws std::runtime_error for a table of more than 256 columns and when writing fails.
+    // The file goes to the device as it is made; what is held meanwhile is the texts of the
+    // workbook's shared strings, not the cells.
     static void write(const ExportTable& table, QIODevice& device);
-    // The whole file, made in one buffer.
-    static QByteArray file(const ExportTable& table);
     // The workbook stream itself, without the compound file around it.
     static QByteArray workbookStream(const ExportTable& table);
 };

@@ -84,6 +84,15 @@ public:
     using Source = std::function<std::string_view()>;
     void write(const Source& next);
 
+    // The new content handed over as it is made: produce is called once and gives each piece to
+    // put, which has written it when it returns true. After a failed write put returns false
+    // and takes nothing more; produce may stop there or go on, and the replacement then fails
+    // with the write's reason, whatever produce throws. Any other failure thrown by produce is
+    // passed on. Either way the temporary file is removed and the old file stays.
+    using Put = std::function<bool(std::string_view)>;
+    using Producer = std::function<void(const Put& put)>;
+    void write(const Producer& produce);
+
 protected:
     // An open file: a descriptor on POSIX, a HANDLE on Windows.
     using Handle = std::intptr_t;

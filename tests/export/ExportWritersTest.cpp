@@ -1,7 +1,9 @@
 #include "ExportReader.h"
 #include "ExportSamples.h"
 
+#include "data/RowStore.h"
 #include "export/ExportFormat.h"
+#include "export/ExportSnapshot.h"
 #include "export/ListExportTable.h"
 #include "export/XlsWriter.h"
 
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <ostream>
 
 namespace tevrok {
@@ -265,6 +269,90 @@ TEST(XlsWriter, WorkbookStreamIsPaddedOutOfTheMiniStream)
     // Header, eight stream sectors (4096 bytes), the directory and one FAT sector.
     EXPECT_EQ(file.size(), 512 + 4096 + 512 + 512);
     EXPECT_LT(XlsWriter::workbookStream(table).size(), 4096);
+}
+
+// The writers take a snapshot's cells apart without a QVariant; each must come out as its value
+// does, stored date-time texts as date-times, whatever kind the cell was stored as.
+TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
+{
+    const QVariantList cells = {
+        QVariant(),
+        QVariant(QMetaType::fromType<QString>()),
+        QVariant(QMetaType::fromType<int>()),
+        QVariant(QString()),
+        QStringLiteral(""),
+        QStringLiteral("P0012"),
+        QStringLiteral("幸福路12号"),
+        QStringLiteral("2024-03-01 08:00:00"),
+        QStringLiteral("1899-12-31 23:59:59"),
+        QStringLiteral("2024-02-30 08:00:00"),
+        QStringLiteral("2024-03-01T08:00:00"),
+        QStringLiteral("２０２４-03-01 08:00:00"),
+        -42,
+        std::numeric_limits<int>::min(),
+        qlonglong(1) << 40,
+        std::numeric_limits<qlonglong>::max(),
+        2.5,
+        std::numeric_limits<double>::quiet_NaN(),
+        true,
+        false,
+        QDateTime(QDate(2024, 3, 1), QTime(8, 30, 15)),
+        QDate(2024, 2, 29),
+        QByteArray("\0\1x", 3),
+    };
+    RowStore rows;
+    rows.appendRow(cells);
+    rows.appendRow(cells);
+    QStringList titles;
+    QList<int> columns;
+    for (int column = 0; column < cells.size(); ++column) {
+        titles << QString::number(column);
+        columns << column;
+    }
+    titles << "序号"
+           << "没有";
+    columns << ExportSnapshot::rowNumberColumn << ExportSnapshot::noColumn;
+    for (const bool storedDates : {true, false}) {
+        const ExportSnapshot snapshot(QStringLiteral("表"), titles, rows, columns, {}, storedDates);
+        ExportCell cell;
+        for (int row = 0; row < snapshot.rowCount(); ++row) {
+            for (int column = 0; column < snapshot.columnCount(); ++column) {
+                SCOPED_TRACE(testing::Message()
+                             << "row " << row << ", column " << column << ", stored dates " << storedDates);
+                ExportCell expected;
+                ExportTable::takeApart(snapshot.value(row, column), expected);
+                snapshot.readCell(row, column, cell);
+                ASSERT_EQ(cell.kind, expected.kind);
+                switch (expected.kind) {
+                case ExportCell::Kind::Text:
+                    EXPECT_EQ(cell.text, expected.text);
+                    break;
+                case ExportCell::Kind::Number:
+                    EXPECT_TRUE(cell.number == expected.number ||
+                                (std::isnan(cell.number) && std::isnan(expected.number)))
+                        << cell.number << " instead of " << expected.number;
+                    break;
+                case ExportCell::Kind::Bool:
+                    EXPECT_EQ(cell.truth, expected.truth);
+                    break;
+                case ExportCell::Kind::DateTime:
+                    EXPECT_EQ(cell.time, expected.time);
+                    [[fallthrough]];
+                case ExportCell::Kind::Date:
+                    EXPECT_EQ(cell.date, expected.date);
+                    break;
+                case ExportCell::Kind::Other:
+                    EXPECT_EQ(cell.value, expected.value);
+                    break;
+                case ExportCell::Kind::Empty:
+                    break;
+                }
+            }
+        }
+        ExportCell outside;
+        snapshot.readCell(2, 0, outside);
+        EXPECT_EQ(outside.kind, ExportCell::Kind::Empty);
+    }
 }
 
 TEST(ExportWriters, DeviceErrorsAreThrown)

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,6 +233,79 @@ TEST(FileReplacement, FailureLeavesTheOldFileAsItWas)
         }
         EXPECT_EQ(contentOf(path), before);
         EXPECT_EQ(folder.entries(), entries);
+    }
+}
+
+// Content handed over piece by piece as it is made: every piece lands in order, in the new
+// file and in place. A write that fails ends in the write's failure whether the producer stops,
+// goes on or throws its own error after the refusal; an error of the producer's own passes
+// out as it is. Either way the old file stays and nothing is left beside it.
+TEST(FileReplacement, ProducedContentIsWrittenAsItComesAndAFailureKeepsTheOldFile)
+{
+    struct StoppedProducing : std::runtime_error {
+        StoppedProducing() : std::runtime_error("stopped") {}
+    };
+    enum class After { Stop, GoOn, Throw };
+    const std::string piece(40 * 1024, 'x');
+    constexpr int pieces = 8;
+    const struct {
+        const char* name;
+        bool folderRefuses;
+        bool fullDisk;
+        After afterRefusal;
+        bool producerFails;
+        std::optional<std::string> reason; // of the replacement's failure; none when written
+    } cases[] = {
+        {"written", false, false, After::Stop, false, std::nullopt},
+        {"written in place", true, false, After::Stop, false, std::nullopt},
+        {"full disk, the producer stops", false, true, After::Stop, false, "File too large"},
+        {"full disk, the producer goes on", false, true, After::GoOn, false, "File too large"},
+        {"full disk, the producer throws", false, true, After::Throw, false, "File too large"},
+        {"the producer's own error", false, false, After::Stop, true, std::nullopt},
+        {"the producer's own error, in place", true, false, After::Stop, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const std::string path = folder.file("export.csv");
+        put(path, oldContent);
+        int refusals = 0;
+        const FileReplacement::Producer produce = [&](const FileReplacement::Put& write) {
+            for (int i = 0; i < pieces; ++i) {
+                if (c.producerFails && i == pieces / 2)
+                    throw StoppedProducing();
+                if (write(std::to_string(i) + piece))
+                    continue;
+                ++refusals;
+                if (c.afterRefusal == After::Stop)
+                    return;
+                if (c.afterRefusal == After::Throw)
+                    throw StoppedProducing();
+            }
+        };
+        std::optional<FileSizeLimit> limit;
+        // Room for two pieces and a half: the third is refused.
+        if (c.fullDisk)
+            limit.emplace(piece.size() * 5 / 2);
+        try {
+            if (c.folderRefuses)
+                RefusingFolder(path).write(produce);
+            else
+                FileReplacement(path).write(produce);
+            EXPECT_FALSE(c.reason || c.producerFails) << "written";
+        } catch (const FileReplacement::Failure& failure) {
+            EXPECT_EQ(failure.step(), FileReplacement::Step::Write);
+            EXPECT_EQ(std::optional<std::string>(failure.what()), c.reason);
+        } catch (const StoppedProducing&) {
+            EXPECT_TRUE(c.producerFails) << "the producer's error instead of the write's";
+        }
+        limit.reset();
+        std::string whole;
+        for (int i = 0; i < pieces; ++i)
+            whole += std::to_string(i) + piece;
+        EXPECT_EQ(contentOf(path), c.reason || c.producerFails ? oldContent : whole);
+        EXPECT_EQ(refusals, c.fullDisk ? (c.afterRefusal == After::GoOn ? pieces - 2 : 1) : 0);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"export.csv"});
     }
 }
 

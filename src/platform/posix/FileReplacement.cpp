@@ -124,16 +124,18 @@ int FileReplacement::createTemporary(const std::string&, const std::string& name
 
 void FileReplacement::write(std::string_view content)
 {
-    bool given = false;
-    write([&]() -> std::string_view {
-        if (given)
-            return {};
-        given = true;
-        return content;
-    });
+    write([content](const Put& put) { put(content); });
 }
 
 void FileReplacement::write(const Source& next)
+{
+    write([&next](const Put& put) {
+        for (std::string_view piece = next(); !piece.empty() && put(piece); piece = next()) {
+        }
+    });
+}
+
+void FileReplacement::write(const Producer& produce)
 {
     const OwnFile file = own_ ? *own_ : OwnFile::below(resolved(path_), 1);
     std::string name;
@@ -160,8 +162,10 @@ void FileReplacement::write(const Source& next)
     if (error != 0) {
         if (exists && folderRefuses(error)) {
             std::string content;
-            for (std::string_view piece = next(); !piece.empty(); piece = next())
+            produce([&content](std::string_view piece) {
                 content += piece;
+                return true;
+            });
             folderHandle_ = folder.get();
             try {
                 writeInPlace(name, content);
@@ -186,17 +190,23 @@ void FileReplacement::write(const Source& next)
         if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
             errno = 0;
     }
-    off_t at = 0;
-    try {
-        for (std::string_view piece = error == 0 ? next() : std::string_view(); !piece.empty() && error == 0;
-             piece = next()) {
-            error = writeAll(fd, piece, at);
-            at += off_t(piece.size());
+    if (error == 0) {
+        off_t at = 0;
+        try {
+            produce([&](std::string_view piece) {
+                if (error == 0)
+                    error = writeAll(fd, piece, at);
+                at += off_t(piece.size());
+                return error == 0;
+            });
+        } catch (...) {
+            // A failure that follows a failed write is the write's; any other is the producer's.
+            if (error == 0) {
+                ::close(fd);
+                removeTemporary();
+                throw;
+            }
         }
-    } catch (...) {
-        ::close(fd);
-        removeTemporary();
-        throw;
     }
     if (error == 0)
         error = syncAndClose(fd);

@@ -94,13 +94,18 @@ int FileReplacement::createTemporary(const std::string& folder, const std::strin
 
 void FileReplacement::write(const Source& next)
 {
-    std::string content;
-    for (std::string_view piece = next(); !piece.empty(); piece = next())
-        content += piece;
-    write(std::string_view(content));
+    write([&next](const Put& put) {
+        for (std::string_view piece = next(); !piece.empty() && put(piece); piece = next()) {
+        }
+    });
 }
 
 void FileReplacement::write(std::string_view content)
+{
+    write([content](const Put& put) { put(content); });
+}
+
+void FileReplacement::write(const Producer& produce)
 {
     const std::string& target = path_;
     if (own_) {
@@ -124,17 +129,37 @@ void FileReplacement::write(std::string_view content)
     std::string temporary;
     Handle handle = 0;
     if (const int error = createTemporary(folder, name, temporary, handle)) {
-        if (exists && folderRefuses(DWORD(error)))
+        if (exists && folderRefuses(DWORD(error))) {
+            std::string content;
+            produce([&content](std::string_view piece) {
+                content += piece;
+                return true;
+            });
             return writeInPlace(target, content);
+        }
         fail(Step::Create, DWORD(error));
     }
     const HANDLE file = reinterpret_cast<HANDLE>(handle);
-    DWORD error = writeAll(file, content);
+    const std::wstring wideTemporary = WideString::fromUtf8(temporary);
+    DWORD error = 0;
+    try {
+        produce([&](std::string_view piece) {
+            if (error == 0)
+                error = writeAll(file, piece);
+            return error == 0;
+        });
+    } catch (...) {
+        // A failure that follows a failed write is the write's; any other is the producer's.
+        if (error == 0) {
+            CloseHandle(file);
+            DeleteFileW(wideTemporary.c_str());
+            throw;
+        }
+    }
     if (error == 0 && !FlushFileBuffers(file))
         error = GetLastError();
     if (!CloseHandle(file) && error == 0)
         error = GetLastError();
-    const std::wstring wideTemporary = WideString::fromUtf8(temporary);
     if (error == 0 &&
         !MoveFileExW(wideTemporary.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = GetLastError();
