@@ -93,6 +93,99 @@ void skipCell(const char*& p)
     }
 }
 
+// The text of a cell at p, as appendText() gives it.
+bool appendAt(const char* p, QString& out)
+{
+    if (!p)
+        return false;
+    switch (std::uint8_t(*p++)) {
+    case NullText:
+        return true;
+    case Latin1: {
+        const auto length = qsizetype(takeNumber(p));
+        out.append(QLatin1StringView(p, length));
+        return true;
+    }
+    case Utf16: {
+        const auto length = qsizetype(takeNumber(p));
+        const qsizetype at = out.size();
+        out.resize(at + length);
+        std::memcpy(out.data() + at, p, size_t(2 * length));
+        return true;
+    }
+    case Utf8: {
+        // Decoded in place: a text of n UTF-8 bytes has at most n UTF-16 units.
+        const auto length = qsizetype(takeNumber(p));
+        const qsizetype at = out.size();
+        out.resize(at + length);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar* end = decoder.appendToBuffer(out.data() + at, QByteArrayView(p, length));
+        out.resize(end - out.constData());
+        return true;
+    }
+    case Integer:
+    case LongLong: {
+        char digits[24];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, unzigzag(takeNumber(p)));
+        out.append(QLatin1StringView(digits, end - digits));
+        return error == std::errc();
+    }
+    default:
+        return false;
+    }
+}
+
+// The cell at p, as readCell() gives it.
+RowStore::CellKind readAt(const char* p, QString& text, qint64& whole, double& real)
+{
+    using CellKind = RowStore::CellKind;
+    if (!p)
+        return CellKind::Missing;
+    switch (std::uint8_t(*p++)) {
+    case Null:
+        return CellKind::Null;
+    case NullText:
+        return CellKind::NullText;
+    case Latin1: {
+        const auto length = qsizetype(takeNumber(p));
+        text.append(QLatin1StringView(p, length));
+        return CellKind::Text;
+    }
+    case Utf16: {
+        const auto length = qsizetype(takeNumber(p));
+        const qsizetype at = text.size();
+        text.resize(at + length);
+        std::memcpy(text.data() + at, p, size_t(2 * length));
+        return CellKind::Text;
+    }
+    case Utf8: {
+        // Decoded in place: a text of n UTF-8 bytes has at most n UTF-16 units.
+        const auto length = qsizetype(takeNumber(p));
+        const qsizetype at = text.size();
+        text.resize(at + length);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar* end = decoder.appendToBuffer(text.data() + at, QByteArrayView(p, length));
+        text.resize(end - text.constData());
+        return CellKind::Text;
+    }
+    case Integer:
+    case LongLong:
+        whole = unzigzag(takeNumber(p));
+        return CellKind::Integer;
+    case Real:
+        std::memcpy(&real, p, sizeof real);
+        return CellKind::Real;
+    case False:
+        return CellKind::False;
+    case True:
+        return CellKind::True;
+    case Other:
+        return CellKind::Other;
+    default:
+        return CellKind::Missing;
+    }
+}
+
 } // namespace
 
 RowStore::RowStore() : d(new Data) {}
@@ -340,84 +433,41 @@ QVariant RowStore::value(int row, int column) const
 
 bool RowStore::appendText(int row, int column, QString& out) const
 {
-    const char* p = cell(row, column);
-    if (!p)
-        return false;
-    switch (std::uint8_t(*p++)) {
-    case NullText:
-        return true;
-    case Latin1: {
-        const auto length = qsizetype(takeNumber(p));
-        out.append(QLatin1StringView(p, length));
-        return true;
-    }
-    case Utf16: {
-        const auto length = qsizetype(takeNumber(p));
-        const qsizetype at = out.size();
-        out.resize(at + length);
-        std::memcpy(out.data() + at, p, size_t(2 * length));
-        return true;
-    }
-    case Utf8: {
-        // Decoded in place: a text of n UTF-8 bytes has at most n UTF-16 units.
-        const auto length = qsizetype(takeNumber(p));
-        const qsizetype at = out.size();
-        out.resize(at + length);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QChar* end = decoder.appendToBuffer(out.data() + at, QByteArrayView(p, length));
-        out.resize(end - out.constData());
-        return true;
-    }
-    case Integer:
-    case LongLong: {
-        char digits[24];
-        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, unzigzag(takeNumber(p)));
-        out.append(QLatin1StringView(digits, end - digits));
-        return error == std::errc();
-    }
-    default:
-        return false;
-    }
+    return appendAt(cell(row, column), out);
 }
 
 RowStore::CellKind RowStore::readCell(int row, int column, QString& text, qint64& whole, double& real) const
 {
-    const char* p = cell(row, column);
-    if (!p)
-        return CellKind::Missing;
-    switch (std::uint8_t(*p++)) {
-    case Null:
-        return CellKind::Null;
-    case NullText:
-        return CellKind::NullText;
-    case Latin1: {
-        const auto length = qsizetype(takeNumber(p));
-        text.append(QLatin1StringView(p, length));
-        return CellKind::Text;
+    return readAt(cell(row, column), text, whole, real);
+}
+
+const char* RowStore::Reader::cell(int row, int column)
+{
+    if (row != row_) {
+        row_ = -1;
+        cells_.resize(0);
+        if (row < 0 || row >= store_.size())
+            return nullptr;
+        const char* p = store_.record(row);
+        const auto cells = qsizetype(takeNumber(p));
+        cells_.reserve(cells);
+        for (qsizetype i = 0; i < cells; ++i) {
+            cells_.append(p);
+            skipCell(p);
+        }
+        row_ = row;
     }
-    case Utf16: {
-        const auto length = qsizetype(takeNumber(p));
-        const qsizetype at = text.size();
-        text.resize(at + length);
-        std::memcpy(text.data() + at, p, size_t(2 * length));
-        return CellKind::Text;
-    }
-    case Integer:
-    case LongLong:
-        whole = unzigzag(takeNumber(p));
-        return CellKind::Integer;
-    case Real:
-        std::memcpy(&real, p, sizeof real);
-        return CellKind::Real;
-    case False:
-        return CellKind::False;
-    case True:
-        return CellKind::True;
-    case Other:
-        return CellKind::Other;
-    default:
-        return CellKind::Missing;
-    }
+    return column >= 0 && column < cells_.size() ? cells_[column] : nullptr;
+}
+
+RowStore::CellKind RowStore::Reader::readCell(int row, int column, QString& text, qint64& whole, double& real)
+{
+    return readAt(cell(row, column), text, whole, real);
+}
+
+bool RowStore::Reader::appendText(int row, int column, QString& out)
+{
+    return appendAt(cell(row, column), out);
 }
 
 QVariantList RowStore::row(int row) const

@@ -57,6 +57,23 @@ public:
     // a null QString in a variant that is not NULL.
     enum class CellKind { Missing, Null, NullText, Text, Integer, Real, False, True, Other };
     CellKind readCell(int row, int column, QString& text, qint64& whole, double& real) const;
+
+    // Reads cells as readCell() and appendText() do, finding the places of a row's cells once
+    // for all the reads of that row instead of once for each: for a reader that takes the cells
+    // of one row after another. The store must outlive it, unchanged while it reads.
+    class Reader {
+    public:
+        explicit Reader(const RowStore& store) : store_(store) {}
+        CellKind readCell(int row, int column, QString& text, qint64& whole, double& real);
+        bool appendText(int row, int column, QString& out);
+
+    private:
+        const char* cell(int row, int column);
+
+        const RowStore& store_;
+        int row_ = -1;
+        QList<const char*> cells_;
+    };
     void replaceRow(int row, const QVariantList& values);
     void removeRow(int row);
 

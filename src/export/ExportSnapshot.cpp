@@ -57,7 +57,7 @@ QVariant ExportSnapshot::value(int row, int column) const
 void ExportSnapshot::appendCellText(int row, int column, QString& out) const
 {
     if (row >= 0 && row < rowCount_ && column >= 0 && column < columns_.size() && columns_[column] >= 0 &&
-        form(column) == GridColumn::Form::Stored && rows_.appendText(row, columns_[column], out))
+        form(column) == GridColumn::Form::Stored && reader_.appendText(row, columns_[column], out))
         return;
     out += cellText(row, column);
 }
@@ -74,9 +74,13 @@ void ExportSnapshot::readCell(int row, int column, ExportCell& cell) const
         cell.number = row + 1;
         return;
     }
+    if (form(column) != GridColumn::Form::Stored) {
+        takeApart(value(row, column), cell);
+        return;
+    }
     cell.text.resize(0);
     qint64 whole = 0;
-    const RowStore::CellKind kind = rows_.readCell(row, source, cell.text, whole, cell.number);
+    const RowStore::CellKind kind = reader_.readCell(row, source, cell.text, whole, cell.number);
     switch (kind) {
     case RowStore::CellKind::Missing:
     case RowStore::CellKind::Null:

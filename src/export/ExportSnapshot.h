@@ -14,6 +14,7 @@ namespace tevrok {
 // taken on the thread that owns the table's data, so that another thread can write the file
 // from it while the window goes on. The rows are a RowStore: either a compact copy of every
 // value, or the data set's own stored rows, shared and unchanged by later edits and reloads.
+// One thread at a time reads a snapshot: it remembers where the cells of the row read last are.
 class ExportSnapshot : public ExportTable {
 public:
     // Marks the column that shows the 1-based row number instead of a stored field.
@@ -28,6 +29,8 @@ public:
     // With storedDates, texts in SQLite's date-time form are written as date-times.
     ExportSnapshot(QString caption, QStringList titles, RowStore rows, QList<int> columns, QVariantList footer,
                    bool storedDates, QList<GridColumn::Form> forms = {});
+    ExportSnapshot(const ExportSnapshot&) = delete;
+    ExportSnapshot& operator=(const ExportSnapshot&) = delete;
 
     QString caption() const override { return caption_; }
     int columnCount() const override { return static_cast<int>(titles_.size()); }
@@ -46,6 +49,7 @@ private:
     QString caption_;
     QStringList titles_;
     RowStore rows_;
+    mutable RowStore::Reader reader_{rows_};
     int rowCount_ = 0;
     QList<int> columns_;
     QVariantList footer_;

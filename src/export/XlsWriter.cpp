@@ -191,24 +191,25 @@ void putRecord(Sink& out, std::uint16_t type, const QByteArray& body)
 // A cell record of a few bytes, put together without a heap buffer: there is one per cell.
 class CellRecord {
 public:
-    CellRecord(std::uint16_t type, std::uint16_t row, std::uint16_t col, std::uint16_t format) : type_(type)
+    CellRecord(std::uint16_t type, std::uint16_t row, std::uint16_t col, std::uint16_t format)
     {
+        qToLittleEndian(type, bytes_);
         u16(row).u16(col).u16(format);
     }
     CellRecord& u8(std::uint8_t v)
     {
-        body_[size_++] = char(v);
+        bytes_[size_++] = char(v);
         return *this;
     }
     CellRecord& u16(std::uint16_t v)
     {
-        qToLittleEndian(v, body_ + size_);
+        qToLittleEndian(v, bytes_ + size_);
         size_ += 2;
         return *this;
     }
     CellRecord& u32(std::uint32_t v)
     {
-        qToLittleEndian(v, body_ + size_);
+        qToLittleEndian(v, bytes_ + size_);
         size_ += 4;
         return *this;
     }
@@ -216,24 +217,22 @@ public:
     {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &v, sizeof bits);
-        qToLittleEndian(bits, body_ + size_);
+        qToLittleEndian(bits, bytes_ + size_);
         size_ += 8;
         return *this;
     }
-    int size() const { return 4 + size_; }
-    void appendTo(QByteArray& out) const
+    // The record's bytes, its header included.
+    int size() const { return size_; }
+    void appendTo(QByteArray& out)
     {
-        char header[4];
-        qToLittleEndian(type_, header);
-        qToLittleEndian(static_cast<std::uint16_t>(size_), header + 2);
-        out.append(header, 4);
-        out.append(body_, size_);
+        qToLittleEndian(static_cast<std::uint16_t>(size_ - headerSize), bytes_ + 2);
+        out.append(bytes_, size_);
     }
 
 private:
-    std::uint16_t type_;
-    char body_[16] = {};
-    int size_ = 0;
+    static constexpr int headerSize = 4;
+    char bytes_[headerSize + 16] = {};
+    int size_ = headerSize;
 };
 
 // A 16-bit-length Unicode string, always stored as UTF-16.
@@ -337,17 +336,18 @@ public:
         if (2 * (count() + 1) > qsizetype(slots_.size()))
             grow();
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = std::size_t(qHash(text)) & mask;; slot = (slot + 1) & mask) {
-            const std::uint32_t held = slots_[slot];
-            if (held == emptySlot) {
+        const auto hash = static_cast<std::uint32_t>(qHash(text));
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const Slot held = slots_[slot];
+            if (held.index == emptySlot) {
                 const auto index = static_cast<std::uint32_t>(count());
                 starts_.push_back(characters_.size());
                 characters_.append(text.data(), text.size());
-                slots_[slot] = index;
+                slots_[slot] = {index, hash};
                 return index;
             }
-            if (string(held) == text)
-                return held;
+            if (held.hash == hash && string(held.index) == text)
+                return held.index;
         }
     }
 
@@ -427,20 +427,28 @@ private:
 
     void grow()
     {
-        // Open addressing at most half full: the strings' index holds four bytes a slot and
-        // the strings themselves one buffer, instead of a hash node and a heap string each.
-        std::vector<std::uint32_t> table(std::max<std::size_t>(1024, slots_.size() * 2), emptySlot);
+        // Open addressing at most half full. A slot holds the string's index and its hash, so
+        // that a probe seldom has to look at the characters of another string: the strings'
+        // index takes eight bytes a slot and the strings themselves one buffer, instead of a
+        // hash node and a heap string each.
+        std::vector<Slot> table(std::max<std::size_t>(1024, slots_.size() * 2), Slot{emptySlot, 0});
         const std::size_t mask = table.size() - 1;
-        for (std::uint32_t index = 0; index < std::uint32_t(count()); ++index) {
-            std::size_t slot = std::size_t(qHash(string(index))) & mask;
-            while (table[slot] != emptySlot)
+        for (const Slot& held : slots_) {
+            if (held.index == emptySlot)
+                continue;
+            std::size_t slot = held.hash & mask;
+            while (table[slot].index != emptySlot)
                 slot = (slot + 1) & mask;
-            table[slot] = index;
+            table[slot] = held;
         }
         slots_ = std::move(table);
     }
 
-    std::vector<std::uint32_t> slots_;
+    struct Slot {
+        std::uint32_t index;
+        std::uint32_t hash;
+    };
+    std::vector<Slot> slots_;
     QString characters_;
     std::vector<qsizetype> starts_;
     std::uint32_t references_ = 0;
@@ -468,9 +476,12 @@ public:
     {
         if (rowInBlock_ == rowsPerBlock)
             flushBlock();
-        CellRecord row(recRow, static_cast<std::uint16_t>(rows_), 0, static_cast<std::uint16_t>(columns_));
-        row.u16(rowHeight).u16(0).u16(0).u32(0x0100u | (std::uint32_t(xfGeneral) << 16));
-        put(row, blockRows_);
+        put(CellRecord(recRow, static_cast<std::uint16_t>(rows_), 0, static_cast<std::uint16_t>(columns_))
+                .u16(rowHeight)
+                .u16(0)
+                .u16(0)
+                .u32(0x0100u | (std::uint32_t(xfGeneral) << 16)),
+            blockRows_);
         ++rowInBlock_;
         ++rows_;
     }
@@ -551,7 +562,7 @@ private:
         put(CellRecord(recNumber, row, col, format).f64(value), blockCells_);
     }
 
-    void put(const CellRecord& record, QByteArray& block)
+    void put(CellRecord& record, QByteArray& block)
     {
         if (pass_ == Pass::Write)
             record.appendTo(block);

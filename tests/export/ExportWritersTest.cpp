@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <utility>
 
 namespace tevrok {
 namespace {
@@ -283,6 +284,8 @@ TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
         QStringLiteral(""),
         QStringLiteral("P0012"),
         QStringLiteral("幸福路12号"),
+        QStringLiteral("101"),
+        QStringLiteral("-12.50"),
         QStringLiteral("2024-03-01 08:00:00"),
         QStringLiteral("1899-12-31 23:59:59"),
         QStringLiteral("2024-02-30 08:00:00"),
@@ -312,13 +315,16 @@ TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
     titles << "序号"
            << "没有";
     columns << ExportSnapshot::rowNumberColumn << ExportSnapshot::noColumn;
-    for (const bool storedDates : {true, false}) {
-        const ExportSnapshot snapshot(QStringLiteral("表"), titles, rows, columns, {}, storedDates);
+    for (const auto& [storedDates, form] :
+         {std::pair(true, GridColumn::Form::Stored), std::pair(false, GridColumn::Form::Stored),
+          std::pair(true, GridColumn::Form::NumberText)}) {
+        const ExportSnapshot snapshot(QStringLiteral("表"), titles, rows, columns, {}, storedDates,
+                                      QList<GridColumn::Form>(columns.size(), form));
         ExportCell cell;
         for (int row = 0; row < snapshot.rowCount(); ++row) {
             for (int column = 0; column < snapshot.columnCount(); ++column) {
-                SCOPED_TRACE(testing::Message()
-                             << "row " << row << ", column " << column << ", stored dates " << storedDates);
+                SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column << ", stored dates "
+                                                << storedDates << ", form " << int(form));
                 ExportCell expected;
                 ExportTable::takeApart(snapshot.value(row, column), expected);
                 snapshot.readCell(row, column, cell);
