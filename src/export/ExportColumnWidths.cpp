@@ -44,17 +44,28 @@ QList<int> ExportColumnWidths::measure(const ExportTable& table)
     const int columns = table.columnCount();
     const int rows = table.rowCount();
     QList<int> widths(columns, minimum);
-    QString cell;
+    int open = 0;
     for (int column = 0; column < columns; ++column) {
-        int& width = widths[column];
-        width = std::max(width, of(table.columnTitle(column)));
-        for (int row = 0; row < rows && width < maximum; ++row) {
+        widths[column] = std::max(widths[column], of(table.columnTitle(column)));
+        if (widths[column] < maximum)
+            ++open;
+    }
+    // Row by row, as a table keeps its cells; a column as wide as the limit is read no further.
+    QString cell;
+    for (int row = 0; row < rows && open > 0; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            int& width = widths[column];
+            if (width >= maximum)
+                continue;
             cell.resize(0);
             table.appendCellText(row, column, cell);
             width = std::max(width, of(cell));
+            if (width >= maximum)
+                --open;
         }
-        width = std::min(width, maximum);
     }
+    for (int& width : widths)
+        width = std::min(width, maximum);
     return widths;
 }
 
