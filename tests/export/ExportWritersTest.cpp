@@ -306,6 +306,17 @@ TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
     RowStore rows;
     rows.appendRow(cells);
     rows.appendRow(cells);
+    // A data set reads its texts from SQLite as UTF-8.
+    rows.startRow();
+    for (const QVariant& value : cells) {
+        if (value.typeId() == QMetaType::QString && !value.toString().isNull()) {
+            const QByteArray utf8 = value.toString().toUtf8();
+            rows.appendUtf8(utf8.constData(), utf8.size());
+        } else {
+            rows.appendCell(value);
+        }
+    }
+    rows.endRow();
     QStringList titles;
     QList<int> columns;
     for (int column = 0; column < cells.size(); ++column) {
@@ -356,7 +367,7 @@ TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
             }
         }
         ExportCell outside;
-        snapshot.readCell(2, 0, outside);
+        snapshot.readCell(snapshot.rowCount(), 0, outside);
         EXPECT_EQ(outside.kind, ExportCell::Kind::Empty);
     }
 }
