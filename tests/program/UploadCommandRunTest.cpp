@@ -6,6 +6,7 @@
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "ProgramTest.h"
+#include "ScreenText.h"
 #include "XInput.h"
 #include "fixtures/RecordingPlatform.h"
 
@@ -135,6 +136,11 @@ TEST_F(ProgramUploadCommand, TheWindowAndTheCommandRefuseEachOtherAndTheWindowLo
         ProgramProcess window(installation, display());
         ASSERT_FALSE(input.waitForWindow(window.pid(), QStringLiteral("提示"), 10s).isEmpty())
             << window.output().toStdString();
+        // The refusal names the daily upload, not only a second copy.
+        ScreenText::expectShown(
+            display(), QStringLiteral("refused-during-daily-upload"),
+            QStringLiteral("每日自动上传（tevrok-upload）正在运行，它结束后即可打开本程序。"),
+            {QStringLiteral("每日自动上传（tevrok-upload）正在运行"), QStringLiteral("它结束后即可打开本程序。")});
         EXPECT_TRUE(command.running()) << "the refusal came after the command's end";
         // The refused window read the command's note beside the lock, which names it.
         QFile note(installation.filePath(QStringLiteral("tevrok.lock.holder")));
