@@ -1,8 +1,16 @@
 // The withdrawal window of the Windows build with Windows' WebBrowser control. Under Wine the
 // control is created and hosted, but no page renders (Wine's engine for it is a separate
 // package), so every page here is one that cannot load.
+//
+// Wine hands no QT_ variable to a Windows program, so the test program runs on the offscreen
+// platform unless it is started with "-platform windows". On the offscreen platform the host
+// widget's window id is not a window: the control is created, but not its own window, and a
+// navigation it is given never starts (its task waits for a window that does not exist, holding
+// a reference to the control). The cases of BrowserControlOnAWindow need the windows platform
+// and a display (CTest runs them so, on an X server of their own); they skip elsewhere.
 #include "sendlog/BrowserControlWindow.h"
 
+#include "fixtures/LoopbackServer.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "log/ActivityLog.h"
 #include "platform/windows/BrowserControl.h"
@@ -10,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +28,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace tevrok {
 namespace {
@@ -79,6 +93,73 @@ TEST(BrowserControlWindow, TwentyOpensLeaveNoWindowAndNoReferenceToTheControl)
         else
             delete window; // the program ending with the window still open
         handleDeletes();
+        EXPECT_EQ(browser->Release(), 0u);
+    }
+    EXPECT_EQ(withdrawalWindows(), 0);
+    EXPECT_EQ(platform::BrowserControl::liveSites(), sitesBefore);
+}
+
+// Handles events until `done`, for at most `milliseconds`; whether it is done.
+bool handleEventsUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+ULONG references(IUnknown* object)
+{
+    object->AddRef();
+    return object->Release();
+}
+
+TEST(BrowserControlOnAWindow, WindowClosedWhilePageLoadsGivesEveryReferenceBack)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("windows"))
+        GTEST_SKIP() << "needs the windows platform (-platform windows) and a display";
+    // A page that answers after three seconds: its request is still open when the window closes.
+    testing::LoopbackServer server;
+    std::atomic<int> asked{0};
+    server.server().Get("/lumet.aspx", [&asked](const httplib::Request&, httplib::Response& response) {
+        ++asked;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        response.set_content("<html><body><input name=\"TextBox1\"></body></html>", "text/html");
+    });
+    server.start();
+    struct Case {
+        const char* name;
+        QString page;
+        bool waitForRequest; // close only once the page's request has reached the server
+    };
+    const Case cases[] = {
+        {"nothing listens", unreachable, false},
+        {"closed at once", QString::fromStdString(server.url("/lumet.aspx")), false},
+        {"closed while the server holds the request", QString::fromStdString(server.url("/lumet.aspx")), true},
+    };
+    const long sitesBefore = platform::BrowserControl::liveSites();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int askedBefore = asked;
+        auto* window = new BrowserControlWindow;
+        window->show();
+        EXPECT_TRUE(IsWindow(reinterpret_cast<HWND>(window->WebBrowser1->winId())));
+        IWebBrowser2* browser = window->control().browser();
+        browser->AddRef();
+        ASSERT_TRUE(SUCCEEDED(window->control().navigate(c.page.toStdWString())));
+        if (c.waitForRequest) {
+            EXPECT_TRUE(handleEventsUntil([&] { return asked > askedBefore; }, 10000)) << "the page was not asked for";
+        }
+        window->Panel1->click();
+        handleDeletes();
+        // Wine's control does not stop a download it was told to stop; its references come back
+        // once the download is given up, which messages handled here complete.
+        EXPECT_TRUE(handleEventsUntil([&] { return references(browser) == 1; }, 10000))
+            << references(browser) - 1 << " references besides the test's";
         EXPECT_EQ(browser->Release(), 0u);
     }
     EXPECT_EQ(withdrawalWindows(), 0);

@@ -110,6 +110,7 @@ public:
         *frame = static_cast<IOleInPlaceFrame*>(this);
         AddRef();
         *document = nullptr;
+        *position = RECT{};
         GetClientRect(host_, position);
         *clip = *position;
         frameInfo->fMDIApp = FALSE;
@@ -168,7 +169,8 @@ std::unique_ptr<BrowserControl> BrowserControl::create(HWND host, HRESULT* hresu
     result = control->object_->SetClientSite(static_cast<IOleClientSite*>(control->site_));
     if (FAILED(result))
         return fail(result);
-    RECT area;
+    // Empty, not undefined, where the host is no window (GetClientRect then fails).
+    RECT area{};
     GetClientRect(host, &area);
     result = control->object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(control->site_),
                                       0, host, &area);
@@ -224,7 +226,7 @@ void BrowserControl::fitHost()
     IOleInPlaceObject* inPlace = nullptr;
     if (FAILED(object_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))))
         return;
-    RECT area;
+    RECT area{};
     GetClientRect(host_, &area);
     inPlace->SetObjectRects(&area, &area);
     inPlace->Release();
