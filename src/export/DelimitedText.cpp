@@ -15,6 +15,35 @@ bool needsQuotes(QStringView text, QChar delimiter)
     return false;
 }
 
+// Puts the field that starts at start and runs to the end of line in double quotes, its quotes
+// doubled, when it needs them; in place, without a string of its own.
+void quoteFieldAtEnd(QString& line, qsizetype start, QChar delimiter)
+{
+    const qsizetype end = line.size();
+    qsizetype quotes = 0;
+    bool needed = false;
+    for (const QChar* c = line.constData() + start; c != line.constData() + end; ++c) {
+        if (*c == u'"') {
+            ++quotes;
+            needed = true;
+        } else if (*c == delimiter || *c == u'\r' || *c == u'\n') {
+            needed = true;
+        }
+    }
+    if (!needed)
+        return;
+    line.resize(end + quotes + 2);
+    QChar* data = line.data();
+    qsizetype to = end + quotes + 2;
+    data[--to] = u'"';
+    for (qsizetype from = end; from-- > start;) {
+        data[--to] = data[from];
+        if (data[from] == u'"')
+            data[--to] = u'"';
+    }
+    data[--to] = u'"';
+}
+
 } // namespace
 
 QString DelimitedText::field(const QString& text, QChar delimiter)
@@ -45,19 +74,14 @@ void DelimitedText::write(const ExportTable& table, QIODevice& device, QChar del
     writeLine([&](int column) { return table.columnTitle(column); });
     const int rows = table.rowCount();
     for (int row = 0; row < rows; ++row) {
-        // Each cell goes straight into the line; only one that needs quotes is taken out again.
+        // Each cell goes straight into the line and is quoted there when it needs it.
         line.resize(0);
         for (int column = 0; column < columns; ++column) {
             if (column > 0)
                 line += delimiter;
             const qsizetype start = line.size();
             table.appendCellText(row, column, line);
-            const QStringView cell = QStringView(line).mid(start);
-            if (needsQuotes(cell, delimiter)) {
-                const QString quoted = field(cell.toString(), delimiter);
-                line.truncate(start);
-                line += quoted;
-            }
+            quoteFieldAtEnd(line, start, delimiter);
         }
         line += QStringLiteral("\r\n");
         out << line;

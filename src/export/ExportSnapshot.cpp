@@ -3,6 +3,7 @@
 #include "export/ExportCellForm.h"
 #include "export/StoredDateTime.h"
 
+#include <charconv>
 #include <utility>
 
 namespace tevrok {
@@ -56,6 +57,12 @@ QVariant ExportSnapshot::value(int row, int column) const
 
 void ExportSnapshot::appendCellText(int row, int column, QString& out) const
 {
+    if (row >= 0 && row < rowCount_ && column >= 0 && column < columns_.size() && columns_[column] == rowNumberColumn) {
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, row + 1).ptr;
+        out.append(QLatin1StringView(digits, end - digits));
+        return;
+    }
     if (row >= 0 && row < rowCount_ && column >= 0 && column < columns_.size() && columns_[column] >= 0 &&
         form(column) == GridColumn::Form::Stored && reader_.appendText(row, columns_[column], out))
         return;
