@@ -315,16 +315,20 @@ QString sheetName(const QString& caption, int sheet)
     return base.left(maxNameLength - suffix.size()) + suffix;
 }
 
-// Days since 1899-12-30, as Excel counts in its 1900 date system from 1900-03-01 on.
+// Excel's day 0 and its 1900 date system's range from 1900-03-01 on, as Julian day numbers.
+const qint64 dayZero = QDate(1899, 12, 30).toJulianDay();
+const qint64 firstDay = QDate(1900, 3, 1).toJulianDay();
+const qint64 lastDay = QDate(9999, 12, 31).toJulianDay();
+
 double serialDate(const QDate& date, const QTime& time)
 {
-    const qint64 days = QDate(1899, 12, 30).daysTo(date);
+    const qint64 days = date.toJulianDay() - dayZero;
     return double(days) + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
 }
 
 bool inExcelDateRange(const QDate& date)
 {
-    return date.isValid() && date >= QDate(1900, 3, 1) && date <= QDate(9999, 12, 31);
+    return date.isValid() && date.toJulianDay() >= firstDay && date.toJulianDay() <= lastDay;
 }
 
 // The workbook's shared strings: each distinct text stored once, cells refer to its index.
