@@ -26,6 +26,13 @@ public:
     // Wine's desktop stays on the X server of the program that started it, so a test of a
     // window ends them before its first program and after its last.
     static void endWinePrograms();
+    // Ends them when made and when it goes out of scope, around a test's Windows programs.
+    struct WineDesktop {
+        WineDesktop() { endWinePrograms(); }
+        ~WineDesktop() { endWinePrograms(); }
+        WineDesktop(const WineDesktop&) = delete;
+        WineDesktop& operator=(const WineDesktop&) = delete;
+    };
 
     qint64 pid() const { return process_.processId(); }
     // Time since the process was started.

@@ -9,6 +9,7 @@
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "ProgramTest.h"
+#include "ScreenText.h"
 #include "XInput.h"
 #include "fixtures/RecordingPlatform.h"
 
@@ -183,21 +184,6 @@ TEST_F(WindowsProgram, UploadCommandIsRefusedWhileAnotherRunsFromTheFolder)
     EXPECT_EQ(platform.requests().size(), 4u);
 }
 
-// A picture of the X server's screen, through the Linux build's helper.
-QImage screenshot(const XvfbServer& display, const QString& path)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display.display());
-    environment.insert(QStringLiteral("XAUTHORITY"), display.authority());
-    QProcess grab;
-    grab.setProcessEnvironment(environment);
-    grab.setProcessChannelMode(QProcess::ForwardedChannels);
-    grab.start(QStringLiteral(TEVROK_SCREEN_GRAB), {path});
-    if (!grab.waitForFinished(30000) || grab.exitCode() != 0)
-        ADD_FAILURE() << "no screenshot: " << grab.errorString().toStdString();
-    return QImage(path);
-}
-
 TEST_F(WindowsProgram, WindowShowsUploadsRefusesASecondCopyAndClosesWithItsLogSaved)
 {
     constexpr std::size_t customers = 2;
@@ -209,10 +195,7 @@ TEST_F(WindowsProgram, WindowShowsUploadsRefusesASecondCopyAndClosesWithItsLogSa
     installation.writeConfiguration(QTime::currentTime().addSecs(20));
     DayLog log(installation.folder(), windowsCharset);
     XInput input(display());
-    struct WineDesktop {
-        WineDesktop() { ProgramProcess::endWinePrograms(); }
-        ~WineDesktop() { ProgramProcess::endWinePrograms(); }
-    } onThisDisplay;
+    const ProgramProcess::WineDesktop onThisDisplay;
 
     ProgramProcess program(installation, display(), QStringLiteral("Tevrok.exe"));
     const QString window = input.waitForWindow(program.pid(), QStringLiteral("dezaviz"), 90s);
@@ -222,7 +205,7 @@ TEST_F(WindowsProgram, WindowShowsUploadsRefusesASecondCopyAndClosesWithItsLogSa
     // The window as Wine draws it: the picture is kept in the build folder for a look.
     const QString pictures = QStringLiteral(TEVROK_WINDOWS_SCREENSHOTS);
     QDir().mkpath(pictures);
-    const QImage picture = screenshot(display(), pictures + QStringLiteral("/main-window.png"));
+    const QImage picture = ScreenText::grab(display(), pictures + QStringLiteral("/main-window.png"));
     ASSERT_FALSE(picture.isNull());
     QSet<QRgb> colours;
     for (int y = 0; y < picture.height(); y += 2)

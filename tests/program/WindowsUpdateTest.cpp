@@ -138,10 +138,7 @@ TEST_F(WindowsUpdate, MenuCommandRefusesABadSignatureAndReplacesTheProgramWithAS
 
     DayLog log(installation.folder(), windowsCharset);
     XInput input(display());
-    struct WineDesktop {
-        WineDesktop() { ProgramProcess::endWinePrograms(); }
-        ~WineDesktop() { ProgramProcess::endWinePrograms(); }
-    } onThisDisplay;
+    const ProgramProcess::WineDesktop onThisDisplay;
     ProgramProcess program(installation, display(), QStringLiteral("Tevrok.exe"));
     const QString window = input.waitForWindow(program.pid(), QStringLiteral("dezaviz"), 90s);
     ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
