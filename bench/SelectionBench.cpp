@@ -4,9 +4,12 @@
 // printed side by side. Memory: the row store's own bytes; what the open data set adds to the
 // program's resident size once the rows are in, both as it stands (memory SQLite freed after
 // the statement stays with the allocator) and with the freed memory given back (what the rows
-// keep), and at the peak while they come in. Beside them the rows' text: the cells as the shell
-// prints them, without separators and line ends, counted as UTF-8 bytes and as UTF-16 (two
-// bytes a code unit); and the shell's whole maximum resident size.
+// keep), and at the peak while they come in; of the peak, SQLite's own memory at its highest (its
+// count of what it allocated, above what it held before the selection), and the bytes written
+// while the rows come in, which are SQLite's working tables spilled to temporary files (they
+// take no memory of the program's; the system's file cache holds them). Beside them the rows'
+// text: the cells as the shell prints them, without separators and line ends, counted as UTF-8
+// bytes and as UTF-16 (two bytes a code unit); and the shell's whole maximum resident size.
 //
 // Usage: bench_selection [RUNS]   (sqlite3 must be on the PATH)
 #include "data/Connection.h"
@@ -22,6 +25,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -117,6 +122,18 @@ long statusKiB(const char* field)
     return -1;
 }
 
+// The bytes this process has handed to write() and its kin so far.
+long long writtenBytes()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return -1;
+}
+
 void resetPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -193,16 +210,23 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
     std::vector<double> peakMiB;
     std::vector<double> keptMiB;
     std::vector<double> shellMiB;
+    std::vector<double> sqliteMiB;
+    std::vector<double> spilledMiB;
     int rows = 0;
     for (int run = 0; run < runs; ++run) {
         list.close();
         malloc_trim(0);
         const long before = statusKiB("VmRSS");
         resetPeak();
+        const sqlite3_int64 sqliteBefore = sqlite3_memory_used();
+        sqlite3_memory_highwater(1);
+        const long long writtenBefore = writtenBytes();
         QElapsedTimer timer;
         timer.start();
         list.open();
         programSeconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+        spilledMiB.push_back(double(writtenBytes() - writtenBefore) / (1024.0 * 1024.0));
+        sqliteMiB.push_back(double(sqlite3_memory_highwater(0) - sqliteBefore) / (1024.0 * 1024.0));
         rows = model.rowCount();
         addedMiB.push_back(double(statusKiB("VmRSS") - before) / 1024.0);
         peakMiB.push_back(double(statusKiB("VmHWM") - before) / 1024.0);
@@ -236,5 +260,8 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
                 against(median(keptMiB)).c_str(), against(median(addedMiB)).c_str());
     std::printf("          peak while the rows come in %s;   sqlite3 shell max RSS %.1f MiB\n",
                 against(median(peakMiB)).c_str(), median(shellMiB));
+    std::printf(
+        "          of it SQLite's own memory at its highest %.1f MiB; written to its temporary files %.1f MiB\n",
+        median(sqliteMiB), median(spilledMiB));
     return 0;
 }
