@@ -67,6 +67,33 @@ QMetaType fieldType(sqlite3_stmt* statement, int column, bool haveRow)
     }
 }
 
+// For the time one statement runs, SQLite may hold this much more memory than it held when the
+// statement began. Without a bound its working tables for a large result (a UNION's, an
+// automatic index's) each keep pages up to a cache's full size, and the database's own pages
+// beside them: several MiB alive while the rows pile up in the store. Beyond the room those caches
+// reuse their pages and the working tables spill the rest to a temporary file, which the
+// system's file cache serves back; the rows and their order are the same.
+constexpr sqlite3_int64 workingRoom = sqlite3_int64(2) << 20;
+
+// SQLite's soft heap limit, which is the process's, drawn in to the room while a statement runs
+// and put back when it ends, however it ends. It never refuses memory, it only makes SQLite
+// give back or reuse what it can; a tighter limit set elsewhere stays as it is.
+class WorkingRoom {
+public:
+    WorkingRoom() : previous_(sqlite3_soft_heap_limit64(-1))
+    {
+        const sqlite3_int64 limit = sqlite3_memory_used() + workingRoom;
+        if (previous_ <= 0 || limit < previous_)
+            sqlite3_soft_heap_limit64(limit);
+    }
+    ~WorkingRoom() { sqlite3_soft_heap_limit64(previous_); }
+    WorkingRoom(const WorkingRoom&) = delete;
+    WorkingRoom& operator=(const WorkingRoom&) = delete;
+
+private:
+    sqlite3_int64 previous_;
+};
+
 bool onlySpace(const char* text)
 {
     for (; text && *text; ++text)
@@ -88,6 +115,7 @@ std::optional<SqliteRows::Result> SqliteRows::read(const QSqlDatabase& database,
     if (!db)
         return std::nullopt;
     const QByteArray text = sql.toUtf8();
+    const WorkingRoom room;
     sqlite3_stmt* prepared = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &prepared, &tail) != SQLITE_OK)

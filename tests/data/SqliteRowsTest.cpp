@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/SqliteRows.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -11,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#ifdef TEVROK_SQLITE_ROWS
+#include <sqlite3.h>
+#endif
 
 using tevrok::Connection;
 using tevrok::SqliteRows;
@@ -142,5 +147,84 @@ TEST_F(SqliteRowsTest, LeavesToTheDriverWhatItDoesNotTake)
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase("sqlite-rows-odbc");
 }
+
+#ifdef TEVROK_SQLITE_ROWS
+
+sqlite3* handleOf(const QSqlDatabase& database)
+{
+    return *static_cast<sqlite3* const*>(database.driver()->handle().constData());
+}
+
+// Rows enough that SQLite's working tables outgrow its room and spill: the union's table and the
+// automatic index of the join each take more than the room SQLite has while it reads.
+TEST_F(SqliteRowsTest, AResultWhoseWorkingTablesSpillReadsAsTheDriverReads)
+{
+    QSqlQuery query(connection.database());
+    ASSERT_TRUE(query.exec("create table big (k integer, s text)"));
+    ASSERT_TRUE(query.exec("with recursive n(k) as (select 1 union all select k + 1 from n where k < 40000) "
+                           "insert into big select k, printf('用户%06d 幸福路%d号 %s', k, k % 900, "
+                           "hex(randomblob(12))) from n"));
+    expectAsTheDriverReads(connection,
+                           "select a.k, a.s, b.s || 'x' from big a, big b where a.k = b.k and a.k % 3 = 0 union "
+                           "select b.k, b.s, a.s from big a, big b where a.k = b.k and a.k % 2 = 0");
+}
+
+// SQLite's soft heap limit is the process's: drawn in while a statement is read and put back
+// however the read ends, never loosened where it is already tighter. A function of the
+// statement's own sees the limit in force while its rows are read.
+sqlite3_int64 limitWhileRead = -1;
+
+void recordLimit(sqlite3_context* context, int, sqlite3_value**)
+{
+    limitWhileRead = sqlite3_soft_heap_limit64(-1);
+    sqlite3_result_int(context, 1);
+}
+
+TEST_F(SqliteRowsTest, HoldsSqlitesMemoryInOnlyWhileItReads)
+{
+    ASSERT_EQ(sqlite3_create_function(handleOf(connection.database()), "limit_now", 0, SQLITE_UTF8, nullptr,
+                                      recordLimit, nullptr, nullptr),
+              SQLITE_OK);
+    const sqlite3_int64 before = sqlite3_soft_heap_limit64(-1);
+    const struct {
+        sqlite3_int64 limit;
+        bool tighter; // kept as it is while the rows are read
+    } limits[] = {{0, false}, {sqlite3_int64(1) << 30, false}, {64 * 1024, true}};
+    const struct {
+        const char* sql;
+        bool fails;
+    } statements[] = {
+        {"select limit_now(), s from t", false},
+        // Fails after the first row.
+        {"select limit_now(), abs(n) from t", true},
+    };
+    for (const auto& limit : limits) {
+        for (const auto& statement : statements) {
+            SCOPED_TRACE(testing::Message() << "limit " << limit.limit << ", " << statement.sql);
+            sqlite3_soft_heap_limit64(limit.limit);
+            limitWhileRead = -1;
+            try {
+                const auto result = SqliteRows::read(connection.database(), statement.sql);
+                EXPECT_FALSE(statement.fails);
+                ASSERT_TRUE(result.has_value());
+                EXPECT_EQ(result->rows.size(), 4);
+            } catch (const std::runtime_error& error) {
+                EXPECT_TRUE(statement.fails) << error.what();
+            }
+            if (limit.tighter) {
+                EXPECT_EQ(limitWhileRead, limit.limit);
+            } else {
+                EXPECT_GT(limitWhileRead, 0);
+                if (limit.limit > 0) {
+                    EXPECT_LT(limitWhileRead, limit.limit);
+                }
+            }
+            EXPECT_EQ(sqlite3_soft_heap_limit64(-1), limit.limit);
+        }
+    }
+    sqlite3_soft_heap_limit64(before);
+}
+
+#endif
 
 } // namespace
