@@ -25,13 +25,13 @@ namespace {
 // Every storage class in columns of every declared type the driver names, values that the
 // columns' affinity converts, and a row of NULLs.
 const QStringList tables = {
-    "create table t (i integer, n int, r real, d double, num numeric(10,2), s text, v varchar(20), b blob, "
-    "f boolean, u)",
+    QStringLiteral("create table t (i integer, n int, r real, d double, num numeric(10,2), s text, v varchar(20), "
+                   "b blob, f boolean, u)"),
     "insert into t values (1, -2, 1.5, 2.25, 3.5, 'abc', '水表 12号', x'00ff41', 1, 'x')",
     "insert into t values (null, null, null, null, null, null, null, null, null, null)",
     "insert into t values (9223372036854775807, -9223372036854775808, 3, '4.5', '12.50', 5, '', x'', 0, 2.5)",
-    "insert into t values ('abc', 'x1', 'not a number', 7, 'text', '\xF0\x9F\x98\x80 café', 'é', 'text in blob', "
-    "'yes', x'01')",
+    QString::fromUtf8("insert into t values ('abc', 'x1', 'not a number', 7, 'text', '\xF0\x9F\x98\x80 café', 'é', "
+                      "'text in blob', 'yes', x'01')"),
 };
 
 class SqliteRowsTest : public ::testing::Test {
