@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <atomic>
 #include <stdexcept>
@@ -17,6 +18,28 @@ QString nextConnectionName()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("ADOConnection1-%1").arg(++counter);
+}
+
+// A database in SQLite's default rollback mode gets its journal kept between transactions and
+// emptied at each commit (journal_mode TRUNCATE) instead of made and deleted: a commit then
+// creates and removes no file and flushes no folder for it, with the same flushes of the
+// journal and the database and the same recovery after a crash. The mode lasts for this
+// connection only; the file stays as it was for every other program that opens it. A database
+// another program keeps in another mode (WAL, which is written into the file) is left in it:
+// its mode is read only after the file's first page, which names WAL, has been read.
+// A database that refuses the change still works in its own mode, only with a file more per
+// commit, so a refusal is no error of the opening.
+void keepRollbackJournal(const QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("pragma schema_version")))
+        return;
+    query.finish();
+    if (!query.exec(QStringLiteral("pragma journal_mode")) || !query.next() ||
+        query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        return;
+    query.finish();
+    query.exec(QStringLiteral("pragma journal_mode=truncate"));
 }
 
 // The common causes among the drivers' errors: SQLite's result codes, SQL Server's error numbers.
@@ -123,6 +146,8 @@ void Connection::open()
         else
             db.setConnectOptions(target_.connectOptions);
         if (db.open()) {
+            if (sqlite)
+                keepRollbackJournal(db);
             emit afterConnect();
             return;
         }

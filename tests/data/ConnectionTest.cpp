@@ -113,6 +113,110 @@ TEST(Connection, MissingSqliteFileIsAnErrorAndIsNotCreated)
     }
 }
 
+// The journal mode each connection works in: the program's SQLite connection keeps its rollback
+// journal between commits, where the file is in the default mode, and changes nothing in the
+// file itself, which another program then opens in its own mode. A file in WAL mode, which is
+// written into the file, stays in it; a connection to SQL Server sends no pragma (here the
+// SQLite ODBC driver plays the server).
+TEST(Connection, TheProgramsSqliteConnectionKeepsItsJournalAndLeavesTheFilesModeAlone)
+{
+    const struct {
+        const char* name;
+        Connection::Provider provider;
+        const char* fileMode;
+        const char* connectionMode;
+    } cases[] = {
+        {"rollback journal", Connection::Provider::Sqlite, "delete", "truncate"},
+        {"WAL", Connection::Provider::Sqlite, "wal", "wal"},
+#if !defined(_WIN32)
+        {"through ODBC", Connection::Provider::SqlServer, "delete", "delete"},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = makeDatabase(dir);
+        const auto modeOf = [&](const QString& pragma) {
+            QString mode;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+                db.setDatabaseName(path);
+                EXPECT_TRUE(db.open());
+                QSqlQuery query(db);
+                EXPECT_TRUE(query.exec("select count(*) from sf_sb_"));
+                query.finish();
+                EXPECT_TRUE(query.exec(pragma));
+                if (query.next())
+                    mode = query.value(0).toString();
+                query.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("other");
+            return mode;
+        };
+        ASSERT_EQ(modeOf(QStringLiteral("pragma journal_mode=") + c.fileMode), c.fileMode);
+
+        Connection connection;
+        connection.setTarget(
+            {c.provider,
+             c.provider == Connection::Provider::Sqlite ? path : QStringLiteral("DRIVER={SQLite3};Database=") + path,
+             {}});
+        QSqlQuery query(connection.database());
+        ASSERT_TRUE(query.exec("create table probe(x)"));
+        ASSERT_TRUE(query.exec("pragma journal_mode"));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), c.connectionMode);
+        query.finish();
+        connection.beginTransaction();
+        ASSERT_TRUE(query.exec("insert into probe values (1)"));
+        connection.commit();
+        EXPECT_EQ(modeOf(QStringLiteral("pragma journal_mode")), c.fileMode) << "the file's own mode";
+        connection.close();
+        EXPECT_EQ(modeOf(QStringLiteral("pragma journal_mode")), c.fileMode) << "after the connection";
+    }
+}
+
+// The kept journal still rolls back a transaction that a crash cut off: a copy of the database
+// and its journal taken while a transaction had already written some of its pages into the
+// file (as a crash leaves them) opens with the rows of before the transaction, whole.
+TEST(Connection, ADatabaseLeftByACrashInsideATransactionOpensAsItWasBefore)
+{
+    QTemporaryDir dir;
+    const QString path = makeDatabase(dir);
+    Connection writer;
+    writer.setTarget({Connection::Provider::Sqlite, path, {}});
+    QSqlQuery query(writer.database());
+    ASSERT_TRUE(query.exec("create table kept(b blob)"));
+    ASSERT_TRUE(query.exec("insert into kept values (randomblob(1000))"));
+    const qint64 sizeBefore = QFileInfo(path).size();
+    // A cache of a few pages makes the transaction write its changes into the file before the
+    // commit, after their old content is in the journal.
+    ASSERT_TRUE(query.exec("pragma cache_size=2"));
+    writer.beginTransaction();
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(query.exec("insert into kept values (randomblob(1000))"));
+    ASSERT_TRUE(query.exec("update kept set b = randomblob(1000) where rowid = 1"));
+    const QString crashed = dir.filePath("crashed.db");
+    ASSERT_TRUE(QFile::copy(path, crashed));
+    ASSERT_TRUE(QFile::copy(path + "-journal", crashed + "-journal"));
+    writer.rollback();
+    ASSERT_GT(QFileInfo(crashed).size(), sizeBefore) << "the transaction's pages were in the file";
+    ASSERT_GT(QFileInfo(crashed + "-journal").size(), 0) << "a journal to roll back";
+
+    Connection reader;
+    reader.setTarget({Connection::Provider::Sqlite, crashed, {}});
+    QSqlQuery after(reader.database());
+    ASSERT_TRUE(after.exec("pragma integrity_check"));
+    ASSERT_TRUE(after.next());
+    EXPECT_EQ(after.value(0).toString(), "ok");
+    ASSERT_TRUE(after.exec("select count(*), sum(length(b)) from kept"));
+    ASSERT_TRUE(after.next());
+    EXPECT_EQ(after.value(0).toInt(), 1);
+    EXPECT_EQ(after.value(1).toInt(), 1000);
+    after.finish();
+    EXPECT_EQ(QFileInfo(crashed + "-journal").size(), 0) << "the journal played back and emptied, or gone";
+}
+
 TEST(Connection, OpensThroughOdbc)
 {
     QTemporaryDir dir;
