@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <charconv>
@@ -128,6 +129,104 @@ bool appendAt(const char* p, QString& out)
         char digits[24];
         const auto [end, error] = std::to_chars(digits, digits + sizeof digits, unzigzag(takeNumber(p)));
         out.append(QLatin1StringView(digits, end - digits));
+        return error == std::errc();
+    }
+    default:
+        return false;
+    }
+}
+
+// How many of the first bytes of [bytes, bytes + size) are ASCII: eight at a time.
+qsizetype asciiPrefix(const char* bytes, qsizetype size)
+{
+    qsizetype at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + at, sizeof word);
+        if (word & 0x8080808080808080)
+            break;
+    }
+    while (at < size && std::uint8_t(bytes[at]) < 0x80)
+        ++at;
+    return at;
+}
+
+void appendUtf8Of(QStringView text, QByteArray& out)
+{
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = out.size();
+    out.resize(at + encoder.requiredSpace(text.size()));
+    char* end = encoder.appendToBuffer(out.data() + at, text);
+    out.resize(end - out.constData());
+}
+
+// The text of a cell at p in UTF-8, as Reader::readUtf8() gives it: the store's own bytes
+// where it keeps them so, otherwise made in bytes (characters holds a text that is converted).
+bool readUtf8At(const char* p, QByteArrayView& text, QByteArray& bytes, QString& characters)
+{
+    if (!p)
+        return false;
+    switch (std::uint8_t(*p++)) {
+    case NullText:
+        text = QByteArrayView();
+        return true;
+    case Latin1: {
+        const auto length = qsizetype(takeNumber(p));
+        const auto* latin1 = reinterpret_cast<const std::uint8_t*>(p);
+        const qsizetype ascii = asciiPrefix(p, length);
+        if (ascii == length) {
+            text = QByteArrayView(p, length);
+            return true;
+        }
+        // Each character from U+0080 on takes two bytes.
+        bytes.resize(ascii + 2 * (length - ascii));
+        std::memcpy(bytes.data(), p, size_t(ascii));
+        char* to = bytes.data() + ascii;
+        for (qsizetype i = ascii; i < length; ++i) {
+            const std::uint8_t c = latin1[i];
+            if (c < 0x80) {
+                *to++ = char(c);
+            } else {
+                *to++ = char(0xC0 | (c >> 6));
+                *to++ = char(0x80 | (c & 0x3F));
+            }
+        }
+        text = QByteArrayView(bytes.constData(), to - bytes.constData());
+        return true;
+    }
+    case Utf16: {
+        const auto length = qsizetype(takeNumber(p));
+        characters.resize(length);
+        std::memcpy(characters.data(), p, size_t(2 * length));
+        bytes.resize(0);
+        appendUtf8Of(characters, bytes);
+        text = bytes;
+        return true;
+    }
+    case Utf8: {
+        const auto length = qsizetype(takeNumber(p));
+        const QByteArrayView stored(p, length);
+        if (stored.isValidUtf8()) {
+            // Read as characters, a text loses a byte-order mark at its start.
+            const bool mark = length >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF';
+            text = mark ? stored.sliced(3) : stored;
+            return true;
+        }
+        // Each broken sequence becomes the replacement character, as when it is read.
+        characters.resize(length);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar* end = decoder.appendToBuffer(characters.data(), stored);
+        characters.resize(end - characters.constData());
+        bytes.resize(0);
+        appendUtf8Of(characters, bytes);
+        text = bytes;
+        return true;
+    }
+    case Integer:
+    case LongLong: {
+        bytes.resize(24);
+        const auto [end, error] = std::to_chars(bytes.data(), bytes.data() + bytes.size(), unzigzag(takeNumber(p)));
+        text = QByteArrayView(bytes.constData(), end);
         return error == std::errc();
     }
     default:
@@ -445,19 +544,23 @@ const char* RowStore::Reader::cell(int row, int column)
 {
     if (row != row_) {
         row_ = -1;
-        cells_.resize(0);
         if (row < 0 || row >= store_.size())
             return nullptr;
-        const char* p = store_.record(row);
-        const auto cells = qsizetype(takeNumber(p));
-        cells_.reserve(cells);
-        for (qsizetype i = 0; i < cells; ++i) {
-            cells_.append(p);
-            skipCell(p);
-        }
+        next_ = store_.record(row);
+        cellCount_ = qsizetype(takeNumber(next_));
+        if (cells_.size() < std::size_t(cellCount_))
+            cells_.resize(std::size_t(cellCount_));
+        found_ = 0;
         row_ = row;
     }
-    return column >= 0 && column < cells_.size() ? cells_[column] : nullptr;
+    if (column < 0 || column >= cellCount_)
+        return nullptr;
+    // Each cell's place is found once for the row, as far as the cells are read.
+    for (; found_ <= column; ++found_) {
+        cells_[std::size_t(found_)] = next_;
+        skipCell(next_);
+    }
+    return cells_[std::size_t(column)];
 }
 
 RowStore::CellKind RowStore::Reader::readCell(int row, int column, QString& text, qint64& whole, double& real)
@@ -468,6 +571,11 @@ RowStore::CellKind RowStore::Reader::readCell(int row, int column, QString& text
 bool RowStore::Reader::appendText(int row, int column, QString& out)
 {
     return appendAt(cell(row, column), out);
+}
+
+bool RowStore::Reader::readUtf8(int row, int column, QByteArrayView& text)
+{
+    return readUtf8At(cell(row, column), text, bytes_, characters_);
 }
 
 QVariantList RowStore::row(int row) const

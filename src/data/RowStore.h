@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <vector>
 
 namespace tevrok {
 
@@ -66,13 +67,25 @@ public:
         explicit Reader(const RowStore& store) : store_(store) {}
         CellKind readCell(int row, int column, QString& text, qint64& whole, double& real);
         bool appendText(int row, int column, QString& out);
+        // What appendText() appends, in UTF-8 as a stateless QStringEncoder makes it (a lone
+        // surrogate becomes the replacement character), without the characters in between:
+        // text views the store's own bytes where it keeps valid UTF-8 or ASCII, else bytes the
+        // reader makes. It stays valid until the next read.
+        bool readUtf8(int row, int column, QByteArrayView& text);
 
     private:
         const char* cell(int row, int column);
 
         const RowStore& store_;
         int row_ = -1;
-        QList<const char*> cells_;
+        // The row's cells, the places of the first found_ of them, and where the next begins.
+        qsizetype cellCount_ = 0;
+        qsizetype found_ = 0;
+        std::vector<const char*> cells_;
+        const char* next_ = nullptr;
+        // Room for a text that has to be converted, used again cell by cell.
+        QByteArray bytes_;
+        QString characters_;
     };
     void replaceRow(int row, const QVariantList& values);
     void removeRow(int row);

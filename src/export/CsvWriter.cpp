@@ -6,7 +6,7 @@ namespace tevrok {
 
 void CsvWriter::write(const ExportTable& table, QIODevice& device)
 {
-    DelimitedText::write(table, device, u',');
+    DelimitedText::write(table, device, ',');
 }
 
 } // namespace tevrok

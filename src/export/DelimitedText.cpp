@@ -3,90 +3,133 @@
 #include "export/ExportStream.h"
 #include "export/ExportTable.h"
 
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace tevrok {
 
 namespace {
 
-bool needsQuotes(QStringView text, QChar delimiter)
+// Eight bytes at a time: the high bit of each byte of the result is set where the byte of
+// word equals the byte of pattern (each byte the same), and, above such a byte, maybe elsewhere
+// too; with no such byte it is 0.
+std::uint64_t equalBytes(std::uint64_t word, std::uint64_t pattern)
 {
-    for (const QChar c : text)
-        if (c == delimiter || c == u'"' || c == u'\r' || c == u'\n')
-            return true;
-    return false;
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    const std::uint64_t zeroWhereEqual = word ^ pattern;
+    return (zeroWhereEqual - ones) & ~zeroWhereEqual & highs;
 }
 
-// Puts the field that starts at start and runs to the end of line in double quotes, its quotes
-// doubled, when it needs them; in place, without a string of its own.
-void quoteFieldAtEnd(QString& line, qsizetype start, QChar delimiter)
-{
-    const qsizetype end = line.size();
-    qsizetype quotes = 0;
-    bool needed = false;
-    for (const QChar* c = line.constData() + start; c != line.constData() + end; ++c) {
-        if (*c == u'"') {
-            ++quotes;
-            needed = true;
-        } else if (*c == delimiter || *c == u'\r' || *c == u'\n') {
-            needed = true;
+class QuoteCheck {
+public:
+    explicit QuoteCheck(char delimiter)
+        : delimiter_(delimiter), delimiters_(0x0101010101010101 * std::uint8_t(delimiter))
+    {
+    }
+
+    // Whether a field holds the delimiter, a double quote or a line break. The bytes that call
+    // for quotes are ASCII, which never occurs inside a character of several bytes in UTF-8.
+    bool needsQuotes(QByteArrayView field) const
+    {
+        const char* from = field.data();
+        const qsizetype size = field.size();
+        if (size >= 8) {
+            // Whole words, then the last eight bytes, which may overlap the word before.
+            const char* const lastWord = from + size - 8;
+            for (; from < lastWord; from += 8)
+                if (found(word(from)))
+                    return true;
+            return found(word(lastWord));
         }
+        for (const char c : field)
+            if (c == delimiter_ || c == '"' || c == '\r' || c == '\n')
+                return true;
+        return false;
     }
-    if (!needed)
-        return;
-    line.resize(end + quotes + 2);
-    QChar* data = line.data();
-    qsizetype to = end + quotes + 2;
-    data[--to] = u'"';
-    for (qsizetype from = end; from-- > start;) {
-        data[--to] = data[from];
-        if (data[from] == u'"')
-            data[--to] = u'"';
+
+    char delimiter() const { return delimiter_; }
+
+private:
+    static std::uint64_t word(const char* at)
+    {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, at, sizeof bytes);
+        return bytes;
     }
-    data[--to] = u'"';
+
+    bool found(std::uint64_t bytes) const
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        return (equalBytes(bytes, delimiters_) | equalBytes(bytes, ones * '"') | equalBytes(bytes, ones * '\r') |
+                equalBytes(bytes, ones * '\n')) != 0;
+    }
+
+    char delimiter_;
+    std::uint64_t delimiters_;
+};
+
+// Writes field at to, after the delimiter unless it is the first, in double quotes with its
+// quotes doubled when it needs them; returns the end of what it wrote, at most 3 + 2 *
+// field.size() bytes.
+char* putField(char* to, QByteArrayView field, const QuoteCheck& check, bool first)
+{
+    if (!first)
+        *to++ = check.delimiter();
+    if (!check.needsQuotes(field)) {
+        std::memcpy(to, field.data(), std::size_t(field.size()));
+        return to + field.size();
+    }
+    *to++ = '"';
+    // The runs between the quotes are copied whole.
+    const char* from = field.data();
+    const char* const end = from + field.size();
+    while (const char* quote = static_cast<const char*>(std::memchr(from, '"', std::size_t(end - from)))) {
+        std::memcpy(to, from, std::size_t(quote + 1 - from));
+        to += quote + 1 - from;
+        *to++ = '"';
+        from = quote + 1;
+    }
+    std::memcpy(to, from, std::size_t(end - from));
+    to += end - from;
+    *to++ = '"';
+    return to;
 }
 
 } // namespace
 
-QString DelimitedText::field(const QString& text, QChar delimiter)
-{
-    if (!needsQuotes(text, delimiter))
-        return text;
-    QString quoted = text;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
-void DelimitedText::write(const ExportTable& table, QIODevice& device, QChar delimiter)
+void DelimitedText::write(const ExportTable& table, QIODevice& device, char delimiter)
 {
     ExportStream out(device);
-    out << QByteArray("\xEF\xBB\xBF");
+    out << "\xEF\xBB\xBF";
+    const QuoteCheck check(delimiter);
     const int columns = table.columnCount();
-    QString line;
-    const auto writeLine = [&](auto&& textOf) {
-        line.clear();
+    QByteArray scratch;
+    // Each line is made in UTF-8 in the stream's buffer, each field quoted as it is put there.
+    const auto writeLine = [&](auto&& fieldOf) {
         for (int column = 0; column < columns; ++column) {
-            if (column > 0)
-                line += delimiter;
-            line += field(textOf(column), delimiter);
+            const QByteArrayView field = fieldOf(column);
+            char* to = out.room(3 + 2 * field.size());
+            out.commit(putField(to, field, check, column == 0));
         }
-        line += QStringLiteral("\r\n");
-        out << line;
+        char* to = out.room(2);
+        *to++ = '\r';
+        *to++ = '\n';
+        out.commit(to);
     };
-    writeLine([&](int column) { return table.columnTitle(column); });
+    const auto utf8 = [&](const QString& text) {
+        scratch.resize(0);
+        ExportStream::appendUtf8(scratch, text);
+        return QByteArrayView(scratch);
+    };
+    writeLine([&](int column) { return utf8(table.columnTitle(column)); });
     const int rows = table.rowCount();
-    for (int row = 0; row < rows; ++row) {
-        // Each cell goes straight into the line and is quoted there when it needs it.
-        line.resize(0);
-        for (int column = 0; column < columns; ++column) {
-            if (column > 0)
-                line += delimiter;
-            const qsizetype start = line.size();
-            table.appendCellText(row, column, line);
-            quoteFieldAtEnd(line, start, delimiter);
-        }
-        line += QStringLiteral("\r\n");
-        out << line;
-    }
-    writeLine([&](int column) { return ExportTable::text(table.footerValue(column)); });
+    for (int row = 0; row < rows; ++row)
+        writeLine([&](int column) { return table.cellUtf8(row, column, scratch); });
+    writeLine([&](int column) { return utf8(ExportTable::text(table.footerValue(column))); });
     out.flush();
 }
 

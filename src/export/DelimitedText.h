@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QChar>
-#include <QString>
-
 class QIODevice;
 
 namespace tevrok {
@@ -15,8 +12,8 @@ class ExportTable;
 // delimiter, a double quote or a line break is put in double quotes, its quotes doubled.
 class DelimitedText {
 public:
-    static void write(const ExportTable& table, QIODevice& device, QChar delimiter);
-    static QString field(const QString& text, QChar delimiter);
+    // delimiter: an ASCII character other than the double quote, CR and LF.
+    static void write(const ExportTable& table, QIODevice& device, char delimiter);
 };
 
 } // namespace tevrok

@@ -65,6 +65,11 @@ public:
         counted();
         table_.appendCellText(row, column, out);
     }
+    QByteArrayView cellUtf8(int row, int column, QByteArray& scratch) const override
+    {
+        counted();
+        return table_.cellUtf8(row, column, scratch);
+    }
     void readCell(int row, int column, ExportCell& cell) const override
     {
         counted();

@@ -1,6 +1,7 @@
 #include "export/ExportSnapshot.h"
 
 #include "export/ExportCellForm.h"
+#include "export/ExportStream.h"
 #include "export/StoredDateTime.h"
 
 #include <charconv>
@@ -23,6 +24,7 @@ ExportSnapshot::ExportSnapshot(const ExportTable& table) : caption_(table.captio
         rows_.endRow();
     }
     rows_.squeeze();
+    findSources();
 }
 
 ExportSnapshot::ExportSnapshot(QString caption, QStringList titles, RowStore rows, QList<int> columns,
@@ -30,6 +32,15 @@ ExportSnapshot::ExportSnapshot(QString caption, QStringList titles, RowStore row
     : caption_(std::move(caption)), titles_(std::move(titles)), rows_(std::move(rows)), rowCount_(rows_.size()),
       columns_(std::move(columns)), footer_(std::move(footer)), storedDates_(storedDates), forms_(std::move(forms))
 {
+    findSources();
+}
+
+void ExportSnapshot::findSources()
+{
+    for (int column = 0; column < columns_.size(); ++column) {
+        const int source = columns_[column];
+        sources_.push_back(source >= 0 && form(column) != GridColumn::Form::Stored ? noColumn : source);
+    }
 }
 
 QVariant ExportSnapshot::stored(int row, int column) const
@@ -55,18 +66,37 @@ QVariant ExportSnapshot::value(int row, int column) const
     return cell;
 }
 
+int ExportSnapshot::source(int row, int column) const
+{
+    if (row < 0 || row >= rowCount_ || column < 0 || std::size_t(column) >= sources_.size())
+        return noColumn;
+    return sources_[std::size_t(column)];
+}
+
 void ExportSnapshot::appendCellText(int row, int column, QString& out) const
 {
-    if (row >= 0 && row < rowCount_ && column >= 0 && column < columns_.size() && columns_[column] == rowNumberColumn) {
+    const int from = source(row, column);
+    if (from == rowNumberColumn) {
         char digits[12];
         const auto end = std::to_chars(digits, digits + sizeof digits, row + 1).ptr;
         out.append(QLatin1StringView(digits, end - digits));
         return;
     }
-    if (row >= 0 && row < rowCount_ && column >= 0 && column < columns_.size() && columns_[column] >= 0 &&
-        form(column) == GridColumn::Form::Stored && reader_.appendText(row, columns_[column], out))
-        return;
-    out += cellText(row, column);
+    if (from < 0 || !reader_.appendText(row, from, out))
+        out += cellText(row, column);
+}
+
+QByteArrayView ExportSnapshot::cellUtf8(int row, int column, QByteArray& scratch) const
+{
+    const int from = source(row, column);
+    if (from == rowNumberColumn) {
+        scratch.resize(12);
+        return {scratch.constData(), std::to_chars(scratch.data(), scratch.data() + scratch.size(), row + 1).ptr};
+    }
+    QByteArrayView text;
+    if (from >= 0 && reader_.readUtf8(row, from, text))
+        return text;
+    return ExportTable::cellUtf8(row, column, scratch);
 }
 
 void ExportSnapshot::readCell(int row, int column, ExportCell& cell) const

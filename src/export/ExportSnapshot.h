@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <vector>
+
 namespace tevrok {
 
 // An export table as it was when the export started: its caption, titles, rows and footer,
@@ -39,11 +41,17 @@ public:
     QVariant value(int row, int column) const override;
     QString cellText(int row, int column) const override;
     void appendCellText(int row, int column, QString& out) const override;
+    QByteArrayView cellUtf8(int row, int column, QByteArray& scratch) const override;
     void readCell(int row, int column, ExportCell& cell) const override;
     QVariant footerValue(int column) const override { return footer_.value(column); }
 
 private:
     QVariant stored(int row, int column) const;
+    // The column of the rows that a cell's text is taken from as it is stored, or
+    // rowNumberColumn; noColumn for a cell outside the table, of a column the rows lack or of a
+    // column with a form of its own.
+    int source(int row, int column) const;
+    void findSources();
     GridColumn::Form form(int column) const { return forms_.value(column, GridColumn::Form::Stored); }
 
     QString caption_;
@@ -55,6 +63,8 @@ private:
     QVariantList footer_;
     bool storedDates_ = false;
     QList<GridColumn::Form> forms_;
+    // source() of each column, found once.
+    std::vector<int> sources_;
 };
 
 } // namespace tevrok

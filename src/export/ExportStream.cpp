@@ -3,6 +3,8 @@
 #include <QIODevice>
 #include <QStringEncoder>
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace tevrok {
@@ -11,63 +13,76 @@ namespace {
 constexpr qsizetype chunkSize = 1 << 16;
 } // namespace
 
-ExportStream::ExportStream(QIODevice& device) : device_(device)
+ExportStream::ExportStream(QIODevice& device) : device_(device) {}
+
+void ExportStream::grow(qsizetype size)
 {
-    buffer_.reserve(chunkSize + 4096);
+    buffer_.resize(std::max({used_ + size, 2 * qsizetype(buffer_.size()), chunkSize + 4096}));
+}
+
+void ExportStream::commit(const char* end)
+{
+    used_ = end - buffer_.constData();
+    flushIfFull();
 }
 
 ExportStream& ExportStream::operator<<(const QByteArray& bytes)
 {
-    buffer_.append(bytes);
-    flushIfFull();
+    append(bytes.constData(), bytes.size());
     return *this;
 }
 
 void ExportStream::append(const char* data, qsizetype size)
 {
-    buffer_.append(data, size);
-    flushIfFull();
+    char* to = room(size);
+    std::memcpy(to, data, std::size_t(size));
+    commit(to + size);
 }
 
 ExportStream& ExportStream::operator<<(const char* ascii)
 {
-    buffer_.append(ascii);
-    flushIfFull();
+    append(ascii, qsizetype(std::strlen(ascii)));
     return *this;
 }
 
 ExportStream& ExportStream::operator<<(char ascii)
 {
-    buffer_.append(ascii);
-    flushIfFull();
+    char* to = room(1);
+    *to = ascii;
+    commit(to + 1);
     return *this;
 }
 
 ExportStream& ExportStream::operator<<(const QString& text)
 {
-    // Encoded straight into the buffer, each text on its own as toUtf8() does.
+    // Encoded straight into the buffer, each text on its own.
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const qsizetype at = buffer_.size();
-    buffer_.resize(at + encoder.requiredSpace(text.size()));
-    char* end = encoder.appendToBuffer(buffer_.data() + at, text);
-    buffer_.resize(end - buffer_.constData());
-    flushIfFull();
+    commit(encoder.appendToBuffer(room(encoder.requiredSpace(text.size())), text));
     return *this;
+}
+
+void ExportStream::appendUtf8(QByteArray& bytes, QStringView text)
+{
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = bytes.size();
+    bytes.resize(at + encoder.requiredSpace(text.size()));
+    char* end = encoder.appendToBuffer(bytes.data() + at, text);
+    bytes.resize(end - bytes.constData());
 }
 
 void ExportStream::flushIfFull()
 {
-    if (buffer_.size() >= chunkSize)
+    if (used_ >= chunkSize)
         flush();
 }
 
 void ExportStream::flush()
 {
-    if (buffer_.isEmpty())
+    if (used_ == 0)
         return;
-    if (device_.write(buffer_) != buffer_.size())
+    if (device_.write(buffer_.constData(), used_) != used_)
         throw std::runtime_error(device_.errorString().toStdString());
-    buffer_.clear();
+    used_ = 0;
 }
 
 } // namespace tevrok

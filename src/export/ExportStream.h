@@ -22,14 +22,31 @@ public:
     ExportStream& operator<<(const QString& text);
     void append(const char* data, qsizetype size);
 
+    // Room for size more bytes after those buffered, for a writer that makes its output in
+    // place: it writes at most size bytes there and hands the end of them to commit(), which
+    // writes the buffer once it is full. Valid until the next call.
+    char* room(qsizetype size)
+    {
+        if (size > qsizetype(buffer_.size()) - used_)
+            grow(size);
+        return buffer_.data() + used_;
+    }
+    void commit(const char* end);
+
     // Writes what is buffered; call at the end, a destructor may not throw.
     void flush();
 
+    // Appends text to bytes in UTF-8, a lone surrogate as the replacement character.
+    static void appendUtf8(QByteArray& bytes, QStringView text);
+
 private:
+    void grow(qsizetype size);
     void flushIfFull();
 
     QIODevice& device_;
+    // Bytes of the buffer in use; the rest is room.
     QByteArray buffer_;
+    qsizetype used_ = 0;
 };
 
 } // namespace tevrok

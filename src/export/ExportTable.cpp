@@ -2,6 +2,7 @@
 
 #include "data/DataSetModel.h"
 #include "export/ExportSnapshot.h"
+#include "export/ExportStream.h"
 
 #include <QDateTime>
 
@@ -10,6 +11,13 @@ namespace tevrok {
 QString ExportTable::text(const QVariant& value)
 {
     return DataSetModel::displayText(value);
+}
+
+QByteArrayView ExportTable::cellUtf8(int row, int column, QByteArray& scratch) const
+{
+    scratch.resize(0);
+    ExportStream::appendUtf8(scratch, cellText(row, column));
+    return scratch;
 }
 
 void ExportTable::readCell(int row, int column, ExportCell& cell) const

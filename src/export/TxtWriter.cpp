@@ -6,7 +6,7 @@ namespace tevrok {
 
 void TxtWriter::write(const ExportTable& table, QIODevice& device)
 {
-    DelimitedText::write(table, device, u'\t');
+    DelimitedText::write(table, device, '\t');
 }
 
 } // namespace tevrok

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,82 @@ TEST(RowStore, CellsFromUtf8BytesAndNumbersReadAsTheirVariants)
     expectSame(store.value(0, column++), QVariant(-0.125), "real");
     expectSame(store.value(0, column++), QVariant(QMetaType::fromType<QString>()), "NULL");
     EXPECT_EQ(store.row(0).size(), column);
+}
+
+// A text written out as UTF-8 straight from the store must be the bytes its characters give
+// (a lone surrogate as the replacement character), whichever way the store keeps it, broken
+// UTF-8 from a database included.
+TEST(RowStore, ReaderReadsAsUtf8WhatItAppendsAsText)
+{
+    const QVariantList variants = {QStringLiteral("P0012"),
+                                   QStringLiteral("caf\u00e9 \u00ff\u0080x"),
+                                   QStringLiteral("幸福路12号"),
+                                   QString::fromUtf16(u"\U0001F600 \xD800x\xDC00 \xD800\xD800\xDC00\xD800"),
+                                   QString(QChar(0xFEFF)) + QStringLiteral("mark"),
+                                   QString(),
+                                   QStringLiteral(""),
+                                   -42,
+                                   std::numeric_limits<qlonglong>::min(),
+                                   2.5,
+                                   true,
+                                   QVariant(QMetaType::fromType<QString>()),
+                                   QVariant(),
+                                   QDate(2024, 3, 1)};
+    const QByteArray bytes[] = {
+        "",
+        "2024-03-01 08:00:00",
+        "\xE5\xB9\xB8\xE7\xA6\x8F",                             // 幸福
+        "\xEF\xBB\xBF\xE5\xB9\xB8",                             // a byte-order mark first
+        "\xEF\xBB\xBF\xEF\xBB\xBFx",                            // two of them
+        "\xEF\xBB\xBF",                                         // nothing but the mark
+        "x\xEF\xBB\xBF",                                        // one inside
+        "\xEF\xBF\xBE\xF4\x8F\xBF\xBF\xF0\x90\x80\x80",         // U+FFFE, U+10FFFF, U+10000
+        QByteArray("a\0b", 3),                                  // NUL
+        "\xC0\x80|\xED\xA0\x80|\xF4\x90\x80\x80|\xE4\xB8|\xFF", // overlong, surrogate, too high, cut, never
+        "\x80\xBFx\xE5\xB9",                                    // stray continuations, cut at the end
+        "\xEF\xBB\xBF\xFF",                                     // a mark before a broken byte
+    };
+    RowStore store;
+    store.startRow();
+    for (const QVariant& value : variants)
+        store.appendCell(value);
+    for (const QByteArray& text : bytes)
+        store.appendUtf8(text.constData(), text.size());
+    store.endRow();
+    store.appendRow({QStringLiteral("another row")});
+
+    RowStore::Reader reader(store);
+    const int cells = int(variants.size() + qsizetype(std::size(bytes)));
+    // The reader finds the places of a row's cells as far as they are read: read forward, then
+    // backward, then every other one.
+    QList<int> order;
+    for (int column = 0; column < cells; ++column)
+        order << column;
+    for (int column = cells; column-- > 0;)
+        order << column;
+    for (int column = 0; column < cells; column += 2)
+        order << column;
+    for (const int column : order) {
+        if (column % 5 == 0) {
+            // A read of another row in between.
+            QByteArrayView other;
+            ASSERT_TRUE(reader.readUtf8(1, 0, other));
+            EXPECT_EQ(other, "another row");
+        }
+        QString text = QStringLiteral(">");
+        const bool appended = store.appendText(0, column, text);
+        QByteArrayView utf8;
+        EXPECT_EQ(reader.readUtf8(0, column, utf8), appended) << column;
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        if (appended) {
+            EXPECT_EQ(">" + utf8.toByteArray(), QByteArray(encoder.encode(text))) << column;
+        }
+    }
+    QByteArrayView utf8;
+    EXPECT_FALSE(reader.readUtf8(2, 0, utf8));
+    EXPECT_FALSE(reader.readUtf8(1, 1, utf8));
+    EXPECT_FALSE(reader.readUtf8(0, cells, utf8));
+    EXPECT_FALSE(reader.readUtf8(0, -1, utf8));
 }
 
 } // namespace

@@ -272,8 +272,9 @@ TEST(XlsWriter, WorkbookStreamIsPaddedOutOfTheMiniStream)
     EXPECT_LT(XlsWriter::workbookStream(table).size(), 4096);
 }
 
-// The writers take a snapshot's cells apart without a QVariant; each must come out as its value
-// does, stored date-time texts as date-times, whatever kind the cell was stored as.
+// The writers take a snapshot's cells apart without a QVariant, and the text ones read their
+// texts as UTF-8 without a QString; each must come out as its value and its text do, stored
+// date-time texts as date-times, whatever kind the cell was stored as.
 TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
 {
     const QVariantList cells = {
@@ -336,6 +337,9 @@ TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
             for (int column = 0; column < snapshot.columnCount(); ++column) {
                 SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column << ", stored dates "
                                                 << storedDates << ", form " << int(form));
+                QByteArray scratch = "left over";
+                EXPECT_EQ(snapshot.cellUtf8(row, column, scratch).toByteArray(),
+                          snapshot.cellText(row, column).toUtf8());
                 ExportCell expected;
                 ExportTable::takeApart(snapshot.value(row, column), expected);
                 snapshot.readCell(row, column, cell);
@@ -369,6 +373,45 @@ TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
         ExportCell outside;
         snapshot.readCell(snapshot.rowCount(), 0, outside);
         EXPECT_EQ(outside.kind, ExportCell::Kind::Empty);
+    }
+}
+
+// A field is quoted when it holds the delimiter, a double quote, CR or LF anywhere, however long
+// it is; nothing else, the other format's delimiter and the bytes of Chinese characters
+// included, makes it quoted.
+TEST(DelimitedText, EveryFieldThatNeedsQuotesGetsThemWhereverTheCharacterIs)
+{
+    // 丢 上 不 三 丬: UTF-8 bytes that are a quote, LF, CR, tab and comma with the high bit set.
+    const QString plain = QStringLiteral("ab丢上不三丬xyz0123456789");
+    for (const ExportFormat::Type type : {ExportFormat::Csv, ExportFormat::Txt}) {
+        const QChar delimiter = type == ExportFormat::Csv ? u',' : u'\t';
+        const QChar other = type == ExportFormat::Csv ? u'\t' : u',';
+        QList<QString> fields;
+        for (qsizetype length = 0; length <= 20; ++length) {
+            const QString text = plain.left(length);
+            fields << text << text + other;
+            for (qsizetype at = 0; at <= text.size(); ++at)
+                for (const QChar special : {delimiter, QChar(u'"'), QChar(u'\r'), QChar(u'\n')})
+                    fields << QString(text).insert(at, special);
+        }
+        fields << QStringLiteral("\"\"") << QStringLiteral("a\"\"\"b\"");
+        ListExportTable table(QStringLiteral("表"), {QStringLiteral("字段"), QStringLiteral("后")});
+        for (const QString& field : fields)
+            table.appendRow({field, QStringLiteral("后")});
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ExportFormat::write(type, table, buffer);
+
+        QByteArray expected = "\xEF\xBB\xBF字段" + QString(delimiter).toUtf8() + "后\r\n";
+        for (const QString& field : fields) {
+            const bool quoted =
+                field.contains(delimiter) || field.contains(u'"') || field.contains(u'\r') || field.contains(u'\n');
+            const QString written = quoted ? u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"' : field;
+            expected += (written + delimiter + QStringLiteral("后\r\n")).toUtf8();
+        }
+        expected += QString(delimiter).toUtf8() + "\r\n";
+        EXPECT_EQ(bytes, expected) << ExportFormat::extension(type).toStdString();
     }
 }
 
