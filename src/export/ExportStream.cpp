@@ -9,21 +9,11 @@
 
 namespace tevrok {
 
-namespace {
-constexpr qsizetype chunkSize = 1 << 16;
-} // namespace
-
 ExportStream::ExportStream(QIODevice& device) : device_(device) {}
 
 void ExportStream::grow(qsizetype size)
 {
     buffer_.resize(std::max({used_ + size, 2 * qsizetype(buffer_.size()), chunkSize + 4096}));
-}
-
-void ExportStream::commit(const char* end)
-{
-    used_ = end - buffer_.constData();
-    flushIfFull();
 }
 
 ExportStream& ExportStream::operator<<(const QByteArray& bytes)
@@ -68,12 +58,6 @@ void ExportStream::appendUtf8(QByteArray& bytes, QStringView text)
     bytes.resize(at + encoder.requiredSpace(text.size()));
     char* end = encoder.appendToBuffer(bytes.data() + at, text);
     bytes.resize(end - bytes.constData());
-}
-
-void ExportStream::flushIfFull()
-{
-    if (used_ >= chunkSize)
-        flush();
 }
 
 void ExportStream::flush()

@@ -31,7 +31,12 @@ public:
             grow(size);
         return buffer_.data() + used_;
     }
-    void commit(const char* end);
+    void commit(const char* end)
+    {
+        used_ = end - buffer_.constData();
+        if (used_ >= chunkSize)
+            flush();
+    }
 
     // Writes what is buffered; call at the end, a destructor may not throw.
     void flush();
@@ -40,8 +45,10 @@ public:
     static void appendUtf8(QByteArray& bytes, QStringView text);
 
 private:
+    // The size of the pieces handed to the device.
+    static constexpr qsizetype chunkSize = 1 << 16;
+
     void grow(qsizetype size);
-    void flushIfFull();
 
     QIODevice& device_;
     // Bytes of the buffer in use; the rest is room.

@@ -58,6 +58,29 @@ int readAll(int fd, std::string& data)
     }
 }
 
+// Starts the disk's writing of the bytes written since the last call, once a MiB of them has
+// gathered, without waiting for it: the flush at the end then waits for what remains. Only a
+// hint; the flush reports any failure.
+class Writeback {
+public:
+    explicit Writeback(int fd) : fd_(fd) {}
+    void written(off_t end)
+    {
+#if defined(__linux__)
+        if (end - started_ < (off_t(1) << 20))
+            return;
+        ::sync_file_range(fd_, started_, end - started_, SYNC_FILE_RANGE_WRITE);
+        started_ = end;
+#else
+        (void)end;
+#endif
+    }
+
+private:
+    int fd_;
+    off_t started_ = 0;
+};
+
 int syncAndClose(int fd)
 {
     int error = ::fsync(fd) == 0 ? 0 : errno;
@@ -192,11 +215,14 @@ void FileReplacement::write(const Producer& produce)
     }
     if (error == 0) {
         off_t at = 0;
+        Writeback writeback(fd);
         try {
             produce([&](std::string_view piece) {
                 if (error == 0)
                     error = writeAll(fd, piece, at);
                 at += off_t(piece.size());
+                if (error == 0)
+                    writeback.written(at);
                 return error == 0;
             });
         } catch (...) {
