@@ -72,6 +72,10 @@ public:
     // length and throws.
     bool append(std::string_view data, std::optional<std::uint64_t> expectedSize = std::nullopt) const;
 
+    // Cuts the file to no bytes and flushes that to the disk, keeping the file and its name (so
+    // that the folder need not be flushed); no file is no error. The same refusals as read().
+    void truncate() const;
+
     // Removes the file; no file is no error. The folder is flushed.
     void remove() const;
 

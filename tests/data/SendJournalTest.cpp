@@ -1,10 +1,16 @@
 #include "data/SendJournal.h"
 #include "data/PendingSendLog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tevrok {
 namespace {
@@ -60,6 +66,121 @@ TEST(SendJournal, AStartTurnsTheEntryLeftByARunIntoAPendingRowOfItsOutcome)
         EXPECT_EQ(SendJournal(logFolder).recover(pending, [&](const QString& text) { logged << text; }), 0)
             << "recorded once";
         EXPECT_EQ(pending.rows().size(), 1);
+    }
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void put(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+// What a start makes of the file's shapes: a report's entries follow each other and the last
+// complete one counts; a last line cut off by the end of the run (a kill or a power cut in the
+// middle of its write) is left out, so a report cut off while being journalled as posting,
+// which had not gone out yet, gets no row, and one cut off while its outcome was written keeps
+// its posting entry; an earlier version's file holds one entry and reads as before; a file the
+// run emptied holds nothing; a new report replaces entries that a failed clearing left.
+TEST(SendJournal, TheLastWholeEntryOfAReportCountsAndALineCutOffAtTheEndIsLeftOut)
+{
+    const QString answer = QStringLiteral(R"({"code":200})");
+    const struct {
+        const char* name;
+        std::function<void(SendJournal&, const PendingSendLog::Row& posted, const PendingSendLog::Row& answered)> write;
+        QStringList returnJsons;
+        QStringList logged;
+    } cases[] = {
+        {"posting, then its outcome",
+         [](SendJournal& j, const auto& posted, const auto& answered) {
+             j.posting(posted);
+             j.outcome(answered);
+         },
+         {answer},
+         {}},
+        {"the outcome cut off",
+         [](SendJournal& j, const auto& posted, const auto& answered) {
+             j.posting(posted);
+             j.outcome(answered);
+             const QByteArray whole = contentOf(j.path());
+             put(j.path(), whole.left(whole.indexOf('\n') + 1 + (whole.size() - whole.indexOf('\n')) / 2));
+         },
+         {SendJournal::unknownOutcome()},
+         {QStringLiteral(" --- 发送结果未知：平台编号 208")}},
+        {"the outcome without its line end",
+         [](SendJournal& j, const auto& posted, const auto& answered) {
+             j.posting(posted);
+             j.outcome(answered);
+             put(j.path(), contentOf(j.path()).chopped(1));
+         },
+         {SendJournal::unknownOutcome()},
+         {QStringLiteral(" --- 发送结果未知：平台编号 208")}},
+        {"posting cut off",
+         [](SendJournal& j, const auto& posted, const auto&) {
+             j.posting(posted);
+             const QByteArray whole = contentOf(j.path());
+             put(j.path(), whole.left(whole.size() / 2));
+         },
+         {},
+         {}},
+        {"an earlier version's answered entry",
+         [](SendJournal& j, const auto&, const auto& answered) {
+             QJsonObject entry = QJsonDocument::fromJson(PendingSendLog::lineOf(answered)).object();
+             entry.insert(QStringLiteral("state"), QStringLiteral("done"));
+             QDir().mkpath(QFileInfo(j.path()).path());
+             put(j.path(), QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
+         },
+         {answer},
+         {}},
+        {"emptied after its row",
+         [](SendJournal& j, const auto& posted, const auto& answered) {
+             j.posting(posted);
+             j.outcome(answered);
+             j.clear();
+         },
+         {},
+         {}},
+        {"a report after entries a failed clearing left",
+         [](SendJournal& j, const auto& posted, const auto& answered) {
+             PendingSendLog::Row earlier = answered;
+             earlier.id = QStringLiteral("id-earlier");
+             earlier.values.stationNo = QStringLiteral("207");
+             j.posting(earlier);
+             j.outcome(earlier);
+             j.posting(posted);
+         },
+         {SendJournal::unknownOutcome()},
+         {QStringLiteral(" --- 发送结果未知：平台编号 208")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString logFolder = folder.filePath(QStringLiteral("log"));
+        SendJournal journal(logFolder);
+        const PendingSendLog::Row posted = rowFor(QStringLiteral("208"));
+        const PendingSendLog::Row answered = rowFor(QStringLiteral("208"), answer);
+        c.write(journal, posted, answered);
+
+        PendingSendLog pending(logFolder);
+        QStringList logged;
+        EXPECT_EQ(SendJournal(logFolder).recover(pending, [&](const QString& text) { logged << text; }),
+                  c.returnJsons.size());
+        EXPECT_EQ(logged, c.logged);
+        QStringList returnJsons;
+        for (const PendingSendLog::Row& row : pending.rows()) {
+            returnJsons << row.values.returnJson;
+            EXPECT_EQ(row.values.stationNo, QStringLiteral("208"));
+            EXPECT_EQ(row.id, posted.id);
+            EXPECT_EQ(row.values.sendJson, posted.values.sendJson);
+        }
+        EXPECT_EQ(returnJsons, c.returnJsons);
+        EXPECT_EQ(contentOf(journal.path()), QByteArray()) << "nothing left to record twice";
     }
 }
 

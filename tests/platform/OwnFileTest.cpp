@@ -75,7 +75,7 @@ const std::string line = "2026-12-20 08:30:00.000 成功连接到数据源：SRV
 } // namespace
 
 // What another user may put in the place of the day's log or of log/ itself: every read,
-// append and replacement refuses it at once (a FIFO never blocks) with a reason that says why,
+// append, truncation and replacement refuses it at once (a FIFO never blocks) with a reason that says why,
 // and the file a link names keeps its bytes.
 TEST(OwnFile, LinksFifosDevicesAndFoldersInTheWayAreRefused)
 {
@@ -118,6 +118,7 @@ TEST(OwnFile, LinksFifosDevicesAndFoldersInTheWayAreRefused)
     } actions[] = {
         {"read", [](const OwnFile& f) { f.read(1 << 20); }},
         {"append", [](const OwnFile& f) { f.append(line); }},
+        {"truncate", [](const OwnFile& f) { f.truncate(); }},
         {"replace", [](const OwnFile& f) { FileReplacement(f).write(line); }},
     };
     for (const auto& c : cases)

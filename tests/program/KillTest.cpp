@@ -159,13 +159,17 @@ TEST_F(ProgramKill, DuringASaveOfALargeDaysLogTheFileIsTheOldOrTheNewWholeFile)
 
 // The automatic upload of five readings, killed a random few milliseconds after the platform
 // answered a random one of them: between the answer and the insert, or just after it.
-// The reports a run left journalled (the send journal beside the pending file), by their text.
+// The reports a run left journalled (the send journal beside the pending file), by their text,
+// each once (a report's posting entry and its outcome follow each other).
 QStringList journalled(const QString& logFolder)
 {
     QStringList result;
     for (const QByteArray& line : contentOf(logFolder + QStringLiteral("/send_journal.txt")).split('\n'))
-        if (!line.trimmed().isEmpty())
-            result << QJsonDocument::fromJson(line).object().value(QStringLiteral("sendjson")).toString();
+        if (!line.trimmed().isEmpty()) {
+            const QString report = QJsonDocument::fromJson(line).object().value(QStringLiteral("sendjson")).toString();
+            if (!result.contains(report))
+                result << report;
+        }
     return result;
 }
 

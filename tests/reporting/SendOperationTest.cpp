@@ -12,6 +12,7 @@
 #include "platform/Termination.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
@@ -167,7 +168,7 @@ TEST_F(SendOperationTest, AnAnswerOfAnyStatusIsLoggedAndRecordedUnchangedAndAnEr
     EXPECT_TRUE(waits.empty());
 }
 
-// The report is journalled and flushed before it goes out; the entry goes once the row is
+// The report is journalled and flushed before it goes out; the entries go once the row is
 // written, so that a program ended during the exchange leaves a record of it.
 TEST_F(SendOperationTest, TheReportIsJournalledWhileItIsOutAndTheEntryGoesWithItsRow)
 {
@@ -187,7 +188,7 @@ TEST_F(SendOperationTest, TheReportIsJournalledWhileItIsOutAndTheEntryGoesWithIt
     EXPECT_EQ(entry.value(QStringLiteral("id")).toString(), outcome.id);
     EXPECT_FALSE(outcome.id.isEmpty());
     EXPECT_EQ(sendLog().size(), 1);
-    EXPECT_FALSE(QFile::exists(journal.path()));
+    EXPECT_EQ(QFileInfo(journal.path()).size(), 0) << "no entry left";
 }
 
 // A log folder that cannot be made: the report is not journalled but still goes, and its row

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -453,6 +454,7 @@ struct Records {
     int received = 0;
     int rows = 0;
     int pending = 0;
+    // The journal holds an entry (an emptied one is kept for the next report).
     bool journal = false;
 };
 
@@ -461,7 +463,7 @@ Records recordsOf(const Installation& installation, const LoopbackServer& server
     return {int(server.requests().size()),
             installation.rows(QStringLiteral("select count(*) from qarvo_sendlog"))[0][0].toInt(),
             int(PendingSendLog(installation.path(QStringLiteral("log"))).rows().size()),
-            QFile::exists(installation.path(QStringLiteral("log/")) + QLatin1String(SendJournal::fileName))};
+            QFileInfo(installation.path(QStringLiteral("log/")) + QLatin1String(SendJournal::fileName)).size() > 0};
 }
 
 // A reader of the output that goes away (tevrok-upload | head -1) ends no run: every report

@@ -222,6 +222,28 @@ bool OwnFile::append(std::string_view data, std::optional<std::uint64_t> expecte
     return true;
 }
 
+void OwnFile::truncate() const
+{
+    int error = 0;
+    std::string leaf;
+    const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error));
+    if (folder.get() < 0) {
+        if (error == ENOENT || error == ENOTDIR)
+            return;
+        fail(error);
+    }
+    const Descriptor file(nofollow::openRegular(folder.get(), leaf, O_WRONLY, 0, error));
+    if (file.get() < 0) {
+        if (error == ENOENT)
+            return;
+        fail(error);
+    }
+    if (::ftruncate(file.get(), 0) != 0)
+        fail(errno);
+    if ((error = flushData(file.get())) != 0)
+        fail(error);
+}
+
 void OwnFile::remove() const
 {
     int error = 0;

@@ -234,6 +234,21 @@ bool OwnFile::append(std::string_view data, std::optional<std::uint64_t> expecte
     return true;
 }
 
+void OwnFile::truncate() const
+{
+    DWORD error = 0;
+    const File file(openRegular(*this, GENERIC_WRITE, OPEN_EXISTING, error));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        if (missing(error))
+            return;
+        fail(error);
+    }
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get()) ||
+        !FlushFileBuffers(file.get()))
+        fail(GetLastError());
+}
+
 void OwnFile::remove() const
 {
     refuseLinks(*this);
