@@ -1,15 +1,14 @@
 #include "export/ExportJob.h"
 
 #include "export/ExportSnapshot.h"
+#include "export/WriteAhead.h"
 #include "platform/FileReplacement.h"
 #include "runtime/FailureText.h"
 
 #include <QFileInfo>
-#include <QIODevice>
 
 #include <algorithm>
 #include <stdexcept>
-#include <string_view>
 #include <utility>
 
 namespace tevrok {
@@ -17,23 +16,6 @@ namespace tevrok {
 namespace {
 
 struct Cancelled {};
-
-// The new file of a replacement as a device for the writers. A write that fails is the
-// replacement's to report: the device only refuses it, which ends the writer.
-class ReplacementDevice : public QIODevice {
-public:
-    explicit ReplacementDevice(const platform::FileReplacement::Put& put) : put_(put) { open(QIODevice::WriteOnly); }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override
-    {
-        return put_(std::string_view(data, std::size_t(size))) ? size : -1;
-    }
-
-private:
-    const platform::FileReplacement::Put& put_;
-};
 
 } // namespace
 
@@ -124,11 +106,14 @@ void ExportJob::run()
         // then throws its Failure with the reason. Whatever else the writer throws comes out as
         // it is, after the new file has been removed.
         platform::FileReplacement(path.toStdString()).write([&](const platform::FileReplacement::Put& put) {
-            ReplacementDevice device(put);
+            // The new file is written on a thread of its own while the format is made.
+            WriteAheadDevice device(put);
             {
                 const CountingTable counting(*table_, reads_, cancelling_);
                 ExportFormat::write(type_, counting, device);
             }
+            if (!device.finish())
+                return;
             // From here on the file is replaced: a cancel that comes later is too late.
             Outcome running = Outcome::Running;
             if (!outcome_.compare_exchange_strong(running, Outcome::Replacing))
