@@ -68,7 +68,7 @@ bool fitsLatin1(const QString& text)
 }
 
 // Moves past one cell.
-void skipCell(const char*& p)
+inline void skipCell(const char*& p)
 {
     switch (std::uint8_t(*p++)) {
     case Null:
@@ -224,7 +224,8 @@ bool readUtf8At(const char* p, QByteArrayView& text, QByteArray& bytes, QString&
     }
     case Integer:
     case LongLong: {
-        bytes.resize(24);
+        if (bytes.size() < 24)
+            bytes.resize(24);
         const auto [end, error] = std::to_chars(bytes.data(), bytes.data() + bytes.size(), unzigzag(takeNumber(p)));
         text = QByteArrayView(bytes.constData(), end);
         return error == std::errc();
@@ -573,9 +574,9 @@ bool RowStore::Reader::appendText(int row, int column, QString& out)
     return appendAt(cell(row, column), out);
 }
 
-bool RowStore::Reader::readUtf8(int row, int column, QByteArrayView& text)
+bool RowStore::Reader::readUtf8(int row, int column, QByteArrayView& text, QByteArray& scratch)
 {
-    return readUtf8At(cell(row, column), text, bytes_, characters_);
+    return readUtf8At(cell(row, column), text, scratch, characters_);
 }
 
 QVariantList RowStore::row(int row) const

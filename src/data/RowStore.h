@@ -69,9 +69,9 @@ public:
         bool appendText(int row, int column, QString& out);
         // What appendText() appends, in UTF-8 as a stateless QStringEncoder makes it (a lone
         // surrogate becomes the replacement character), without the characters in between:
-        // text views the store's own bytes where it keeps valid UTF-8 or ASCII, else bytes the
-        // reader makes. It stays valid until the next read.
-        bool readUtf8(int row, int column, QByteArrayView& text);
+        // text views the store's own bytes where it keeps valid UTF-8 or ASCII, else the bytes
+        // made in scratch.
+        bool readUtf8(int row, int column, QByteArrayView& text, QByteArray& scratch);
 
     private:
         const char* cell(int row, int column);
@@ -83,8 +83,7 @@ public:
         qsizetype found_ = 0;
         std::vector<const char*> cells_;
         const char* next_ = nullptr;
-        // Room for a text that has to be converted, used again cell by cell.
-        QByteArray bytes_;
+        // Room for the characters of a text that has to be converted, used again cell by cell.
         QString characters_;
     };
     void replaceRow(int row, const QVariantList& values);

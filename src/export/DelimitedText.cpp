@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace tevrok {
 
@@ -44,6 +45,14 @@ public:
                 if (found(word(from)))
                     return true;
             return found(word(lastWord));
+        }
+        if (size >= 4) {
+            // Two halves of four bytes, which may overlap.
+            std::uint32_t first = 0;
+            std::uint32_t last = 0;
+            std::memcpy(&first, from, sizeof first);
+            std::memcpy(&last, from + size - 4, sizeof last);
+            return found(std::uint64_t(first) | std::uint64_t(last) << 32);
         }
         for (const char c : field)
             if (c == delimiter_ || c == '"' || c == '\r' || c == '\n')
@@ -106,30 +115,36 @@ void DelimitedText::write(const ExportTable& table, QIODevice& device, char deli
     ExportStream out(device);
     out << "\xEF\xBB\xBF";
     const QuoteCheck check(delimiter);
-    const int columns = table.columnCount();
-    QByteArray scratch;
+    const auto columns = std::size_t(std::max(0, table.columnCount()));
+    std::vector<QByteArrayView> fields(columns);
+    std::vector<QByteArray> scratch(columns);
     // Each line is made in UTF-8 in the stream's buffer, each field quoted as it is put there.
-    const auto writeLine = [&](auto&& fieldOf) {
-        for (int column = 0; column < columns; ++column) {
-            const QByteArrayView field = fieldOf(column);
-            char* to = out.room(3 + 2 * field.size());
-            out.commit(putField(to, field, check, column == 0));
-        }
-        char* to = out.room(2);
+    const auto writeLine = [&] {
+        qsizetype room = 2;
+        for (const QByteArrayView field : fields)
+            room += 3 + 2 * field.size();
+        char* to = out.room(room);
+        for (std::size_t column = 0; column < columns; ++column)
+            to = putField(to, fields[column], check, column == 0);
         *to++ = '\r';
         *to++ = '\n';
         out.commit(to);
     };
-    const auto utf8 = [&](const QString& text) {
-        scratch.resize(0);
-        ExportStream::appendUtf8(scratch, text);
-        return QByteArrayView(scratch);
+    const auto writeTexts = [&](auto&& textOf) {
+        for (std::size_t column = 0; column < columns; ++column) {
+            scratch[column].resize(0);
+            ExportStream::appendUtf8(scratch[column], textOf(int(column)));
+            fields[column] = scratch[column];
+        }
+        writeLine();
     };
-    writeLine([&](int column) { return utf8(table.columnTitle(column)); });
+    writeTexts([&](int column) { return table.columnTitle(column); });
     const int rows = table.rowCount();
-    for (int row = 0; row < rows; ++row)
-        writeLine([&](int column) { return table.cellUtf8(row, column, scratch); });
-    writeLine([&](int column) { return utf8(ExportTable::text(table.footerValue(column))); });
+    for (int row = 0; row < rows; ++row) {
+        table.rowUtf8(row, fields.data(), scratch.data());
+        writeLine();
+    }
+    writeTexts([&](int column) { return ExportTable::text(table.footerValue(column)); });
     out.flush();
 }
 

@@ -47,10 +47,10 @@ public:
         counted();
         table_.appendCellText(row, column, out);
     }
-    QByteArrayView cellUtf8(int row, int column, QByteArray& scratch) const override
+    void rowUtf8(int row, QByteArrayView* fields, QByteArray* scratch) const override
     {
-        counted();
-        return table_.cellUtf8(row, column, scratch);
+        counted(columnCount());
+        table_.rowUtf8(row, fields, scratch);
     }
     void readCell(int row, int column, ExportCell& cell) const override
     {
@@ -60,12 +60,14 @@ public:
     QVariant footerValue(int column) const override { return table_.footerValue(column); }
 
 private:
-    void counted() const
+    void counted(int cells = 1) const
     {
         // Only this thread counts: a plain store is enough for the progress bar to read.
         const long long reads = reads_.load(std::memory_order_relaxed);
-        reads_.store(reads + 1, std::memory_order_relaxed);
-        if (reads % 1024 == 0 && cancelling_.load(std::memory_order_relaxed))
+        reads_.store(reads + cells, std::memory_order_relaxed);
+        // A look at the cancel once every 1024 reads: when these reads hold a multiple of 1024.
+        if ((reads % 1024 == 0 || reads / 1024 != (reads + cells - 1) / 1024) &&
+            cancelling_.load(std::memory_order_relaxed))
             throw Cancelled{};
     }
 

@@ -86,17 +86,23 @@ void ExportSnapshot::appendCellText(int row, int column, QString& out) const
         out += cellText(row, column);
 }
 
-QByteArrayView ExportSnapshot::cellUtf8(int row, int column, QByteArray& scratch) const
+void ExportSnapshot::rowUtf8(int row, QByteArrayView* fields, QByteArray* scratch) const
 {
-    const int from = source(row, column);
-    if (from == rowNumberColumn) {
-        scratch.resize(12);
-        return {scratch.constData(), std::to_chars(scratch.data(), scratch.data() + scratch.size(), row + 1).ptr};
+    const int columns = columnCount();
+    const bool inside = row >= 0 && row < rowCount_;
+    for (int column = 0; column < columns; ++column) {
+        const int from = inside && std::size_t(column) < sources_.size() ? sources_[std::size_t(column)] : noColumn;
+        QByteArray& bytes = scratch[column];
+        if (from == rowNumberColumn) {
+            if (bytes.size() < 12)
+                bytes.resize(12);
+            fields[column] = {bytes.constData(), std::to_chars(bytes.data(), bytes.data() + bytes.size(), row + 1).ptr};
+        } else if (from < 0 || !reader_.readUtf8(row, from, fields[column], bytes)) {
+            bytes.resize(0);
+            ExportStream::appendUtf8(bytes, cellText(row, column));
+            fields[column] = bytes;
+        }
     }
-    QByteArrayView text;
-    if (from >= 0 && reader_.readUtf8(row, from, text))
-        return text;
-    return ExportTable::cellUtf8(row, column, scratch);
 }
 
 void ExportSnapshot::readCell(int row, int column, ExportCell& cell) const

@@ -13,11 +13,14 @@ QString ExportTable::text(const QVariant& value)
     return DataSetModel::displayText(value);
 }
 
-QByteArrayView ExportTable::cellUtf8(int row, int column, QByteArray& scratch) const
+void ExportTable::rowUtf8(int row, QByteArrayView* fields, QByteArray* scratch) const
 {
-    scratch.resize(0);
-    ExportStream::appendUtf8(scratch, cellText(row, column));
-    return scratch;
+    const int columns = columnCount();
+    for (int column = 0; column < columns; ++column) {
+        scratch[column].resize(0);
+        ExportStream::appendUtf8(scratch[column], cellText(row, column));
+        fields[column] = scratch[column];
+    }
 }
 
 void ExportTable::readCell(int row, int column, ExportCell& cell) const

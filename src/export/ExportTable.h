@@ -50,9 +50,10 @@ public:
     virtual QString cellText(int row, int column) const { return text(value(row, column)); }
     // Appends cellText(row, column) to out; a table may do it without a string of its own.
     virtual void appendCellText(int row, int column, QString& out) const { out += cellText(row, column); }
-    // cellText(row, column) in UTF-8, a lone surrogate as the replacement character: made in
-    // scratch, or the table's own bytes where it keeps the text so. Valid until the next call.
-    virtual QByteArrayView cellUtf8(int row, int column, QByteArray& scratch) const;
+    // The row's cellText()s in UTF-8, a lone surrogate as the replacement character: for each
+    // column c, fields[c] views the text made in scratch[c], or the table's own bytes where it
+    // keeps the text so. Valid until the next call.
+    virtual void rowUtf8(int row, QByteArrayView* fields, QByteArray* scratch) const;
     // value(row, column) taken apart into cell; a table may do it without a QVariant. A
     // date-time's date and time are those QDateTime::date() and time() give.
     virtual void readCell(int row, int column, ExportCell& cell) const;

@@ -270,23 +270,26 @@ TEST(RowStore, ReaderReadsAsUtf8WhatItAppendsAsText)
         if (column % 5 == 0) {
             // A read of another row in between.
             QByteArrayView other;
-            ASSERT_TRUE(reader.readUtf8(1, 0, other));
+            QByteArray scratch;
+            ASSERT_TRUE(reader.readUtf8(1, 0, other, scratch));
             EXPECT_EQ(other, "another row");
         }
         QString text = QStringLiteral(">");
         const bool appended = store.appendText(0, column, text);
         QByteArrayView utf8;
-        EXPECT_EQ(reader.readUtf8(0, column, utf8), appended) << column;
+        QByteArray scratch = "left over";
+        EXPECT_EQ(reader.readUtf8(0, column, utf8, scratch), appended) << column;
         QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         if (appended) {
             EXPECT_EQ(">" + utf8.toByteArray(), QByteArray(encoder.encode(text))) << column;
         }
     }
     QByteArrayView utf8;
-    EXPECT_FALSE(reader.readUtf8(2, 0, utf8));
-    EXPECT_FALSE(reader.readUtf8(1, 1, utf8));
-    EXPECT_FALSE(reader.readUtf8(0, cells, utf8));
-    EXPECT_FALSE(reader.readUtf8(0, -1, utf8));
+    QByteArray scratch;
+    EXPECT_FALSE(reader.readUtf8(2, 0, utf8, scratch));
+    EXPECT_FALSE(reader.readUtf8(1, 1, utf8, scratch));
+    EXPECT_FALSE(reader.readUtf8(0, cells, utf8, scratch));
+    EXPECT_FALSE(reader.readUtf8(0, -1, utf8, scratch));
 }
 
 } // namespace

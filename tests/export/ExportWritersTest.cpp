@@ -334,12 +334,13 @@ TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
                                       QList<GridColumn::Form>(columns.size(), form));
         ExportCell cell;
         for (int row = 0; row < snapshot.rowCount(); ++row) {
+            QList<QByteArrayView> fields(snapshot.columnCount());
+            QList<QByteArray> scratch(snapshot.columnCount(), "left over");
+            snapshot.rowUtf8(row, fields.data(), scratch.data());
             for (int column = 0; column < snapshot.columnCount(); ++column) {
                 SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column << ", stored dates "
                                                 << storedDates << ", form " << int(form));
-                QByteArray scratch = "left over";
-                EXPECT_EQ(snapshot.cellUtf8(row, column, scratch).toByteArray(),
-                          snapshot.cellText(row, column).toUtf8());
+                EXPECT_EQ(fields[column], snapshot.cellText(row, column).toUtf8());
                 ExportCell expected;
                 ExportTable::takeApart(snapshot.value(row, column), expected);
                 snapshot.readCell(row, column, cell);
