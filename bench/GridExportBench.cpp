@@ -7,7 +7,8 @@
 // putting it in the old one's place, which a bare `cp` does not); for xls LibreOffice's
 // headless conversion of the same rows from csv to xls (when `soffice`
 // is installed; bench/export-anchor checks that and runs this program). Memory: the peak
-// resident size the export adds, beside the file's size.
+// resident size the export adds, beside the file's size (the pieces of the file on their way
+// to the disk included).
 //
 // Usage: bench_grid_export [RUNS] [ROWS] [FORMATS] [FOLDER]
 //   FORMATS: extensions, comma-separated, or "all" (the default); FOLDER: where the written
@@ -159,7 +160,8 @@ Export exportGrid(const DBGridEh& grid, ExportFormat::Type type, const QString& 
 // The parts of the export's time, measured apart: writing the format into memory from the
 // snapshot, and the safe replacement of the file with those bytes (new file, write, flush of the
 // file to the disk, rename, flush of the folder: two flushes, which cp does not do). The export
-// itself writes the file as the format is made.
+// itself writes the file as the format is made, on a thread of its own, so that it takes less
+// than the two parts one after the other.
 struct Parts {
     double formatSeconds;
     double replaceSeconds;
