@@ -4,7 +4,8 @@
 // run the program. Each format's figure stands beside its anchor, measured in the same run and
 // alternating with it: for txt, csv, htm and rtf a `cp` of a file of the written file's size,
 // and that `cp` followed by `sync` of the copy (the export flushes its file to the disk before
-// putting it in the old one's place, which a bare `cp` does not); for xls LibreOffice's
+// putting it in the old one's place, which a bare `cp` does not), and a `cp` onto an existing
+// copy of it (each export after the first replaces a file of its own size); for xls LibreOffice's
 // headless conversion of the same rows from csv to xls (when `soffice`
 // is installed; bench/export-anchor checks that and runs this program). Memory: the peak
 // resident size the export adds, beside the file's size (the pieces of the file on their way
@@ -240,6 +241,7 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
         std::vector<double> added;
         std::vector<double> anchor;
         std::vector<double> synced;
+        std::vector<double> over;
         std::vector<double> formatting;
         std::vector<double> replacing;
         for (int run = 0; run < runs; ++run) {
@@ -261,6 +263,9 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
                 QFile::remove(copy);
                 const double cp = timed({"cp", path.toStdString(), copy.toStdString()});
                 synced.push_back(cp + timed({"sync", copy.toStdString()}));
+                // The export above replaced a file of its own size, whose cached pages the system
+                // frees as it goes; cp onto the copy left by the line before does the same.
+                over.push_back(timed({"cp", path.toStdString(), copy.toStdString()}));
             }
         }
         const double fileMiB = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
@@ -275,6 +280,9 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
         if (!synced.empty())
             std::printf("\n        anchor cp + sync of the copy %8.1f ms  ratio %6.2f  ", median(synced) * 1000,
                         figure / median(synced));
+        if (!over.empty())
+            std::printf("\n        anchor cp over a copy of it  %8.1f ms  ratio %6.2f  ", median(over) * 1000,
+                        figure / median(over));
         std::printf("| file %6.1f MiB, export adds %6.1f MiB (%.2f x the file)\n", fileMiB, median(added),
                     median(added) / fileMiB);
         std::printf("        apart: the format into memory %.1f ms, the safe replacement of the file with it %.1f ms\n",
