@@ -94,36 +94,44 @@ inline void skipCell(const char*& p)
     }
 }
 
+// Appends the characters of a Latin1, Utf16 or Utf8 cell whose tag p has just passed.
+void appendStoredText(std::uint8_t tag, const char* p, QString& out)
+{
+    const auto length = qsizetype(takeNumber(p));
+    const qsizetype at = out.size();
+    switch (tag) {
+    case Latin1:
+        out.append(QLatin1StringView(p, length));
+        return;
+    case Utf16:
+        out.resize(at + length);
+        std::memcpy(out.data() + at, p, size_t(2 * length));
+        return;
+    default: {
+        // UTF-8, decoded in place: a text of n UTF-8 bytes has at most n UTF-16 units.
+        out.resize(at + length);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar* end = decoder.appendToBuffer(out.data() + at, QByteArrayView(p, length));
+        out.resize(end - out.constData());
+        return;
+    }
+    }
+}
+
 // The text of a cell at p, as appendText() gives it.
 bool appendAt(const char* p, QString& out)
 {
     if (!p)
         return false;
-    switch (std::uint8_t(*p++)) {
+    const auto tag = std::uint8_t(*p++);
+    switch (tag) {
     case NullText:
         return true;
-    case Latin1: {
-        const auto length = qsizetype(takeNumber(p));
-        out.append(QLatin1StringView(p, length));
+    case Latin1:
+    case Utf16:
+    case Utf8:
+        appendStoredText(tag, p, out);
         return true;
-    }
-    case Utf16: {
-        const auto length = qsizetype(takeNumber(p));
-        const qsizetype at = out.size();
-        out.resize(at + length);
-        std::memcpy(out.data() + at, p, size_t(2 * length));
-        return true;
-    }
-    case Utf8: {
-        // Decoded in place: a text of n UTF-8 bytes has at most n UTF-16 units.
-        const auto length = qsizetype(takeNumber(p));
-        const qsizetype at = out.size();
-        out.resize(at + length);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QChar* end = decoder.appendToBuffer(out.data() + at, QByteArrayView(p, length));
-        out.resize(end - out.constData());
-        return true;
-    }
     case Integer:
     case LongLong: {
         char digits[24];
@@ -241,33 +249,17 @@ RowStore::CellKind readAt(const char* p, QString& text, qint64& whole, double& r
     using CellKind = RowStore::CellKind;
     if (!p)
         return CellKind::Missing;
-    switch (std::uint8_t(*p++)) {
+    const auto tag = std::uint8_t(*p++);
+    switch (tag) {
     case Null:
         return CellKind::Null;
     case NullText:
         return CellKind::NullText;
-    case Latin1: {
-        const auto length = qsizetype(takeNumber(p));
-        text.append(QLatin1StringView(p, length));
+    case Latin1:
+    case Utf16:
+    case Utf8:
+        appendStoredText(tag, p, text);
         return CellKind::Text;
-    }
-    case Utf16: {
-        const auto length = qsizetype(takeNumber(p));
-        const qsizetype at = text.size();
-        text.resize(at + length);
-        std::memcpy(text.data() + at, p, size_t(2 * length));
-        return CellKind::Text;
-    }
-    case Utf8: {
-        // Decoded in place: a text of n UTF-8 bytes has at most n UTF-16 units.
-        const auto length = qsizetype(takeNumber(p));
-        const qsizetype at = text.size();
-        text.resize(at + length);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QChar* end = decoder.appendToBuffer(text.data() + at, QByteArrayView(p, length));
-        text.resize(end - text.constData());
-        return CellKind::Text;
-    }
     case Integer:
     case LongLong:
         whole = unzigzag(takeNumber(p));
@@ -338,30 +330,11 @@ QByteArray& RowStore::nextCell()
     return bytes;
 }
 
-namespace {
-
-bool isAscii(const char* bytes, qsizetype size)
-{
-    // Eight bytes at a time: a text of a billing database is mostly digits and dates.
-    std::uint64_t high = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i, 8);
-        high |= word;
-    }
-    for (; i < size; ++i)
-        high |= std::uint8_t(bytes[i]);
-    return (high & 0x8080808080808080ULL) == 0;
-}
-
-} // namespace
-
 void RowStore::appendUtf8(const char* bytes, qsizetype size)
 {
     QByteArray& cell = nextCell();
     // ASCII is stored as any text below U+0100 is, one byte a character.
-    cell.append(char(isAscii(bytes, size) ? Latin1 : Utf8));
+    cell.append(char(asciiPrefix(bytes, size) == size ? Latin1 : Utf8));
     putNumber(cell, std::uint64_t(size));
     cell.append(bytes, size);
 }
