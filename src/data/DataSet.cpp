@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/SqlDialect.h"
 #include "data/SqliteRows.h"
+#include "data/TableDefinitions.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -35,16 +36,21 @@ struct RowLocation {
     QVariantList values;
 };
 
-// Every stored value of the row's table columns, NULL compared with IS NULL.
-RowLocation locate(const QStringList& tableColumns, const QVariantList& stored)
+// Every stored value of the row's table columns, NULL compared with IS NULL; each column with
+// its type where the table is one of the program's own.
+RowLocation locate(const QString& table, const QStringList& tableColumns, const QVariantList& stored)
 {
+    const TableDefinition* definition = TableDefinitions::find(table);
     RowLocation location;
     for (int i = 0; i < tableColumns.size(); ++i) {
         if (tableColumns[i].isEmpty())
             continue;
         const QVariant& value = stored[i];
         const bool null = !value.isValid() || value.isNull();
-        location.conditions.append({tableColumns[i], null});
+        std::optional<TableDefinition::Type> type;
+        if (const TableDefinition::Column* column = definition ? definition->column(tableColumns[i]) : nullptr)
+            type = column->type;
+        location.conditions.append({tableColumns[i], null, type});
         if (!null)
             location.values.append(value);
     }
@@ -529,7 +535,7 @@ void DataSet::post()
         setColumns.append(columns[i]);
         values.append(editBuffer_[i]);
     }
-    const RowLocation location = locate(columns, rows_.row(current_));
+    const RowLocation location = locate(updateTable_, columns, rows_.row(current_));
     values.append(location.values);
     if (run(dialect().updateOneRow(updateTable_, setColumns, location.conditions), values) < 1)
         fail(rowNotFound);
@@ -557,7 +563,7 @@ void DataSet::remove()
         fail(label() + QStringLiteral(": Cannot perform this operation on an empty dataset"));
     cancel();
     const QStringList& columns = tableColumns();
-    const RowLocation location = locate(columns, rows_.row(current_));
+    const RowLocation location = locate(updateTable_, columns, rows_.row(current_));
     if (run(dialect().deleteOneRow(updateTable_, location.conditions), location.values) < 1)
         fail(rowNotFound);
     const int removed = current_;

@@ -187,8 +187,14 @@ QString SqlDialect::conditions(const QList<RowCondition>& where) const
 {
     QStringList parts;
     for (const RowCondition& condition : where)
-        parts << quotedName(condition.column) + (condition.isNull ? QStringLiteral(" is null") : QStringLiteral("=?"));
+        parts << quotedName(condition.column) +
+                     (condition.isNull ? QStringLiteral(" is null") : u'=' + comparedValue(condition));
     return parts.join(QStringLiteral(" and "));
+}
+
+QString SqlDialect::comparedValue(const RowCondition&) const
+{
+    return QStringLiteral("?");
 }
 
 QString SqlDialect::fitToWidth(const QString& text, int width) const

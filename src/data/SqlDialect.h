@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 namespace tevrok {
 
 // Every statement the program runs, one function each, in the form one kind of server
@@ -59,6 +61,9 @@ public:
         QString column;
         // The row's stored value is NULL: compared with IS NULL and not bound.
         bool isNull = false;
+        // The column's type where the program knows it (its own tables, TableDefinitions); a
+        // column of unknown type is compared with its value as bound.
+        std::optional<TableDefinition::Type> type;
     };
 
     virtual ~SqlDialect() = default;
@@ -145,6 +150,8 @@ protected:
 
     // "a = ? and b is null and ...", the conditions of a row location.
     QString conditions(const QList<RowCondition>& where) const;
+    // What a bound value of a row location is compared with: "?" as it stands.
+    virtual QString comparedValue(const RowCondition& condition) const;
 };
 
 } // namespace tevrok

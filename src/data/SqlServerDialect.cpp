@@ -75,6 +75,13 @@ QString SqlServerDialect::deleteOneRow(const QString& table, const QList<RowCond
     return QStringLiteral("delete top (1) from %1 where %2").arg(quotedName(table), conditions(where));
 }
 
+QString SqlServerDialect::comparedValue(const RowCondition& condition) const
+{
+    if (condition.type == TableDefinition::Type::DateTime)
+        return QStringLiteral("CAST(? AS datetime)");
+    return SqlDialect::comparedValue(condition);
+}
+
 QString SqlServerDialect::createTable(const TableDefinition& table) const
 {
     QStringList columns;

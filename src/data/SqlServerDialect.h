@@ -22,6 +22,10 @@ protected:
     QString currentDateTime() const override;
     QString selectRecentSendLog() const override;
     QString quotedName(const QString& name) const override;
+    // A datetime column is compared with the bound value made a datetime: Microsoft's newer
+    // drivers send a date-time parameter as datetime2, which on SQL Server 2016 and later no
+    // longer equals a datetime holding .003 or .007 of a second, so the row is not found.
+    QString comparedValue(const RowCondition& condition) const override;
 };
 
 } // namespace tevrok

@@ -21,6 +21,15 @@ struct TableDefinition {
 
     QString name;
     QList<Column> columns;
+
+    // The column of that name, in any case; nullptr when the table has none.
+    const Column* column(const QString& columnName) const
+    {
+        for (const Column& c : columns)
+            if (c.name.compare(columnName, Qt::CaseInsensitive) == 0)
+                return &c;
+        return nullptr;
+    }
 };
 
 } // namespace tevrok

@@ -62,4 +62,12 @@ const TableDefinition& TableDefinitions::sendLog()
     return table;
 }
 
+const TableDefinition* TableDefinitions::find(const QString& name)
+{
+    for (const TableDefinition* table : {&settings(), &accountRegister(), &sendLog()})
+        if (table->name.compare(name, Qt::CaseInsensitive) == 0)
+            return table;
+    return nullptr;
+}
+
 } // namespace tevrok

@@ -14,6 +14,8 @@ public:
     static const TableDefinition& accountRegister();
     // qarvo_sendlog: one row per report sent.
     static const TableDefinition& sendLog();
+    // The one of the three with that name, in any case; nullptr for any other table.
+    static const TableDefinition* find(const QString& name);
 };
 
 } // namespace tevrok

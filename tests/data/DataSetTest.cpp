@@ -347,6 +347,79 @@ TEST_P(DataSetOnBackend, RowThatVanishedCannotBePostedOrRemoved)
     EXPECT_EQ(count("1=1"), 1);
 }
 
+namespace {
+
+// The SQLite statements, with the conditions of every row location the data set asks for kept.
+class RecordingDialect : public SqliteDialect {
+public:
+    QString updateOneRow(const QString& table, const QStringList& setColumns,
+                         const QList<RowCondition>& where) const override
+    {
+        located.append(where);
+        return SqliteDialect::updateOneRow(table, setColumns, where);
+    }
+    QString deleteOneRow(const QString& table, const QList<RowCondition>& where) const override
+    {
+        located.append(where);
+        return SqliteDialect::deleteOneRow(table, where);
+    }
+
+    mutable QList<QList<RowCondition>> located;
+};
+
+} // namespace
+
+// SQL Server needs a column's type to compare a datetime as one (see the dialect's tests): the
+// program's own tables give every column its type, another table's columns have none.
+TEST_P(DataSetOnBackend, RowLocationCarriesTheTypesOfTheProgramsTables)
+{
+    using Type = tevrok::TableDefinition::Type;
+    insertRegisterRow({"S1", "1", "a", QVariant(), 1, 1, 0});
+    execute("create table other (cbrq datetime, n int)");
+    execute("insert into other values ('2024-03-01 08:30:15', 1)");
+    const RecordingDialect recording;
+
+    DataSet location(connection, recording);
+    location.setUpdateTable("QARVO_YHINFO");
+    location.setSql("select stationNo,dz,autobit,cbrq,tzh from qarvo_yhinfo");
+    location.open();
+    location.edit();
+    location.setValue("autobit", false);
+    location.post();
+    location.remove();
+
+    DataSet other(connection, recording);
+    other.setUpdateTable("other");
+    other.setSql("select * from other");
+    other.open();
+    other.remove();
+
+    ASSERT_EQ(recording.located.size(), 3);
+    const auto described = [](const QList<tevrok::SqlDialect::RowCondition>& where) {
+        QStringList texts;
+        for (const auto& condition : where) {
+            QString type = "untyped";
+            if (condition.type == Type::Varchar)
+                type = "varchar";
+            else if (condition.type == Type::Bit)
+                type = "bit";
+            else if (condition.type == Type::DateTime)
+                type = "datetime";
+            else if (condition.type)
+                type = "other";
+            texts << condition.column + (condition.isNull ? " is null, " : " = ?, ") + type;
+        }
+        return texts;
+    };
+    const QStringList registerRow{"stationNo = ?, varchar", "dz is null, varchar", "autobit = ?, bit",
+                                  "cbrq = ?, datetime", "tzh = ?, varchar"};
+    EXPECT_EQ(described(recording.located[0]), registerRow) << "post";
+    EXPECT_EQ(described(recording.located[1]), registerRow) << "remove";
+    EXPECT_EQ(described(recording.located[2]), (QStringList{"cbrq = ?, untyped", "n = ?, untyped"}))
+        << "a table of another's making";
+    EXPECT_EQ(count("1=1"), 0);
+}
+
 TEST_P(DataSetOnBackend, ErrorsCarryTheDriversMessage)
 {
     dataSet->setSql("select * from no_such_table");

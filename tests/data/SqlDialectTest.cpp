@@ -296,10 +296,46 @@ TEST(SqlServerDialect, WritesTheStatementsTheUsersServersKnow)
                                              "(stationNo,tzh,hm,dz,readTime,volume,sl,sendjson,returnjson,sendtime) "
                                              "values (?,?,?,?,?,?,?,?,?,getdate())");
     EXPECT_EQ(dialect.selectSendLog({}).sql, "select top 1000 * from qarvo_sendlog order by sendtime desc,xh desc");
-    EXPECT_EQ(dialect.updateOneRow("qarvo_yhinfo", {"zs"}, {{"stationNo", false}, {"autobit", true}}),
+    EXPECT_EQ(dialect.updateOneRow("qarvo_yhinfo", {"zs"}, {{"stationNo", false, {}}, {"autobit", true, {}}}),
               "update top (1) [qarvo_yhinfo] set [zs]=? where [stationNo]=? and [autobit] is null");
-    EXPECT_EQ(dialect.deleteOneRow("qarvo_yhinfo", {{"stationNo", false}}),
+    EXPECT_EQ(dialect.deleteOneRow("qarvo_yhinfo", {{"stationNo", false, {}}}),
               "delete top (1) from [qarvo_yhinfo] where [stationNo]=?");
+}
+
+// The statements that find one row of a table by all of its stored values (the reading
+// editor's save, 转“手动”, the register's delete): SQL Server compares a datetime column with the
+// bound value made a datetime, since a datetime2 parameter no longer equals a datetime holding
+// .003 or .007 of a second; SQLite compares every column with its value as bound.
+TEST(SqlDialect, RowLocationComparesDatetimeColumnsAsDatetimeOnSqlServer)
+{
+    using Type = TableDefinition::Type;
+    const QList<SqlDialect::RowCondition> where{{"stationNo", false, Type::Varchar}, {"zs", false, Type::Int},
+                                                {"autobit", true, Type::Bit},        {"cbrq", false, Type::DateTime},
+                                                {"sendtime", true, Type::DateTime},  {"other", false, std::nullopt}};
+    const SqlServerDialect sqlServer{};
+    const SqliteDialect sqlite{};
+    const struct {
+        const char* name;
+        QString statement;
+        QString expected;
+    } cases[] = {
+        {"SQL Server update", sqlServer.updateOneRow("qarvo_yhinfo", {"zs", "cbrq"}, where),
+         "update top (1) [qarvo_yhinfo] set [zs]=?, [cbrq]=? where [stationNo]=? and [zs]=? and [autobit] is null "
+         "and [cbrq]=CAST(? AS datetime) and [sendtime] is null and [other]=?"},
+        {"SQL Server delete", sqlServer.deleteOneRow("qarvo_yhinfo", where),
+         "delete top (1) from [qarvo_yhinfo] where [stationNo]=? and [zs]=? and [autobit] is null "
+         "and [cbrq]=CAST(? AS datetime) and [sendtime] is null and [other]=?"},
+        {"SQLite update", sqlite.updateOneRow("qarvo_yhinfo", {"zs"}, where),
+         "update \"qarvo_yhinfo\" set \"zs\"=? where rowid = (select rowid from \"qarvo_yhinfo\" where "
+         "\"stationNo\"=? and \"zs\"=? and \"autobit\" is null and \"cbrq\"=? and \"sendtime\" is null "
+         "and \"other\"=? limit 1)"},
+        {"SQLite delete", sqlite.deleteOneRow("qarvo_yhinfo", where),
+         "delete from \"qarvo_yhinfo\" where rowid = (select rowid from \"qarvo_yhinfo\" where \"stationNo\"=? "
+         "and \"zs\"=? and \"autobit\" is null and \"cbrq\"=? and \"sendtime\" is null and \"other\"=? "
+         "limit 1)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.statement, c.expected) << c.name;
 }
 
 TEST(SqlDialect, FollowsTheConnectionsProvider)
