@@ -237,6 +237,7 @@ QSqlQuery DataSet::executed(const QString& sql, const QVariantList& positional, 
 {
     QSqlQuery query(connection_.database());
     query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(highPrecision_ ? QSql::HighPrecision : QSql::LowPrecisionDouble);
     if (!query.prepare(sql))
         fail(messageOf(query.lastError()));
     const SqlDialect& binding = dialect();

@@ -49,6 +49,13 @@ public:
     // setSql() with the statement's positional parameters.
     void setStatement(const BoundStatement& statement);
 
+    // Decimal numbers (decimal, numeric, float, real) in the server's own text, "7.50" as it
+    // stands, instead of as doubles, from the next open() on: through ODBC (SQL Server) the
+    // driver's text of the value; SQLite keeps a real as a binary double, which arrives as one
+    // either way and shows its shortest text ("7.5"). Off by default.
+    void setHighPrecision(bool high) { highPrecision_ = high; }
+    bool highPrecision() const { return highPrecision_; }
+
     // Parameters, as "?" by position (from 0) or as ":name"; one kind per statement.
     void addBindValue(const QVariant& value);
     void bindValue(int position, const QVariant& value);
@@ -178,6 +185,8 @@ private:
 
     QVariantList editBuffer_;
     QList<bool> modified_;
+
+    bool highPrecision_ = false;
 
     QString updateTable_;
     QStringList tableColumns_;

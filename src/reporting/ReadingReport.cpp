@@ -1,5 +1,7 @@
 #include "reporting/ReadingReport.h"
 
+#include "data/TableDefinitions.h"
+
 #include <stdexcept>
 
 namespace tevrok {
@@ -19,12 +21,17 @@ ReadingReport::ReadingReport(const QString& reading, const QString& stationNo, c
     if (!readTime.isValid())
         throw std::invalid_argument(
             QStringLiteral("The reading of platform number %1 has no reading date").arg(stationNo).toStdString());
-    if (!isWholeNumber(reading))
-        throw std::invalid_argument(QStringLiteral("平台编号 %1 的读数不是整数，未发送").arg(stationNo).toStdString());
-    volume_ = numberText(reading);
-    if (volume_.size() - (volume_.startsWith(u'-') ? 1 : 0) > maxDigits)
+    const std::optional<QString> number = jsonNumber(reading);
+    if (!number)
+        throw std::invalid_argument(QStringLiteral("平台编号 %1 的读数“%2”不是数字，未发送")
+                                        .arg(stationNo, shownReading(reading))
+                                        .toStdString());
+    // The send log records the reading as sent; one that its column cannot hold whole is not sent.
+    const int longest = TableDefinitions::sendLog().column(QStringLiteral("volume"))->width;
+    if (number->size() > longest)
         throw std::invalid_argument(
-            QStringLiteral("平台编号 %1 的读数超过 %2 位，未发送").arg(stationNo).arg(maxDigits).toStdString());
+            QStringLiteral("平台编号 %1 的读数超过 %2 个字符，未发送").arg(stationNo).arg(longest).toStdString());
+    volume_ = *number;
     text_ = QStringLiteral("{\"volume\": ") + volume_ + QStringLiteral(",\"stationNo\": \"") +
             jsonStringContents(stationNo) + QStringLiteral("\",\"readTime\": \"") +
             dateTimeText(readTime, timeSeparator) + QStringLiteral("\"}");
@@ -35,25 +42,67 @@ bool ReadingReport::hasReading(const QString& reading)
     return !reading.trimmed().isEmpty();
 }
 
-bool ReadingReport::isWholeNumber(const QString& reading)
+std::optional<QString> ReadingReport::jsonNumber(const QString& reading)
 {
-    const qsizetype first = reading.startsWith(u'-') ? 1 : 0;
-    if (reading.size() == first)
-        return false;
-    for (qsizetype i = first; i < reading.size(); ++i)
-        if (reading.at(i) < u'0' || reading.at(i) > u'9')
-            return false;
-    return true;
+    qsizetype begin = 0;
+    qsizetype end = reading.size();
+    while (begin < end && reading.at(begin) == u' ')
+        ++begin;
+    while (end > begin && reading.at(end - 1) == u' ')
+        --end;
+    const auto isDigit = [&](qsizetype at) { return at < end && reading.at(at) >= u'0' && reading.at(at) <= u'9'; };
+    const auto digitsFrom = [&](qsizetype at) {
+        while (isDigit(at))
+            ++at;
+        return at;
+    };
+
+    qsizetype at = begin;
+    const bool negative = at < end && reading.at(at) == u'-';
+    if (negative)
+        ++at;
+    qsizetype wholeBegin = at;
+    const qsizetype wholeEnd = digitsFrom(at);
+    at = wholeEnd;
+    qsizetype fractionBegin = at;
+    if (at < end && reading.at(at) == u'.') {
+        at = digitsFrom(at + 1);
+        if (at == fractionBegin + 1)
+            return std::nullopt; // "7." or "."
+    }
+    const qsizetype fractionEnd = at;
+    if (wholeBegin == wholeEnd && fractionBegin == fractionEnd)
+        return std::nullopt; // no digits at all
+    if (at < end && (reading.at(at) == u'e' || reading.at(at) == u'E')) {
+        ++at;
+        if (at < end && (reading.at(at) == u'+' || reading.at(at) == u'-'))
+            ++at;
+        const qsizetype exponentDigits = at;
+        at = digitsFrom(at);
+        if (at == exponentDigits)
+            return std::nullopt;
+    }
+    if (at != end)
+        return std::nullopt;
+
+    while (wholeEnd - wholeBegin > 1 && reading.at(wholeBegin) == u'0')
+        ++wholeBegin;
+    QString number;
+    number.reserve(end - begin + 1);
+    if (negative)
+        number += u'-';
+    if (wholeBegin == wholeEnd)
+        number += u'0'; // ".5"
+    else
+        number += reading.mid(wholeBegin, wholeEnd - wholeBegin);
+    number += reading.mid(fractionBegin, end - fractionBegin);
+    return number;
 }
 
-QString ReadingReport::numberText(const QString& wholeNumber)
+QString ReadingReport::shownReading(const QString& reading)
 {
-    const bool negative = wholeNumber.startsWith(u'-');
-    qsizetype first = negative ? 1 : 0;
-    while (first + 1 < wholeNumber.size() && wholeNumber.at(first) == u'0')
-        ++first;
-    const QString digits = wholeNumber.mid(first);
-    return negative && digits != QLatin1String("0") ? u'-' + digits : digits;
+    constexpr qsizetype shown = 40;
+    return reading.size() <= shown ? reading : reading.left(shown) + QStringLiteral("…");
 }
 
 QString ReadingReport::dateTimeText(const QDateTime& at, const QString& timeSeparator)

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace tevrok {
 
 // The JSON document that reports one reading to the platform, for example
@@ -14,20 +16,18 @@ namespace tevrok {
 // send log.
 class ReadingReport {
 public:
-    // reading: the text of the reading zs as the data set gives it (an integer's digits). It
-    // goes in unquoted as a JSON number (see numberText()), so anything but a whole number (see
-    // isWholeNumber()) throws std::invalid_argument naming the platform number: a text such as
-    // 1,"x":"y" would add keys of its own, and inf or 0x1F would not be JSON. A number of more
-    // than maxDigits digits throws as well: the platform reads it as a 64-bit integer. The
-    // caller refuses an empty one first with a message of its own (see hasReading()).
+    // reading: the text of the reading zs as the data set gives it: an integer's digits, a
+    // decimal's digits as the server writes them ("7.50"). It goes in unquoted as the JSON number
+    // jsonNumber() makes of it; a text that is no number then throws std::invalid_argument
+    // naming the platform number and the reading (a text such as 1,"x":"y" would add keys of its
+    // own, and 7,5, inf or 0x1F would not be JSON), and so does a number longer than the send
+    // log's volume column, which could not record what was sent. The caller refuses an empty
+    // one first with a message of its own (see hasReading()).
     // stationNo: the platform number, put between quotes and escaped where JSON requires it.
     // readTime: the reading's local date-time; an invalid one throws std::invalid_argument.
     // timeSeparator: the user's time separator as the program read it at start.
     ReadingReport(const QString& reading, const QString& stationNo, const QDateTime& readTime,
                   const QString& timeSeparator = QStringLiteral(":"));
-
-    // The most digits a reading may have: every such number fits a signed 64-bit integer.
-    static constexpr int maxDigits = 18;
 
     const QString& text() const { return text_; }
     // The reading as the document carries it, which the send log records as well.
@@ -38,12 +38,14 @@ public:
     // Whether a reading text can be sent: a NULL or blank reading would leave nothing between
     // "volume": and the comma.
     static bool hasReading(const QString& reading);
-    // An optional minus sign and one or more ASCII digits, nothing else (no blanks, no plus
-    // sign, no other digits of Unicode). A run of digits of any length passes as it stands.
-    static bool isWholeNumber(const QString& reading);
-    // A whole number as a JSON number: leading zeros dropped ("007" is 7, "-007" is -7, "-0"
-    // is 0), since JSON allows none.
-    static QString numberText(const QString& wholeNumber);
+    // The reading as a JSON number, or nothing when it is none. The leading zeros of its whole
+    // part are dropped, since JSON allows none ("007.50" is 7.50, "-007" is -7, ".5" is 0.5); its
+    // other characters stay as they are: no rounding, the fraction's trailing zeros and an
+    // exponent kept ("1.5E+03"), the sign of "-0" too. Blanks before and after it are dropped (a
+    // fixed-width char column pads with them); anything else is no number: a blank or a grouping
+    // comma inside it, a decimal comma, a plus sign, a point without digits after it, other
+    // digits of Unicode, inf, nan, hexadecimal.
+    static std::optional<QString> jsonNumber(const QString& reading);
     // "yyyy-MM-dd HH<sep>mm<sep>ss", 24-hour, with leading zeros and no fraction of a second.
     static QString dateTimeText(const QDateTime& at, const QString& timeSeparator = QStringLiteral(":"));
     // The characters of a JSON string's contents: ordinary text is unchanged; '"', '\' and the
@@ -51,6 +53,9 @@ public:
     static QString jsonStringContents(const QString& value);
 
 private:
+    // The reading as the refusal names it: its first 40 characters.
+    static QString shownReading(const QString& reading);
+
     QString text_;
     QString volume_;
 };

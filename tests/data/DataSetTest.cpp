@@ -420,6 +420,35 @@ TEST_P(DataSetOnBackend, RowLocationCarriesTheTypesOfTheProgramsTables)
     EXPECT_EQ(count("1=1"), 0);
 }
 
+// A billing system's decimal reading, 7.50 in a decimal(10,2) on SQL Server. The fixture's column
+// "numeric text" stands in for it: the ODBC driver reports it as numeric, and SQLite keeps the
+// text as written, as SQL Server keeps a decimal's scale. Through ODBC (the road to SQL Server)
+// the high precision gives the driver's text with every digit; the low precision a double that
+// has lost the trailing zero. A real is a binary double in SQLite and reads the same either way.
+TEST_P(DataSetOnBackend, HighPrecisionKeepsTheDigitsOfADecimalNumber)
+{
+    const bool odbc = GetParam().provider == Connection::Provider::SqlServer;
+    execute("create table readings (decimal_reading numeric text, real_reading real, whole int)");
+    execute("insert into readings values ('7.50', 7.5, 356)");
+    const struct {
+        bool high;
+        const char* decimal;
+    } cases[] = {
+        {false, odbc ? "7.5" : "7.50"},
+        {true, "7.50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.high ? "high precision" : "low precision");
+        DataSet readings(connection, dialect);
+        readings.setHighPrecision(c.high);
+        readings.setSql("select decimal_reading, real_reading, whole from readings");
+        readings.open();
+        EXPECT_EQ(readings.text("decimal_reading"), c.decimal);
+        EXPECT_EQ(readings.text("real_reading"), "7.5");
+        EXPECT_EQ(readings.text("whole"), "356");
+    }
+}
+
 TEST_P(DataSetOnBackend, ErrorsCarryTheDriversMessage)
 {
     dataSet->setSql("select * from no_such_table");

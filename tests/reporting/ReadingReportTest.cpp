@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -142,74 +143,115 @@ TEST(ReadingReport, EmptyOrBlankReadingIsNotSendable)
     EXPECT_TRUE(ReadingReport::hasReading(QStringLiteral("356")));
 }
 
-TEST(ReadingReport, ReadingThatIsNotAWholeNumberIsRefusedNamingThePlatformNumber)
-{
-    const QString refused[] = {
-        QStringLiteral("abc"),
-        QStringLiteral("0x1F"),
-        QStringLiteral("1,\"volume\":999,\"x\":\"y\""),
-        QStringLiteral("inf"),
-        QStringLiteral("nan"),
-        QStringLiteral("3.5"),
-        QStringLiteral("1e3"),
-        QStringLiteral("+5"),
-        QStringLiteral("-"),
-        QStringLiteral("--1"),
-        QStringLiteral("1-"),
-        QStringLiteral(" 356"),
-        QStringLiteral("356 "),
-        QStringLiteral("35 6"),
-        QStringLiteral("356\n"),
-        QStringLiteral("１２３"), // full-width digits
-        QStringLiteral("٣٥٦"),    // Arabic-Indic digits
-        QString(),
-    };
-    for (const QString& reading : refused) {
-        EXPECT_FALSE(ReadingReport::isWholeNumber(reading)) << reading.toStdString();
-        try {
-            [[maybe_unused]] const ReadingReport refused(reading, QStringLiteral("208"), at(2023, 12, 1, 8, 30, 15));
-            ADD_FAILURE() << "no exception for " << reading.toStdString();
-        } catch (const std::invalid_argument& error) {
-            EXPECT_EQ(std::string(error.what()), "平台编号 208 的读数不是整数，未发送") << reading.toStdString();
-        }
-    }
-}
-
-// JSON allows no leading zeros, and the platform reads the volume as a 64-bit integer.
-TEST(ReadingReport, WholeNumberGoesAsAJsonNumberOfAtMostEighteenDigits)
+// What the reading's text may be: a JSON number once the leading zeros of its whole part and
+// the blanks around it are dropped; every other character goes as it stands. Anything else is
+// refused, naming the platform number and the reading.
+TEST(ReadingReport, ReadingGoesAsTheJsonNumberOfItsTextOrIsRefused)
 {
     const struct {
         QString reading;
-        QString sent;
-    } accepted[] = {
-        {QStringLiteral("0"), QStringLiteral("0")},
-        {QStringLiteral("356"), QStringLiteral("356")},
-        {QStringLiteral("-7"), QStringLiteral("-7")},
-        {QStringLiteral("007"), QStringLiteral("7")},
-        {QStringLiteral("-007"), QStringLiteral("-7")},
-        {QStringLiteral("000"), QStringLiteral("0")},
-        {QStringLiteral("-0"), QStringLiteral("0")},
-        {QString(18, u'9'), QString(18, u'9')},
-        {QStringLiteral("-") + QString(18, u'9'), QStringLiteral("-") + QString(18, u'9')},
-        {QStringLiteral("000") + QString(18, u'9'), QString(18, u'9')},
+        const char* sent; // nullptr: refused
+    } cases[] = {
+        // whole numbers
+        {"0", "0"},
+        {"356", "356"},
+        {"-7", "-7"},
+        {"007", "7"},
+        {"-007", "-7"},
+        {"000", "0"},
+        {"-0", "-0"},
+        {QString(30, u'9'), "999999999999999999999999999999"},
+        // decimals: every digit kept, the fraction's trailing zeros too
+        {"7.50", "7.50"},
+        {"007.50", "7.50"},
+        {"0.000", "0.000"},
+        {"00.5", "0.5"},
+        {".5", "0.5"},
+        {"-.5", "-0.5"},
+        {"-0.25", "-0.25"},
+        {"12345678901234.5678", "12345678901234.5678"},
+        // an exponent, as a float column's text may carry one
+        {"1.5E+03", "1.5E+03"},
+        {"1e-07", "1e-07"},
+        {"007e2", "7e2"},
+        // the blanks of a fixed-width column around it
+        {"  356", "356"},
+        {"7.50    ", "7.50"},
+        // no JSON number
+        {"abc", nullptr},
+        {"0x1F", nullptr},
+        {R"(1,"volume":999,"x":"y")", nullptr},
+        {"inf", nullptr},
+        {"nan", nullptr},
+        {"7,50", nullptr}, // a decimal comma
+        {"1,000", nullptr},
+        {"35 6", nullptr},
+        {"+5", nullptr},
+        {"7.", nullptr},
+        {".", nullptr},
+        {"-", nullptr},
+        {"--1", nullptr},
+        {"1-", nullptr},
+        {"1.2.3", nullptr},
+        {"e5", nullptr},
+        {".e5", nullptr},
+        {"1e", nullptr},
+        {"1e+", nullptr},
+        {"1.5e3.5", nullptr},
+        {"356\n", nullptr},
+        {"\t356", nullptr},
+        {"１２３", nullptr}, // full-width digits
+        {"٣٥٦", nullptr},    // Arabic-Indic digits
+        {"", nullptr},
     };
-    for (const auto& c : accepted) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.reading.toStdString());
-        const ReadingReport report(c.reading, QStringLiteral("208"), at(2023, 12, 1, 8, 30, 15));
-        EXPECT_EQ(report.text(),
-                  "{\"volume\": " + c.sent + ",\"stationNo\": \"208\",\"readTime\": \"2023-12-01 08:30:15\"}");
+        const std::optional<QString> number = ReadingReport::jsonNumber(c.reading);
+        if (!c.sent) {
+            EXPECT_FALSE(number.has_value()) << number.value_or(QString()).toStdString();
+            try {
+                [[maybe_unused]] const ReadingReport refused(c.reading, "208", at(2023, 12, 1, 8, 30, 15));
+                ADD_FAILURE() << "no exception";
+            } catch (const std::invalid_argument& error) {
+                EXPECT_EQ(QString::fromUtf8(error.what()), "平台编号 208 的读数“" + c.reading + "”不是数字，未发送");
+            }
+            continue;
+        }
+        EXPECT_EQ(number, QString::fromLatin1(c.sent));
+        const ReadingReport report(c.reading, "208", at(2023, 12, 1, 8, 30, 15));
+        EXPECT_EQ(report.text(), QString::fromLatin1("{\"volume\": ") + c.sent +
+                                     ",\"stationNo\": \"208\",\"readTime\": \"2023-12-01 08:30:15\"}");
         EXPECT_EQ(report.volume(), c.sent);
-        EXPECT_TRUE(QJsonDocument::fromJson(report.body()).isObject());
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(report.body(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        EXPECT_TRUE(document.object().value("volume").isDouble());
     }
+}
 
-    for (const QString& reading : {QString(19, u'1'), QStringLiteral("-") + QString(19, u'1'), QString(100000, u'9')}) {
+// The send log records the reading as sent in a column of 30 characters: a longer one is not
+// sent. A refused reading is named by its first 40 characters.
+TEST(ReadingReport, ReadingLongerThanTheSendLogRecordsIsRefused)
+{
+    const struct {
+        QString reading;
+        std::string message;
+    } cases[] = {
+        {QString(31, u'1'), "平台编号 208 的读数超过 30 个字符，未发送"},
+        {"-" + QString(30, u'1'), "平台编号 208 的读数超过 30 个字符，未发送"},
+        {"0." + QString(29, u'5'), "平台编号 208 的读数超过 30 个字符，未发送"},
+        {QString(100000, u'x'), "平台编号 208 的读数“" + std::string(40, 'x') + "…”不是数字，未发送"},
+    };
+    for (const auto& c : cases) {
         try {
-            [[maybe_unused]] const ReadingReport refused(reading, QStringLiteral("208"), at(2023, 12, 1, 8, 30, 15));
-            ADD_FAILURE() << "no exception for " << reading.left(20).toStdString();
+            [[maybe_unused]] const ReadingReport refused(c.reading, "208", at(2023, 12, 1, 8, 30, 15));
+            ADD_FAILURE() << "no exception for " << c.reading.left(20).toStdString();
         } catch (const std::invalid_argument& error) {
-            EXPECT_EQ(std::string(error.what()), "平台编号 208 的读数超过 18 位，未发送");
+            EXPECT_EQ(std::string(error.what()), c.message);
         }
     }
+    EXPECT_EQ(ReadingReport("000" + QString(30, u'9'), "208", at(2023, 12, 1, 8, 30, 15)).volume(), QString(30, u'9'))
+        << "the leading zeros do not count";
 }
 
 } // namespace

@@ -387,15 +387,15 @@ TEST_F(SendOperationTest, AnEmptyReadingIsNeitherSentNorRecorded)
     EXPECT_TRUE(sendLog().isEmpty());
 }
 
-// A reading goes into the report unquoted: one that is not a whole number would give invalid
-// JSON or keys of its own.
-TEST_F(SendOperationTest, AReadingThatIsNotAWholeNumberIsNeitherSentNorRecorded)
+// A reading goes into the report unquoted: one that is no number would give invalid JSON or keys
+// of its own.
+TEST_F(SendOperationTest, AReadingThatIsNoNumberIsNeitherSentNorRecorded)
 {
     answerWith(200, "ok");
     const struct {
         const char* reading;
         const char* stationNo;
-    } cases[] = {{"abc", "301"}, {"0x1F", "302"}, {R"(1,"volume":999,"x":"y")", "303"}, {"12.5", "304"}};
+    } cases[] = {{"abc", "301"}, {"0x1F", "302"}, {R"(1,"volume":999,"x":"y")", "303"}, {"7,5", "304"}};
     for (const auto& c : cases) {
         scratch.setStatement({QStringLiteral("insert into candidates values (?, '0', 'x', 'y', ?, 1, "
                                              "'2023-12-01 08:30:15')"),
@@ -412,7 +412,8 @@ TEST_F(SendOperationTest, AReadingThatIsNotAWholeNumberIsNeitherSentNorRecorded)
         operation(url()).run();
         ASSERT_EQ(log.lines().size(), logged + 1) << c.reading;
         EXPECT_EQ(log.lines().last(), stamp + QStringLiteral(" --- 出错：平台编号 ") + QString::fromUtf8(c.stationNo) +
-                                          QStringLiteral(" 的读数不是整数，未发送"))
+                                          QStringLiteral(" 的读数“") + QString::fromUtf8(c.reading) +
+                                          QStringLiteral("”不是数字，未发送"))
             << c.reading;
     }
     EXPECT_EQ(posts, 0);
@@ -469,7 +470,9 @@ TEST_F(SendOperationTest, ARowTheDatabaseRefusesIsKeptAndWrittenAfterTheNextInse
 }
 
 // The platform knows a meter by its number only, and JSON allows no leading zeros.
-TEST_F(SendOperationTest, APlatformNumberMissingIsNotSentAndLeadingZerosOfTheReadingAreDropped)
+// A reading goes as its JSON number: the leading zeros dropped, a decimal's digits as the list
+// holds them; the send log's volume column records it as sent.
+TEST_F(SendOperationTest, APlatformNumberMissingIsNotSentAndAReadingGoesAsItsJsonNumber)
 {
     answerWith(200, "ok");
     const struct {
@@ -483,10 +486,12 @@ TEST_F(SendOperationTest, APlatformNumberMissingIsNotSentAndLeadingZerosOfTheRea
         {"select stationNo, tzh, hm, dz, '0000000000000000001' || '2' as zs, sl, cbrq from candidates where "
          "stationNo = '208'",
          nullptr},
-        {"select stationNo, tzh, hm, dz, '1234567890123456789' as zs, sl, cbrq from candidates where stationNo = "
-         "'208'",
-         " --- 出错：平台编号 208 的读数超过 18 位，未发送"},
+        {"select stationNo, tzh, hm, dz, '1234567890123456789012345678901' as zs, sl, cbrq from candidates where "
+         "stationNo = '208'",
+         " --- 出错：平台编号 208 的读数超过 30 个字符，未发送"},
         {"select stationNo, tzh, hm, dz, '-007' as zs, sl, cbrq from candidates where stationNo = '208'", nullptr},
+        {"select stationNo, tzh, hm, dz, '007.50' as zs, sl, cbrq from candidates where stationNo = '208'", nullptr},
+        {"select stationNo, tzh, hm, dz, 12.25 as zs, sl, cbrq from candidates where stationNo = '208'", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.select);
@@ -502,13 +507,15 @@ TEST_F(SendOperationTest, APlatformNumberMissingIsNotSentAndLeadingZerosOfTheRea
             EXPECT_EQ(posts, before + 1);
         }
     }
-    ASSERT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(server.requests()[0].body, R"({"volume": 12,"stationNo": "208","readTime": "2023-12-01 08:30:15"})");
-    EXPECT_EQ(server.requests()[1].body, R"({"volume": -7,"stationNo": "208","readTime": "2023-12-01 08:30:15"})");
+    const char* const sent[] = {"12", "-7", "7.50", "12.25"};
+    ASSERT_EQ(server.requests().size(), std::size(sent));
     const QList<QStringList> rows = sendLog();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0][5], QStringLiteral("12")) << "the volume column holds the text of the report";
-    EXPECT_EQ(rows[1][5], QStringLiteral("-7"));
+    ASSERT_EQ(rows.size(), qsizetype(std::size(sent)));
+    for (std::size_t i = 0; i < std::size(sent); ++i) {
+        EXPECT_EQ(server.requests()[i].body, std::string(R"({"volume": )") + sent[i] +
+                                                 R"(,"stationNo": "208","readTime": "2023-12-01 08:30:15"})");
+        EXPECT_EQ(rows[int(i)][5], QString::fromLatin1(sent[i])) << "the volume column holds the text of the report";
+    }
 }
 
 // SQLite counts characters: a platform number of 50 characters outside the Basic Multilingual
