@@ -4,7 +4,9 @@
 #include "config/IniFile.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
+#include <optional>
 #include <stdexcept>
 
 namespace tevrok {
@@ -16,6 +18,24 @@ QString valueOr(const IniFile& ini, const QString& key, const QString& defaultVa
 {
     const QString value = ini.readString(ProgramKeys::section, key, QString());
     return value.isEmpty() ? defaultValue : value;
+}
+
+// A decimal whole number with an optional minus sign that fits an int; blanks around it are
+// trimmed by the file's reading already.
+std::optional<int> wholeNumber(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^-?[0-9]{1,10}$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+QString keyNote(const IniFile& ini, const QString& key, const QString& value, const QString& taken)
+{
+    return QStringLiteral(" --- 配置文件 %1 中 %2 的值“%3”%4")
+        .arg(QDir::toNativeSeparators(ini.path()), key, value, taken);
 }
 
 } // namespace
@@ -54,6 +74,35 @@ QString ProgramKeys::withdrawUrl(const IniFile& ini)
 QString ProgramKeys::updateUrl(const IniFile& ini)
 {
     return valueOr(ini, updateUrlKey, QString::fromUtf8(build::updateUrl));
+}
+
+ProgramKeys::Number ProgramKeys::resumePauseSeconds(const IniFile& ini)
+{
+    const QString value = ini.readString(section, resumePauseKey, QString());
+    if (value.isEmpty())
+        return {defaultResumePauseSeconds, {}};
+    const std::optional<int> seconds = wholeNumber(value);
+    if (!seconds || *seconds < 1)
+        return {defaultResumePauseSeconds,
+                keyNote(ini, resumePauseKey, value,
+                        QStringLiteral("不是大于 0 的整数秒数，按 %1 秒").arg(defaultResumePauseSeconds))};
+    return {*seconds, {}};
+}
+
+ProgramKeys::Number ProgramKeys::sendIntervalMs(const IniFile& ini)
+{
+    const QString value = ini.readString(section, sendIntervalKey, QString());
+    if (value.isEmpty())
+        return {defaultSendIntervalMs, {}};
+    const std::optional<int> ms = wholeNumber(value);
+    if (!ms)
+        return {defaultSendIntervalMs,
+                keyNote(ini, sendIntervalKey, value,
+                        QStringLiteral("不是整数毫秒数，按 %1 毫秒").arg(defaultSendIntervalMs))};
+    if (*ms < leastSendIntervalMs)
+        return {leastSendIntervalMs, keyNote(ini, sendIntervalKey, value,
+                                             QStringLiteral("小于 %1 毫秒，按 %1 毫秒").arg(leastSendIntervalMs))};
+    return {*ms, {}};
 }
 
 } // namespace tevrok

@@ -17,6 +17,23 @@ public:
     static inline const QString odbcDriverKey = QStringLiteral("odbcdriver");
     static inline const QString withdrawUrlKey = QStringLiteral("withdrawurl");
     static inline const QString updateUrlKey = QStringLiteral("updateurl");
+    static inline const QString resumePauseKey = QStringLiteral("resumepause");
+    static inline const QString sendIntervalKey = QStringLiteral("sendinterval");
+
+    // The automatic upload's pause, in whole seconds, after three reports in a row without the
+    // platform's answer, before it resumes.
+    static constexpr int defaultResumePauseSeconds = 600;
+    // The automatic upload's pause between reports, in milliseconds, and the least it may be.
+    static constexpr int defaultSendIntervalMs = 1000;
+    static constexpr int leastSendIntervalMs = 100;
+
+    // A number key's value as the program takes it, and, where that is not the value written,
+    // the line for the day's log that says so (the program never writes these keys, and an
+    // unattended run shows no box).
+    struct Number {
+        int value = 0;
+        QString note;
+    };
 
     // "sqlserver" (the default) or "sqlite", in any case; anything else throws
     // std::runtime_error naming the value.
@@ -28,6 +45,11 @@ public:
     // the maker's /tumbel/Tevrok.exe on the hosts the program was built with.
     static QString withdrawUrl(const IniFile& ini);
     static QString updateUrl(const IniFile& ini);
+    // A whole number of seconds, at least 1; anything else gives the default with a note.
+    static Number resumePauseSeconds(const IniFile& ini);
+    // A whole number of milliseconds; one below the least is taken as the least, anything that
+    // is no whole number gives the default, each with a note.
+    static Number sendIntervalMs(const IniFile& ini);
 };
 
 } // namespace tevrok

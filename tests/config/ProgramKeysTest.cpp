@@ -98,4 +98,46 @@ TEST_F(ProgramKeysTest, UnknownProviderIsAnError)
     }
 }
 
+// The automatic upload's two pauses: a value that is no whole number (or below what the key
+// allows) is never a box and never a stop: the run takes the default (or the least) and the
+// day's log gets one line naming the key and the value.
+TEST_F(ProgramKeysTest, ThePausesOfTheAutomaticUploadTakeAWholeNumberOrSayWhatTheyTookInstead)
+{
+    const struct {
+        const char* line;
+        int resumePause;
+        bool resumeNote;
+        int sendInterval;
+        bool intervalNote;
+    } cases[] = {
+        {"", 600, false, 1000, false},
+        {"resumepause=\r\nsendinterval=", 600, false, 1000, false},
+        {"resumepause=5\r\nsendinterval=300", 5, false, 300, false},
+        {"RESUMEPAUSE = 1 \r\nSendInterval=100", 1, false, 100, false},
+        {"resumepause=0\r\nsendinterval=99", 600, true, 100, true},
+        {"resumepause=-5\r\nsendinterval=-5", 600, true, 100, true},
+        {"resumepause=10 分钟\r\nsendinterval=1 s", 600, true, 1000, true},
+        {"resumepause=1.5\r\nsendinterval=0x64", 600, true, 1000, true},
+        {"resumepause=+5\r\nsendinterval=3000000000", 600, true, 1000, true},
+        {"resumepause=2147483647\r\nsendinterval=2147483647", 2147483647, false, 2147483647, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const IniFile ini = iniWith(QByteArray("[tevrok]\r\n") + QByteArray(c.line) + "\r\n");
+        const ProgramKeys::Number resumePause = ProgramKeys::resumePauseSeconds(ini);
+        const ProgramKeys::Number sendInterval = ProgramKeys::sendIntervalMs(ini);
+        EXPECT_EQ(resumePause.value, c.resumePause);
+        EXPECT_EQ(sendInterval.value, c.sendInterval);
+        EXPECT_EQ(!resumePause.note.isEmpty(), c.resumeNote) << resumePause.note.toStdString();
+        EXPECT_EQ(!sendInterval.note.isEmpty(), c.intervalNote) << sendInterval.note.toStdString();
+    }
+
+    const IniFile ini = iniWith("[tevrok]\r\nresumepause=abc\r\nsendinterval=50\r\n");
+    const QString path = QDir::toNativeSeparators(ini.path());
+    EXPECT_EQ(ProgramKeys::resumePauseSeconds(ini).note,
+              " --- 配置文件 " + path + " 中 resumepause 的值“abc”不是大于 0 的整数秒数，按 600 秒");
+    EXPECT_EQ(ProgramKeys::sendIntervalMs(ini).note,
+              " --- 配置文件 " + path + " 中 sendinterval 的值“50”小于 100 毫秒，按 100 毫秒");
+}
+
 } // namespace
