@@ -6,8 +6,8 @@
 #include "data/ReportingSettings.h"
 #include "data/SqlDialect.h"
 #include "log/ActivityLog.h"
-#include "register/RegisterPage.h"
-#include "sendlog/SendLogPage.h"
+#include "pages/register/RegisterPage.h"
+#include "pages/sendlog/SendLogPage.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -2,10 +2,10 @@
 
 #include "app/MainWindow.h"
 #include "app/WindowAssembly.h"
-#include "core/ScheduleWatch.h"
 #include "platform/ComApartment.h"
 #include "platform/CoreDumps.h"
 #include "platform/Termination.h"
+#include "schedule/ScheduleWatch.h"
 #include "widgets/Dialogs.h"
 #include "widgets/QtTranslation.h"
 

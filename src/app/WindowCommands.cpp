@@ -1,17 +1,17 @@
 #include "app/WindowCommands.h"
 
 #include "access/LoginDialog.h"
-#include "access/SettingsPage.h"
 #include "app/StatusPanels.h"
 #include "app/WindowAssembly.h"
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
 #include "maintenance/DesktopShortcutCommand.h"
 #include "maintenance/OnlineUpdate.h"
+#include "pages/sendlog/SendLogPage.h"
+#include "pages/settings/SettingsPage.h"
 #include "platform/ScriptStart.h"
-#include "sendlog/SendLogPage.h"
-#include "sendlog/Withdrawal.h"
 #include "widgets/Dialogs.h"
+#include "withdrawal/Withdrawal.h"
 
 #include <QAbstractButton>
 #include <QLocale>

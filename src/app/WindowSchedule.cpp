@@ -1,8 +1,8 @@
 #include "app/WindowSchedule.h"
 
-#include "access/SettingsPage.h"
-#include "reporting/UploadPage.h"
-#include "sendlog/SendLogPage.h"
+#include "pages/sendlog/SendLogPage.h"
+#include "pages/settings/SettingsPage.h"
+#include "pages/upload/UploadPage.h"
 
 #include <QCheckBox>
 #include <QTabWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ScheduleWindow.h"
 #include "platform/LocaleFormats.h"
+#include "schedule/ScheduleWindow.h"
 
 #include <functional>
 

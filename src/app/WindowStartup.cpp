@@ -1,16 +1,16 @@
 #include "app/WindowStartup.h"
 
-#include "access/SettingsPage.h"
 #include "app/StatusPanels.h"
 #include "app/WindowAssembly.h"
 #include "config/Configuration.h"
 #include "config/IniFile.h"
 #include "log/ActivityLog.h"
 #include "maintenance/DesktopShortcutCommand.h"
-#include "reporting/ScheduleTexts.h"
-#include "reporting/UploadPage.h"
+#include "pages/sendlog/SendLogPage.h"
+#include "pages/settings/SettingsPage.h"
+#include "pages/upload/UploadPage.h"
 #include "runtime/ProgramClock.h"
-#include "sendlog/SendLogPage.h"
+#include "schedule/ScheduleTexts.h"
 #include "widgets/ErrorDisplay.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "access/LoginDialog.h"
 
-#include "AccessFixture.h"
 #include "access/AccessContext.h"
+#include "fixtures/AccessFixture.h"
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"

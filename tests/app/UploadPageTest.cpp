@@ -1,5 +1,5 @@
 // The upload page on a SQLite billing database: the selection in both modes and the sends.
-#include "reporting/UploadPage.h"
+#include "pages/upload/UploadPage.h"
 #include "TestInstallation.h"
 #include "WindowChild.h"
 #include "app/MainWindow.h"

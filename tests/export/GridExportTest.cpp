@@ -1,5 +1,5 @@
 #include "ExportReader.h"
-#include "SendLogDatabase.h"
+#include "fixtures/SendLogDatabase.h"
 
 #include "data/DataSetModel.h"
 #include "export/ExportCellForm.h"

@@ -1,4 +1,4 @@
-#include "SendLogDatabase.h"
+#include "fixtures/SendLogDatabase.h"
 
 #include "fixtures/ScriptedDialogs.h"
 #include "widgets/FieldCopy.h"

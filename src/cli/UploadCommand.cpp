@@ -1,0 +1,215 @@
+#include "cli/UploadCommand.h"
+
+#include "config/Configuration.h"
+#include "config/IniFile.h"
+#include "core/ProgramCore.h"
+#include "log/AppendingLog.h"
+#include "log/LogFile.h"
+#include "net/PlatformTransport.h"
+#include "platform/InstanceLock.h"
+#include "platform/LockHolderNote.h"
+#include "reporting/AutomaticUpload.h"
+#include "runtime/MessageDelay.h"
+#include "runtime/ProgramClock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QTextStream>
+
+#include <stdexcept>
+
+namespace tevrok {
+
+namespace {
+
+const QString programName = QStringLiteral("tevrok-upload");
+
+// A text as one line of the scheduler's output: control characters (see LogFile::isControl)
+// written as \xHH or \uHHHH, so that a platform number or an answer can neither start a line of
+// its own nor send a terminal its escape sequences.
+QString shownOnOneLine(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (!LogFile::isControl(c.unicode()))
+            shown += c;
+        else if (c.unicode() < 0x100)
+            shown += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            shown += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+    }
+    return shown;
+}
+
+// The automatic upload on the upload list: the last days' automatic candidates up to
+// today, every send's outcome printed as it comes.
+class CommandFront : public AutomaticUpload::Front {
+public:
+    CommandFront(UploadList& list, AppendingLog& log, QTextStream& out, QTextStream& err)
+        : list_(list), log_(log), out_(out), err_(err)
+    {
+    }
+
+    void selectCandidates(QDate start) override
+    {
+        list_.select(UploadList::Mode::Automatic, start, ProgramClock::today());
+    }
+    void holdListCommands(bool) override {}
+
+    void sent(const SendOperation::Outcome& outcome) override
+    {
+        const QString stationNo = shownOnOneLine(outcome.stationNo);
+        if (outcome.delivered()) {
+            ++delivered;
+            out_ << stationNo << QStringLiteral(" 已送达") << Qt::endl;
+        } else if (outcome.answered && !outcome.refused && outcome.kept) {
+            // Delivered; it counts once its row is written from the pending file.
+            awaitingRow_.insert(outcome.id, outcome.stationNo);
+            out_ << stationNo << QStringLiteral(" 已送达，未记录：") << shownOnOneLine(outcome.error) << Qt::endl;
+        } else if (outcome.refused) {
+            out_ << stationNo << QStringLiteral(" 被拒绝：HTTP %1").arg(outcome.status) << Qt::endl;
+        } else {
+            QString reason = QStringLiteral("未送达");
+            if (!outcome.error.isEmpty())
+                reason =
+                    (outcome.answered ? QStringLiteral("已送达，未记录：") : QStringLiteral("出错：")) + outcome.error;
+            out_ << stationNo << u' ' << shownOnOneLine(reason) << Qt::endl;
+        }
+        for (const QString& id : outcome.laterRecorded) {
+            const auto awaiting = awaitingRow_.find(id);
+            if (awaiting == awaitingRow_.end())
+                continue;
+            ++delivered;
+            out_ << shownOnOneLine(awaiting.value()) << QStringLiteral(" 已补记发送记录") << Qt::endl;
+            awaitingRow_.erase(awaiting);
+        }
+        if (outcome.unrecordable)
+            err_ << programName << QStringLiteral(": ") << shownOnOneLine(outcome.error) << Qt::endl;
+        // Saved row by row, so that an interrupted run leaves the lines of what it sent.
+        saveLog();
+    }
+
+    void saveLog()
+    {
+        try {
+            log_.save();
+        } catch (const std::exception& error) {
+            // The lines stay and go with the next save; the run's status says the log is short.
+            logFailed = true;
+            err_ << programName << QStringLiteral(": ") << shownOnOneLine(QString::fromUtf8(error.what())) << Qt::endl;
+        }
+    }
+
+    int delivered = 0;
+    bool logFailed = false;
+
+private:
+    UploadList& list_;
+    AppendingLog& log_;
+    QTextStream& out_;
+    QTextStream& err_;
+    // Reports delivered in this run whose row waits in the pending file, by id.
+    QHash<QString, QString> awaitingRow_;
+};
+
+} // namespace
+
+UploadCommand::UploadCommand(QString executableFolder, QTextStream& out, QTextStream& err)
+    : folder_(std::move(executableFolder)), out_(out), err_(err)
+{
+}
+
+UploadCommand::Status UploadCommand::run()
+{
+    const platform::InstanceLock lock(folder_.toStdString());
+    switch (lock.state()) {
+    case platform::InstanceLock::State::Owned:
+        // A window started meanwhile says that the daily upload is what it waits for.
+        platform::LockHolderNote::leave(folder_.toStdString(), platform::LockHolderNote::Holder::DailyUpload);
+        break;
+    case platform::InstanceLock::State::HeldByAnother:
+        err_ << programName << QStringLiteral(": 已经有一个实例运行了!") << Qt::endl;
+        return AlreadyRunning;
+    case platform::InstanceLock::State::Failed:
+        // Without the lock the window could upload the same day at the same time.
+        err_ << programName
+             << QStringLiteral(": 无法取得安装目录的运行锁 %1：%2，未上传")
+                    .arg(QDir::toNativeSeparators(QString::fromStdString(lock.path())),
+                         QString::fromStdString(lock.reason()))
+             << Qt::endl;
+        return CouldNotRun;
+    }
+    try {
+        return upload();
+    } catch (const std::exception& error) {
+        err_ << programName << QStringLiteral(": ") << QString::fromUtf8(error.what()) << Qt::endl;
+        return CouldNotRun;
+    }
+}
+
+UploadCommand::Status UploadCommand::upload()
+{
+    // The window's log folder is "log" in its working directory, the installation folder when
+    // it is started from its shortcut; a scheduler starts this program anywhere.
+    if (!QDir::setCurrent(folder_))
+        throw std::runtime_error(QStringLiteral("无法进入安装目录 %1").arg(folder_).toStdString());
+    AppendingLog log;
+    // Every start of the program opens its lines with an empty one.
+    log.addLine(QString());
+
+    const QString iniPath = Configuration::iniPath(folder_);
+    if (!QFileInfo::exists(iniPath))
+        throw std::runtime_error(
+            QStringLiteral("找不到配置文件 %1").arg(QDir::toNativeSeparators(iniPath)).toStdString());
+    const IniFile ini(iniPath);
+    ProgramCore core(log);
+    core.setConnectionTarget(ini, Configuration::readConnection(ini), folder_);
+
+    try {
+        core.connection().open();
+        core.prepareTables();
+        CommandFront commandFront(core.uploadList(), log, out_, err_);
+        const AutomaticUpload::End end =
+            AutomaticUpload(core.uploadList(), commandFront, log, &MessageDelay::wait).run();
+        commandFront.saveLog();
+        const int candidates = core.uploadList().rowCount();
+        const int undelivered = candidates - commandFront.delivered;
+        out_ << QStringLiteral("可上传记录：%1，已送达：%2，未送达：%3")
+                    .arg(candidates)
+                    .arg(commandFront.delivered)
+                    .arg(undelivered)
+             << Qt::endl;
+        switch (end) {
+        case AutomaticUpload::End::Finished:
+        case AutomaticUpload::End::Unrecordable: // its reason is already on standard error
+            break;
+        case AutomaticUpload::End::PlatformSilent:
+            err_ << programName
+                 << QStringLiteral(": 平台连续 %1 次没有回答，停止上传").arg(AutomaticUpload::silentReadingsToStop)
+                 << Qt::endl;
+            break;
+        case AutomaticUpload::End::Terminated:
+            err_ << programName << QStringLiteral(": 收到结束信号，停止上传") << Qt::endl;
+            break;
+        }
+        if (undelivered > 0 || end != AutomaticUpload::End::Finished)
+            return SomeFailed;
+        return commandFront.logFailed ? LogNotWritten : Delivered;
+    } catch (...) {
+        // What was logged after the connection opened still reaches the day's file (a run that
+        // never connected has logged nothing but its opening empty line); the run's own error
+        // is the one reported.
+        try {
+            if (core.connection().isOpen() && log.unsaved())
+                log.save();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+} // namespace tevrok

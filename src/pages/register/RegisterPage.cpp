@@ -1,0 +1,384 @@
+#include "pages/register/RegisterPage.h"
+
+#include "ui_RegisterPage.h"
+
+#include "data/Connection.h"
+#include "data/DataSet.h"
+#include "data/DataSetModel.h"
+#include "data/ReportingSettings.h"
+#include "data/SqlDialect.h"
+#include "export/GridExport.h"
+#include "log/ActivityLog.h"
+#include "widgets/DBGridEh.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QColor>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopedValueRollback>
+
+#include <utility>
+
+namespace tevrok {
+
+namespace {
+
+const QString registerTable = QStringLiteral("qarvo_yhinfo");
+const QString stationNoField = QStringLiteral("stationNo");
+const QString autobitField = QStringLiteral("autobit");
+// Rows in manual mode are drawn in green.
+const QColor manualColour(0, 128, 0);
+
+} // namespace
+
+RegisterPage::RegisterPage(Context context, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::RegisterPage>()), context_(std::move(context))
+{
+    ui->setupUi(this);
+    // Only the program sets the mode: the lookup ticks it, the cascade unticks it.
+    ui->CheckBox2->setEnabled(false);
+    context_.registerList.setUpdateTable(registerTable);
+
+    buildGrid();
+    buildContextMenu();
+
+    connectTextChange(ui->Edit3, &RegisterPage::stationNoChanged);
+    connectTextChange(ui->Edit4, &RegisterPage::ledgerNumberChanged);
+    connectClick(ui->Button9, &RegisterPage::fillPanel);
+    connectClick(ui->Button10, &RegisterPage::lookUpCustomer);
+    connectClick(ui->Button4, &RegisterPage::saveRow);
+    connectClick(ui->Button8, &RegisterPage::deleteRow);
+    connectClick(ui->Button14, &RegisterPage::exportList);
+}
+
+RegisterPage::~RegisterPage() = default;
+
+QPushButton* RegisterPage::saveButton() const
+{
+    return ui->Button4;
+}
+
+QPushButton* RegisterPage::deleteButton() const
+{
+    return ui->Button8;
+}
+
+QPushButton* RegisterPage::exportButton() const
+{
+    return ui->Button14;
+}
+
+QPushButton* RegisterPage::refreshButton() const
+{
+    return ui->Button7;
+}
+
+void RegisterPage::connectClick(QPushButton* button, void (RegisterPage::*handler)())
+{
+    connect(button, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+}
+
+void RegisterPage::connectTrigger(QAction* action, void (RegisterPage::*handler)())
+{
+    connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+}
+
+void RegisterPage::connectTextChange(QLineEdit* edit, void (RegisterPage::*handler)())
+{
+    // textChanged comes for the program's own setText as well as for typing, and not when the
+    // text stays the same: exactly when the cascade runs.
+    connect(edit, &QLineEdit::textChanged, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+}
+
+void RegisterPage::buildGrid()
+{
+    DataSet& list = context_.registerList;
+    model_ = new DataSetModel(list, this);
+    DBGridEh2 = new DBGridEh(ui->GroupBox4);
+    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
+    DBGridEh2->setAccessibleName(QStringLiteral("用户信息"));
+    ui->GroupBox4->layout()->addWidget(DBGridEh2);
+
+    DBGridEh2->setModel(model_);
+    DBGridEh2->setColumns({
+        {QStringLiteral("序号"), QString(), 61, true, GridColumn::positionSample()},
+        {QStringLiteral("平台编号"), stationNoField, 98, true, GridColumn::stationNoSample()},
+        {QStringLiteral("台账号"), QStringLiteral("tzh"), 78, true, GridColumn::ledgerNumberSample()},
+        {QStringLiteral("用户名"), QStringLiteral("hm"), 215},
+        {QStringLiteral("地址"), QStringLiteral("dz"), 193},
+        {QStringLiteral("自动模式"), autobitField, 66, true, QString(), GridColumn::Form::YesNo},
+    });
+    DBGridEh2->setFooterCountField(stationNoField);
+    // An empty flag counts as manual, like 0.
+    DBGridEh2->setRowTextColour([&list](int row) -> std::optional<QColor> {
+        const int field = list.fieldIndex(autobitField);
+        if (field < 0 || row < 0 || row >= list.recordCount())
+            return std::nullopt;
+        const QVariant flag = list.valueAt(row, field);
+        if (!flag.isNull() && flag.toBool())
+            return std::nullopt;
+        return manualColour;
+    });
+
+    // The grid's current row is the data set's current record.
+    DBGridEh2->followCurrentRow(model_);
+    // A mouse click on a data cell fills the panel, and so does moving the current row with
+    // the keyboard: the panel shows the row the grid marks. Other moves (a reload, a delete)
+    // fill it themselves.
+    connect(DBGridEh2, &DBGridEh::clicked, this, [this] { guarded([&] { cellClicked(); }); });
+    connect(DBGridEh2, &DBGridEh::rowMovedByKey, this, [this] { guarded([&] { rowMovedByKey(); }); });
+}
+
+void RegisterPage::buildContextMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N9 = PopupMenu1->addAction(QStringLiteral("删除"));
+    N9->setObjectName(QStringLiteral("N9"));
+    PopupMenu1->addSeparator();
+    N17 = PopupMenu1->addAction(QStringLiteral("转“手动”"));
+    N17->setObjectName(QStringLiteral("N17"));
+    PopupMenu1->addSeparator();
+    DBGridEh2->setContextMenu(PopupMenu1);
+
+    connectTrigger(N9, &RegisterPage::deleteRow);
+    connectTrigger(N17, &RegisterPage::setManual);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { guarded([&] { contextMenuOpening(); }); });
+}
+
+void RegisterPage::refresh()
+{
+    DataSet& list = context_.registerList;
+    // The idle close may have closed the connection.
+    context_.connection.ensureOpen();
+    const int remembered = list.isOpen() && !list.isEmpty() ? list.recNo() : 0;
+    list.close();
+    list.setSql(context_.dialect().selectRegister());
+    list.open();
+    if (remembered > 0 && list.recordCount() >= remembered)
+        list.moveTo(remembered);
+    fillPanel();
+}
+
+void RegisterPage::fillPanel()
+{
+    const DataSet& list = context_.registerList;
+    if (list.isEmpty())
+        return;
+    // The panel shows the row as stored. The cascade is for typing: run here, it would put
+    // company code + ledger number over the stored platform number, and a save would then add
+    // a second row for the same customer.
+    const QScopedValueRollback filling(filling_, true);
+    ui->Edit3->setText(list.text(stationNoField));
+    ui->Edit4->setText(list.text(QStringLiteral("tzh")));
+    ui->Edit5->setText(list.text(QStringLiteral("hm")));
+    ui->Edit6->setText(list.text(QStringLiteral("dz")));
+    ui->CheckBox2->setChecked(list.boolean(autobitField));
+}
+
+void RegisterPage::cellClicked()
+{
+    fillPanel();
+}
+
+void RegisterPage::rowMovedByKey()
+{
+    fillPanel();
+}
+
+void RegisterPage::stationNoChanged()
+{
+    if (filling_)
+        return;
+    // Only the user typing a platform number drops the ledger number; the program setting it
+    // (the generated number of ledgerNumberChanged, the clearing after a save) does not.
+    if (ui->Edit3->hasFocus())
+        ui->Edit4->clear();
+    ui->Edit5->clear();
+    ui->Edit6->clear();
+    ui->CheckBox2->setChecked(false);
+}
+
+void RegisterPage::ledgerNumberChanged()
+{
+    if (filling_)
+        return;
+    ui->Edit5->clear();
+    ui->Edit6->clear();
+    ui->CheckBox2->setChecked(false);
+    if (ui->CheckBox3->isChecked())
+        ui->Edit3->setText(context_.reporting.companyCode + ui->Edit4->text());
+}
+
+void RegisterPage::lookUpCustomer()
+{
+    if (ui->Edit4->text().isEmpty())
+        return;
+    ui->CheckBox2->setChecked(false);
+    DataSet& query = context_.scratchQuery;
+    query.close();
+    query.setStatement(context_.dialect().selectBillingCustomer(ui->Edit4->text()));
+    query.open();
+    if (!query.isEmpty()) {
+        ui->Edit5->setText(query.text(QStringLiteral("hm")));
+        ui->Edit6->setText(query.text(QStringLiteral("dz")));
+        ui->CheckBox2->setChecked(true);
+    } else {
+        ui->Edit5->clear();
+        ui->Edit6->clear();
+        // Emptied fields alone look like a customer without name and address.
+        Dialogs::current().information(this, QStringLiteral("提示"),
+                                       QStringLiteral("没有台账号为“%1”的用户！").arg(ui->Edit4->text()));
+    }
+}
+
+QString RegisterPage::registerLine(const QString& action) const
+{
+    // The values as they stand in the panel, between "','" like the statement's literals would
+    // read; the flag as the billing system writes a true bit, -1.
+    const QString separator = QStringLiteral("','");
+    return QLatin1Char(' ') + context_.currentOperator + action + ui->Edit3->text() + separator + ui->Edit4->text() +
+           separator + ui->Edit5->text() + separator + ui->Edit6->text() + QStringLiteral("',") +
+           (ui->CheckBox2->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
+}
+
+bool RegisterPage::saveAllowed(const SqlDialect::RegisterRow& row)
+{
+    // The three fields a report needs; blanks alone are no value.
+    const struct {
+        const QString& value;
+        const char* name;
+    } required[] = {{row.stationNo, "平台编号"}, {row.tzh, "台账号"}, {row.hm, "用户名称"}};
+    for (const auto& field : required) {
+        if (field.value.trimmed().isEmpty()) {
+            Dialogs::current().warning(this, QStringLiteral("警告信息"),
+                                       QString::fromUtf8(field.name) + QStringLiteral("不能为空！"));
+            return false;
+        }
+    }
+
+    const SqlDialect& dialect = context_.dialect();
+    DataSet& query = context_.scratchQuery;
+    // A ledger reported under two platform numbers: another row has it already.
+    query.close();
+    query.setStatement(dialect.selectRegisterRowsOfLedger(row.tzh));
+    query.open();
+    for (query.first(); !query.eof(); query.next()) {
+        if (query.text(stationNoField) == row.stationNo)
+            continue;
+        const QString holder = query.text(stationNoField);
+        const QString holderName = query.text(QStringLiteral("hm"));
+        query.close();
+        Dialogs::current().warning(this, QStringLiteral("警告信息"),
+                                   QStringLiteral("台账号“%1”已登记在平台编号“%2”（%3）下，不能再登记一行！")
+                                       .arg(row.tzh, holder, holderName));
+        return false;
+    }
+
+    // Another customer over an existing row: the operator confirms what is replaced.
+    query.close();
+    query.setStatement(dialect.selectRegisterRows(row.stationNo));
+    query.open();
+    for (query.first(); !query.eof(); query.next()) {
+        const QString tzh = query.text(QStringLiteral("tzh"));
+        const QString name = query.text(QStringLiteral("hm"));
+        if (tzh == row.tzh && name == row.hm)
+            continue;
+        query.close();
+        return Dialogs::current().ask(
+            this, QStringLiteral("询问"),
+            QStringLiteral("平台编号“%1”的用户将由台账号“%2”、用户名称“%3”改为台账号“%4”、用户名称“%5”，确定修改吗？")
+                .arg(row.stationNo, tzh, name, row.tzh, row.hm));
+    }
+    query.close();
+    return true;
+}
+
+void RegisterPage::saveRow()
+{
+    // The texts are stored as they stand; the server refuses what does not fit.
+    const SqlDialect& dialect = context_.dialect();
+    const SqlDialect::RegisterRow row{ui->Edit3->text(), ui->Edit4->text(), ui->Edit5->text(), ui->Edit6->text(),
+                                      ui->CheckBox2->isChecked()};
+    if (!saveAllowed(row))
+        return;
+    DataSet& query = context_.scratchQuery;
+    query.close();
+    query.setStatement(dialect.selectRegisterRows(row.stationNo));
+    query.open();
+    const bool exists = !query.isEmpty();
+    query.close();
+
+    // The log line goes first, so that a failing statement still leaves a trace of the attempt.
+    if (exists) {
+        query.setStatement(dialect.updateRegisterRows(row));
+        context_.log.add(registerLine(QStringLiteral(" 更新：")));
+        if (query.execute() > 0)
+            Dialogs::current().information(this, QStringLiteral("提示"), QStringLiteral("更新成功！"));
+    } else {
+        query.setStatement(dialect.insertRegisterRow(row));
+        context_.log.add(registerLine(QStringLiteral(" 添加：")));
+        if (query.execute() >= 0) {
+            Dialogs::current().information(this, QStringLiteral("提示"), QStringLiteral("添加成功！"));
+            // Through the cascade this also empties the address and the mode, and with
+            // "自动生成" leaves the bare company code as the platform number.
+            ui->Edit3->clear();
+            ui->Edit4->clear();
+            ui->Edit5->clear();
+        }
+    }
+    refresh();
+}
+
+void RegisterPage::deleteRow()
+{
+    DataSet& list = context_.registerList;
+    if (list.isEmpty())
+        return;
+    const QString stationNo = list.text(stationNoField);
+    const QString name = list.text(QStringLiteral("hm"));
+    if (!Dialogs::current().ask(this, QStringLiteral("询问"),
+                                QStringLiteral("是否要删除:") + stationNo + QLatin1Char(',') + name +
+                                    QStringLiteral("吗？")))
+        return;
+    context_.log.add(QLatin1Char(' ') + context_.currentOperator + QStringLiteral(" 删除：") + stationNo +
+                     QLatin1Char(',') + name);
+    list.remove();
+    fillPanel();
+}
+
+void RegisterPage::exportList()
+{
+    GridExport(context_.log).run(*DBGridEh2, QStringLiteral("用户信息表"), context_.currentOperator);
+}
+
+void RegisterPage::setManual()
+{
+    DataSet& list = context_.registerList;
+    if (list.isEmpty())
+        return;
+    if (!Dialogs::current().ask(this, QStringLiteral("询问"), QStringLiteral("把当前用户置手动吗？")))
+        return;
+    // The row keeps its place until the next reload moves it among the manual rows.
+    list.edit();
+    // As text, the data set converts it to the field's own type (a bit on SQL Server, an
+    // integer on SQLite), so the row reads like the others.
+    list.setValue(autobitField, QStringLiteral("0"));
+    list.post();
+}
+
+void RegisterPage::contextMenuOpening()
+{
+    // "删除" is "删除用户" and "转“手动”" changes a row: both need the operator and the
+    // editing rights that "关闭" of a later login dialog withdraws from "删除用户".
+    const bool mayChange = !context_.currentOperator.isEmpty() && ui->Button8->isEnabledTo(this);
+    N9->setEnabled(mayChange);
+    N17->setEnabled(mayChange);
+}
+
+} // namespace tevrok

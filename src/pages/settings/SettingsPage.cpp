@@ -1,0 +1,213 @@
+#include "pages/settings/SettingsPage.h"
+
+#include "ui_SettingsPage.h"
+
+#include "config/Base64.h"
+#include "config/Configuration.h"
+#include "config/IniFile.h"
+#include "data/Connection.h"
+#include "data/DataSet.h"
+#include "data/SqlDialect.h"
+#include "log/ActivityLog.h"
+#include "runtime/ProgramClock.h"
+#include "schedule/ScheduleTexts.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/PickerSectionClick.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimeEdit>
+
+#include <utility>
+
+namespace tevrok {
+
+namespace {
+
+// Leaving the edit, as the user means it: a context menu or another application taking over
+// does not end the editing.
+bool leaves(const QEvent* event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+
+} // namespace
+
+SettingsPage::SettingsPage(Context context, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::SettingsPage>()), context_(std::move(context))
+{
+    ui->setupUi(this);
+    PickerSectionClick::install(ui->DateTimePicker3);
+    ui->Edit1->setReadOnly(true);
+    ui->Edit2->setReadOnly(true);
+    // Qt neither copies nor drags the text of a masked edit, so the key does not leave it
+    // while it is locked.
+    ui->Edit2->setEchoMode(QLineEdit::Password);
+    ui->Edit1->installEventFilter(this);
+    ui->Edit2->installEventFilter(this);
+
+    ReportingSettings& reporting = context_.reporting;
+    connect(ui->Edit1, &QLineEdit::textChanged, this, [&reporting](const QString& text) { reporting.address = text; });
+    connect(ui->Edit2, &QLineEdit::textChanged, this, [&reporting](const QString& text) { reporting.apiKey = text; });
+    connect(ui->Edit10, &QLineEdit::textChanged, this,
+            [&reporting](const QString& text) { reporting.companyCode = text; });
+
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, [this] { guarded([this] { dailyUploadSwitched(); }); });
+    connectClick(ui->Button11, &SettingsPage::saveSettings);
+    connectClick(ui->Button16, &SettingsPage::encode);
+    connectClick(ui->Button17, &SettingsPage::decode);
+}
+
+SettingsPage::~SettingsPage() = default;
+
+void SettingsPage::showReportingSettings()
+{
+    // A copy: each edit's change writes back into the value.
+    const ReportingSettings settings = context_.reporting;
+    ui->Edit1->setText(settings.address);
+    ui->Edit2->setText(settings.apiKey);
+    ui->Edit10->setText(settings.companyCode);
+}
+
+QLabel* SettingsPage::addressLabel() const
+{
+    return ui->Label1;
+}
+
+QLineEdit* SettingsPage::addressEdit() const
+{
+    return ui->Edit1;
+}
+
+QLineEdit* SettingsPage::apiKeyEdit() const
+{
+    return ui->Edit2;
+}
+
+QLineEdit* SettingsPage::companyCodeEdit() const
+{
+    return ui->Edit10;
+}
+
+QCheckBox* SettingsPage::dailyUploadSwitch() const
+{
+    return ui->CheckBox1;
+}
+
+QTimeEdit* SettingsPage::dailyUploadTime() const
+{
+    return ui->DateTimePicker3;
+}
+
+QPushButton* SettingsPage::saveButton() const
+{
+    return ui->Button11;
+}
+
+void SettingsPage::connectClick(QPushButton* button, void (SettingsPage::*handler)())
+{
+    connect(button, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+}
+
+bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->Edit1 || watched == ui->Edit2) {
+        const bool address = watched == ui->Edit1;
+        if (event->type() == QEvent::MouseButtonDblClick)
+            guarded([&] { address ? unlockAddress() : unlockApiKey(); });
+        else if (leaves(event))
+            guarded([&] { address ? lockAddress() : lockApiKey(); });
+    }
+    // The edits still get the event: the double-click selects a word, the focus moves on.
+    return QObject::eventFilter(watched, event);
+}
+
+void SettingsPage::dailyUploadSwitched()
+{
+    ui->DateTimePicker3->setEnabled(!ui->CheckBox1->isChecked());
+}
+
+void SettingsPage::unlockAddress()
+{
+    ui->Edit1->setReadOnly(false);
+}
+
+void SettingsPage::unlockApiKey()
+{
+    ui->Edit2->setReadOnly(false);
+    ui->Edit2->setEchoMode(QLineEdit::Normal);
+}
+
+void SettingsPage::lockAddress()
+{
+    ui->Edit1->setReadOnly(true);
+}
+
+void SettingsPage::lockApiKey()
+{
+    ui->Edit2->setReadOnly(true);
+    ui->Edit2->setEchoMode(QLineEdit::Password);
+}
+
+void SettingsPage::saveSettings()
+{
+    // The code heads every generated platform number; nothing is written with a wrong one.
+    static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
+    if (!fourDigits.match(ui->Edit10->text()).hasMatch()) {
+        Dialogs::current().warning(this, QStringLiteral("警告信息"), QStringLiteral("企业编码必须是4位数字！"));
+        return;
+    }
+    const QString longTime = QString::fromStdString(context_.formats.longTime);
+    const QTime uploadTime = ui->DateTimePicker3->time();
+    const bool uploadOn = ui->CheckBox1->isChecked();
+
+    // Each write replaces the file at once, so nothing stays open when a later step fails.
+    IniFile ini(context_.iniPath);
+    ini.writeString(Configuration::section, QStringLiteral("dstime"), uploadTime.toString(longTime));
+    ini.writeString(Configuration::section, QStringLiteral("dsopen"),
+                    uploadOn ? QStringLiteral("1") : QStringLiteral("0"));
+
+    // The texts as they stand, without trimming.
+    const SqlDialect& dialect = SqlDialect::forProvider(context_.connection.target().provider);
+    context_.query.close();
+    context_.query.setStatement(dialect.updateSettings(ui->Edit1->text(), ui->Edit2->text(), ui->Edit10->text()));
+    context_.query.execute();
+
+    // The save line has a prefix of its own: the run's date and time formats, no milliseconds.
+    const QDateTime now = ProgramClock::now();
+    const QString prefix =
+        now.toString(QString::fromStdString(context_.formats.shortDate)) + QLatin1Char(' ') + now.toString(longTime);
+    context_.log.addLine(prefix + ScheduleTexts::state(uploadOn, uploadTime, context_.formats.longTime));
+
+    Dialogs::current().information(this, QStringLiteral("提示信息"), QStringLiteral("保存成功"));
+}
+
+void SettingsPage::encode()
+{
+    ui->Edit9->setText(Base64::encode(ui->Edit8->text()));
+}
+
+void SettingsPage::decode()
+{
+    QString decoded;
+    try {
+        decoded = Base64::decodeStrict(ui->Edit9->text());
+    } catch (const std::exception& error) {
+        Dialogs::current().message(this, QStringLiteral("错误信息"),
+                                   QStringLiteral("解密失败！") + ErrorDisplay::messageOf(error), Dialogs::Icon::Error,
+                                   Dialogs::Buttons::Ok);
+        return;
+    }
+    ui->Edit8->setText(decoded);
+}
+
+} // namespace tevrok

@@ -1,0 +1,125 @@
+#include "schedule/ScheduleWatch.h"
+
+#include "log/DayLog.h"
+#include "platform/Clock.h"
+#include "reporting/AutomaticUpload.h"
+#include "runtime/MessageDelay.h"
+#include "schedule/DailySchedule.h"
+#include "schedule/ScheduleWindow.h"
+
+namespace tevrok {
+
+ScheduleWatch::ScheduleWatch(ScheduleWindow& window, AutomaticUpload::List& list, DayLog& log, Wait wait)
+    : window_(window), list_(list), log_(log), wait_(wait ? std::move(wait) : Wait(&MessageDelay::wait))
+{
+}
+
+void ScheduleWatch::Timer2Timer()
+{
+    const QDateTime now = DailySchedule::now(window_.longTimeFormat());
+    const QDate today = now.date();
+
+    // A new day's switch that a failing save held back is tried again every second, also
+    // after the rollover's window, until it succeeds.
+    const bool rolloverTime = DailySchedule::inRolloverWindow(now.time());
+    bool switched = false;
+    if (rolloverTime || log_.rolloverDue())
+        switched = log_.rollover();
+    if (rolloverTime || switched) {
+        if (!window_.timer1Enabled())
+            window_.startTimer1();
+        window_.resetDatePickers({.start = today.addDays(-1),
+                                  .end = today,
+                                  .sendLogDay = today,
+                                  .earliest = today.addDays(-pickerRangeDays),
+                                  .latest = today});
+    }
+
+    const bool on = window_.scheduleOn();
+    const QTime configured = window_.configuredTime();
+    if (on) {
+        watchUploadTime(now, configured);
+        previousTick_ = now;
+    } else {
+        // A window that passed while the schedule was off is not made up when it is switched on.
+        previousTick_.reset();
+    }
+    window_.setStatusPanel(1, DailySchedule::countdownPanelText(on, now.time(), configured));
+    window_.setStatusPanel(0, DailySchedule::schedulePanelText(on, configured, window_.longTimeFormat()));
+}
+
+void ScheduleWatch::watchUploadTime(const QDateTime& now, QTime configured)
+{
+    const bool inWindow = DailySchedule::inUploadWindow(now.time(), configured);
+    // No tick fell into the window: the thread was busy through all of it.
+    const bool missed = !inWindow && previousTick_ && previousTick_->date() == now.date() &&
+                        DailySchedule::windowPassedBetween(previousTick_->time(), now.time(), configured);
+    if (!inWindow && !missed)
+        return;
+    window_.showUploadPage();
+    armUpload(now.date(), configured);
+}
+
+void ScheduleWatch::armUpload(QDate day, QTime configured)
+{
+    // Timer3 stays on during the upload's first pause, which covers the rest of the window; the
+    // day's mark also keeps a clock set back into the window from arming a second upload.
+    const QDateTime mark(day, configured);
+    if (window_.timer3Enabled() || armedFor_ == mark)
+        return;
+    if (barred_) {
+        armedFor_ = mark;
+        log_.add(QString::fromUtf16(barredLine));
+        return;
+    }
+    window_.startTimer3();
+    armedFor_ = mark;
+    log_.add(QStringLiteral(" --- 准备自动上传..."));
+}
+
+void ScheduleWatch::Timer3Timer()
+{
+    if (running_ || window_.sendSequenceRunning()) {
+        window_.stopTimer3();
+        pending_ = true;
+        return;
+    }
+    upload();
+    runPendingUpload();
+}
+
+void ScheduleWatch::sendSequenceEnded()
+{
+    runPendingUpload();
+}
+
+void ScheduleWatch::runPendingUpload()
+{
+    while (pending_ && !running_ && !window_.sendSequenceRunning())
+        upload();
+}
+
+void ScheduleWatch::upload()
+{
+    pending_ = false;
+    running_ = true;
+    try {
+        uploadSteps();
+    } catch (...) {
+        running_ = false;
+        throw;
+    }
+    running_ = false;
+}
+
+void ScheduleWatch::uploadSteps()
+{
+    // Start-up initialisation runs during the pause and reloads the reporting address, the key
+    // and the company code from the settings row before anything is sent.
+    window_.startTimer1();
+    wait_(initialisationWaitMs);
+    window_.stopTimer3();
+    AutomaticUpload(list_, window_, log_, wait_).run();
+}
+
+} // namespace tevrok

@@ -1,0 +1,427 @@
+#include "pages/sendlog/SendLogPage.h"
+
+#include "data/Connection.h"
+#include "data/DataSet.h"
+#include "data/DataSetModel.h"
+#include "data/SqlDialect.h"
+#include "export/ExportSnapshot.h"
+#include "export/GridExportTable.h"
+#include "fixtures/ScriptedDialogs.h"
+#include "log/ActivityLog.h"
+#include "widgets/DBGridEh.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tevrok {
+namespace {
+
+const SqlDialect& sqlite()
+{
+    return SqlDialect::forProvider(Connection::Provider::Sqlite);
+}
+
+struct Send {
+    QString stationNo;
+    QDateTime sendtime;
+};
+
+class SendLogPageTest : public ::testing::Test {
+protected:
+    SendLogPageTest()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fixtureConnection());
+            db.setDatabaseName(databasePath());
+            EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(sqlite().createSendLogTable())) << query.lastError().text().toStdString();
+        }
+        Connection::Target target;
+        target.provider = Connection::Provider::Sqlite;
+        target.connectionString = databasePath();
+        connection.setTarget(target);
+        sendLogPage = std::make_unique<SendLogPage>(SendLogPage::Context{
+            connection, ADOQuery3, []() -> const SqlDialect& { return sqlite(); }, log, currentOperator});
+        for (const char* picker : {"DateTimePicker4", "DateTimePicker5"})
+            get<QDateEdit>(picker)->setDate(QDate(2024, 3, 1));
+    }
+
+    ~SendLogPageTest() override
+    {
+        ADOQuery3.close();
+        connection.close();
+        QSqlDatabase::database(fixtureConnection(), false).close();
+        QSqlDatabase::removeDatabase(fixtureConnection());
+    }
+
+    // A widget of the page by its component name.
+    template <class T = QLineEdit> T* get(const char* name) const
+    {
+        auto* found = sendLogPage->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            throw std::logic_error(name);
+        return found;
+    }
+
+    QString databasePath() const { return folder.filePath(QStringLiteral("billing.db")); }
+    QString fixtureConnection() const { return QStringLiteral("sendlog-fixture-") + folder.path(); }
+
+    // The sends in this order, as the send operation records them (sendtime as local text).
+    void insert(const QList<Send>& sends)
+    {
+        QSqlDatabase db = QSqlDatabase::database(fixtureConnection());
+        ASSERT_TRUE(db.transaction());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.prepare(QStringLiteral("insert into qarvo_sendlog (stationNo, tzh, sendjson, sendtime) "
+                                                 "values (?, ?, ?, ?)")));
+        for (const Send& send : sends) {
+            query.addBindValue(send.stationNo);
+            query.addBindValue(QStringLiteral("t") + send.stationNo);
+            query.addBindValue(QStringLiteral("{}"));
+            query.addBindValue(send.sendtime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(db.commit());
+    }
+
+    void run(const QString& sql)
+    {
+        QSqlQuery query(QSqlDatabase::database(fixtureConnection()));
+        ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    }
+
+    // count sends of that number, one a minute from start on.
+    static QList<Send> everyMinute(const QString& stationNo, const QDateTime& start, int count)
+    {
+        QList<Send> sends;
+        for (int i = 0; i < count; ++i)
+            sends << Send{stationNo, start.addSecs(60 * i)};
+        return sends;
+    }
+
+    QStringList listed(const char* field) const
+    {
+        QStringList values;
+        const int column = ADOQuery3.fieldIndex(QString::fromLatin1(field));
+        for (int row = 0; row < ADOQuery3.recordCount(); ++row)
+            values << DataSetModel::displayText(ADOQuery3.valueAt(row, column));
+        return values;
+    }
+
+    QString footerCount() const
+    {
+        DBGridEh* grid = sendLogPage->grid();
+        return grid->footerText(grid->columnModel()->columnOfField(QStringLiteral("stationNo")));
+    }
+
+    void selectDates(QDate first, QDate last)
+    {
+        get<QRadioButton>("RadioButton4")->click();
+        get<QDateEdit>("DateTimePicker4")->setDate(first);
+        get<QDateEdit>("DateTimePicker5")->setDate(last);
+    }
+
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (const auto& box : dialogs.shown)
+            texts << box.caption + QLatin1Char('/') + box.text;
+        return texts;
+    }
+
+    QTemporaryDir folder;
+    testing::ScriptedDialogs dialogs;
+    Connection connection;
+    DataSet ADOQuery3{connection};
+    QPlainTextEdit memo;
+    QTimer timer4;
+    QTimer timer5;
+    ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
+    QString currentOperator;
+    std::unique_ptr<SendLogPage> sendLogPage;
+};
+
+const QDateTime march1(QDate(2024, 3, 1), QTime(0, 0));
+
+TEST_F(SendLogPageTest, FirstShowingListsTheNewestThousand)
+{
+    insert(everyMinute(QStringLiteral("A"), march1, 1200));
+    sendLogPage->refresh();
+    EXPECT_EQ(ADOQuery3.recordCount(), 1000);
+    EXPECT_EQ(footerCount(), QStringLiteral("1000"));
+    const QStringList times = listed("sendtime");
+    EXPECT_EQ(times.first(), march1.addSecs(60 * 1199).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    EXPECT_EQ(times.last(), march1.addSecs(60 * 200).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    EXPECT_EQ(ADOQuery3.recNo(), 1);
+}
+
+TEST_F(SendLogPageTest, APlatformNumberListsAllItsRows)
+{
+    insert(everyMinute(QStringLiteral("A"), march1, 1100) + everyMinute(QStringLiteral("B"), march1, 5) +
+           everyMinute(QStringLiteral(" A"), march1, 2));
+    get("Edit7")->setText(QStringLiteral("A"));
+    sendLogPage->refresh();
+    EXPECT_EQ(ADOQuery3.recordCount(), 1100);
+    EXPECT_EQ(footerCount(), QStringLiteral("1100"));
+    EXPECT_EQ(listed("stationNo").filter(QRegularExpression(QStringLiteral("^A$"))).size(), 1100);
+
+    // As typed: the blank is part of the number looked for.
+    get("Edit7")->setText(QStringLiteral(" A"));
+    sendLogPage->refresh();
+    EXPECT_EQ(ADOQuery3.recordCount(), 2);
+}
+
+TEST_F(SendLogPageTest, DateRangeIncludesItsWholeLastDay)
+{
+    const QDateTime feb29(QDate(2024, 2, 29), QTime(0, 0));
+    insert({{"early", feb29.addSecs(86399)},
+            {"midnight", march1},
+            {"noon", march1.addSecs(12 * 3600)},
+            {"late", march1.addSecs(86399)},
+            {"next", march1.addDays(1)}});
+    struct Case {
+        QDate first;
+        QDate last;
+        QString stationNo;
+        QStringList expected;
+        QStringList said;
+    } cases[] = {
+        {QDate(2024, 3, 1), QDate(2024, 3, 1), {}, {"late", "noon", "midnight"}, {}},
+        {QDate(2024, 2, 29), QDate(2024, 3, 1), {}, {"late", "noon", "midnight", "early"}, {}},
+        {QDate(2024, 3, 1), QDate(2024, 3, 1), QStringLiteral("noon"), {"noon"}, {}},
+        // Reversed: empty, and the operator is told why.
+        {QDate(2024, 3, 2), QDate(2024, 3, 1), {}, {}, {"提示/开始日期晚于结束日期！"}},
+        {QDate(2024, 3, 2), QDate(2024, 3, 1), QStringLiteral("noon"), {}, {"提示/开始日期晚于结束日期！"}},
+    };
+    for (const Case& c : cases) {
+        selectDates(c.first, c.last);
+        get("Edit7")->setText(c.stationNo);
+        dialogs.shown.clear();
+        sendLogPage->refresh();
+        EXPECT_EQ(listed("stationNo"), c.expected) << c.first.toString().toStdString();
+        EXPECT_EQ(shownTexts(), c.said) << c.first.toString().toStdString();
+    }
+    // Without the date condition the pickers' order does not matter.
+    get<QRadioButton>("RadioButton3")->click();
+    get("Edit7")->clear();
+    dialogs.shown.clear();
+    sendLogPage->refresh();
+    EXPECT_EQ(listed("stationNo").size(), 5);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(SendLogPageTest, EnterInTheFilterRunsTheQuery)
+{
+    insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1, 2));
+    // As the window connects "刷新显示".
+    QObject::connect(get<QPushButton>("Button6"), &QPushButton::clicked, sendLogPage.get(),
+                     [this] { sendLogPage->refresh(); });
+    sendLogPage->show();
+    QApplication::setActiveWindow(sendLogPage.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sendLogPage.get()));
+    get("Edit7")->setFocus();
+    QTest::keyClicks(get("Edit7"), QStringLiteral("B"));
+    EXPECT_FALSE(ADOQuery3.isOpen()) << "typing alone runs nothing";
+    QTest::keyClick(get("Edit7"), Qt::Key_Return);
+    EXPECT_EQ(listed("stationNo"), QStringList({"B", "B"}));
+    QTest::keyClick(get("Edit7"), Qt::Key_Backspace);
+    QTest::keyClick(get("Edit7"), Qt::Key_Enter);
+    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+}
+
+TEST_F(SendLogPageTest, ConditionsWaitForTheReload)
+{
+    insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2));
+    auto* from = get<QDateEdit>("DateTimePicker4");
+    auto* to = get<QDateEdit>("DateTimePicker5");
+    EXPECT_FALSE(from->isEnabled());
+    EXPECT_FALSE(to->isEnabled());
+
+    sendLogPage->refresh();
+    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+    selectDates(march1.date(), march1.date());
+    EXPECT_TRUE(from->isEnabled());
+    EXPECT_TRUE(to->isEnabled());
+    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+    get<QPushButton>("Button6")->click();
+    // The window connects "刷新显示"; the page leaves it alone.
+    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+    sendLogPage->refresh();
+    EXPECT_EQ(ADOQuery3.recordCount(), 3);
+
+    get<QRadioButton>("RadioButton3")->click();
+    EXPECT_FALSE(from->isEnabled());
+    EXPECT_EQ(ADOQuery3.recordCount(), 3);
+    sendLogPage->refresh();
+    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+}
+
+TEST_F(SendLogPageTest, FilteringAfterScrollingMakesTheFirstRowCurrent)
+{
+    QList<Send> sends = everyMinute(QStringLiteral("A"), march1, 997);
+    sends << everyMinute(QStringLiteral("C"), march1.addDays(1), 3);
+    insert(sends);
+    sendLogPage->refresh();
+    sendLogPage->grid()->setCurrentRow(799);
+    EXPECT_EQ(ADOQuery3.recNo(), 800);
+
+    // The position survives a reload of a list long enough to hold it.
+    sendLogPage->refresh();
+    EXPECT_EQ(ADOQuery3.recNo(), 800);
+    EXPECT_EQ(sendLogPage->grid()->currentRow(), 799);
+
+    get("Edit7")->setText(QStringLiteral("C"));
+    sendLogPage->refresh();
+    EXPECT_EQ(ADOQuery3.recordCount(), 3);
+    EXPECT_EQ(ADOQuery3.recNo(), 1);
+    EXPECT_EQ(sendLogPage->grid()->currentRow(), 0);
+}
+
+TEST_F(SendLogPageTest, ShowAllClearsTheConditions)
+{
+    insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2));
+    selectDates(march1.date(), march1.date());
+    get("Edit7")->setText(QStringLiteral("A"));
+    sendLogPage->refresh();
+    EXPECT_EQ(ADOQuery3.recordCount(), 3);
+
+    get<QPushButton>("Button12")->click();
+    EXPECT_TRUE(get<QRadioButton>("RadioButton3")->isChecked());
+    EXPECT_FALSE(get<QDateEdit>("DateTimePicker4")->isEnabled());
+    EXPECT_TRUE(get("Edit7")->text().isEmpty());
+    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+}
+
+TEST_F(SendLogPageTest, QueryFiltersOnTheCurrentRowsNumber)
+{
+    auto* query = sendLogPage->contextMenu()->findChild<QAction*>(QStringLiteral("N12"));
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->text(), QStringLiteral("查询"));
+
+    // Neither a closed nor an empty list has a row to filter on.
+    query->trigger();
+    EXPECT_FALSE(ADOQuery3.isOpen());
+    sendLogPage->refresh();
+    query->trigger();
+    EXPECT_TRUE(get("Edit7")->text().isEmpty());
+
+    insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2) +
+           everyMinute(QStringLiteral("B"), march1.addDays(9), 2));
+    selectDates(march1.addDays(5).date(), march1.addDays(8).date());
+    get<QRadioButton>("RadioButton3")->click();
+    sendLogPage->refresh();
+    sendLogPage->grid()->setCurrentRow(3);
+    query->trigger();
+    EXPECT_EQ(get("Edit7")->text(), QStringLiteral("B"));
+    EXPECT_EQ(listed("stationNo"), QStringList({"B", "B", "B", "B"}));
+
+    // The date choice stays as it is.
+    get<QRadioButton>("RadioButton4")->click();
+    sendLogPage->showSendsOfCurrentStation();
+    EXPECT_EQ(ADOQuery3.recordCount(), 2);
+}
+
+TEST_F(SendLogPageTest, GridShowsTheLogsColumnsAndTheMenuItsCommands)
+{
+    DBGridEh* grid = sendLogPage->grid();
+    EXPECT_EQ(grid->objectName(), QStringLiteral("DBGridEh3"));
+    EXPECT_EQ(grid->parentWidget(), get<QGroupBox>("GroupBox6"));
+    QStringList titles;
+    QStringList hidden;
+    for (const GridColumn& column : grid->columns()) {
+        titles << column.title;
+        if (!column.visible)
+            hidden << column.fieldName;
+    }
+    EXPECT_EQ(titles, QStringList({"序号", "发送日期", "撤回时间", "平台编号", "台账号", "用户名", "地址", "查表日期",
+                                   "读数", "水量", "发送串", "返回结果", "撤回串", "撤回返回"}));
+    EXPECT_EQ(hidden, QStringList({"unsendtime", "unsendjson", "retrununjson"}));
+
+    insert({{"A", march1}});
+    sendLogPage->refresh();
+    // Column 0 is the log's own number, read from the table.
+    run(QStringLiteral("delete from qarvo_sendlog"));
+    insert({{"B", march1}});
+    sendLogPage->refresh();
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("2"));
+    for (int column : {2, 12, 13})
+        EXPECT_TRUE(grid->isColumnHidden(column)) << column;
+
+    QStringList items;
+    for (QAction* action : sendLogPage->contextMenu()->actions())
+        items << (action->isSeparator() ? QStringLiteral("-")
+                                        : action->objectName() + QLatin1Char(' ') + action->text());
+    EXPECT_EQ(items, QStringList({"N10 撤回", "-", "N12 查询", "-"}));
+    EXPECT_EQ(sendLogPage->withdrawAction()->objectName(), QStringLiteral("N10"));
+    EXPECT_FALSE(sendLogPage->withdrawAction()->isEnabled());
+    EXPECT_EQ(grid->contextMenu(), sendLogPage->contextMenu());
+}
+
+// The log keeps readings and volumes as texts, as the send wrote them; its export writes them
+// as the numbers they are (as the upload list's export does), in the rows taken for the file
+// and in the values read from the grid alike.
+TEST_F(SendLogPageTest, ExportWritesReadingsAndVolumesAsNumbers)
+{
+    insert({{"A", march1}});
+    run(QStringLiteral("update qarvo_sendlog set volume = '1234.5', sl = '18'"));
+    sendLogPage->refresh();
+
+    const GridExportTable table(*sendLogPage->grid(), QStringLiteral("发送记录表"));
+    const std::unique_ptr<ExportSnapshot> taken = table.snapshot();
+    QStringList titles;
+    for (int column = 0; column < table.columnCount(); ++column)
+        titles << table.columnTitle(column);
+    const struct {
+        const char* title;
+        QVariant written;
+    } cases[] = {
+        {"读数", QVariant(1234.5)},
+        {"水量", QVariant(qlonglong(18))},
+        {"台账号", QVariant(QStringLiteral("tA"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const int column = int(titles.indexOf(QString::fromUtf8(c.title)));
+        ASSERT_GE(column, 0);
+        for (const ExportTable* source :
+             {static_cast<const ExportTable*>(&table), static_cast<const ExportTable*>(taken.get())}) {
+            EXPECT_EQ(source->value(0, column).typeId(), c.written.typeId());
+            EXPECT_EQ(source->value(0, column), c.written);
+        }
+    }
+}
+
+TEST_F(SendLogPageTest, ReloadReopensAClosedConnection)
+{
+    insert({{"A", march1}});
+    sendLogPage->refresh();
+    connection.close();
+    sendLogPage->refresh();
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(ADOQuery3.recordCount(), 1);
+}
+
+} // namespace
+} // namespace tevrok

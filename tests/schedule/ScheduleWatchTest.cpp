@@ -1,0 +1,678 @@
+// Timer2 and Timer3 of the main window driven through the settable clock: a simulated event
+// loop fires the window's timers at their due times and the upload's pauses run it on, so that
+// hours of schedule pass without waiting.
+#include "schedule/ScheduleWatch.h"
+#include "fixtures/SettableClock.h"
+#include "log/ActivityLog.h"
+#include "platform/Termination.h"
+#include "reporting/AutomaticUpload.h"
+#include "schedule/ScheduleWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tevrok {
+namespace {
+
+using testing::SettableClock;
+
+const QDate day(2024, 3, 5);
+
+qint64 msecs(const QDateTime& at)
+{
+    return at.toMSecsSinceEpoch();
+}
+
+// The main window as the schedule sees it: its timers are due times on the settable clock,
+// the upload list is a list of names, and every call is recorded.
+class FakeWindow : public ScheduleWindow, public AutomaticUpload::List {
+public:
+    explicit FakeWindow(SettableClock& clock) : clock_(clock) {}
+
+    bool scheduleOn() const override { return on; }
+    QTime configuredTime() const override { return configured; }
+    std::string longTimeFormat() const override { return "HH:mm:ss"; }
+
+    bool timer1Enabled() const override { return timer1Due.has_value(); }
+    void startTimer1() override { timer1Due = now() + 3000; }
+    bool timer3Enabled() const override { return timer3Due.has_value(); }
+    void startTimer3() override { timer3Due = now() + 10000; }
+    void stopTimer3() override { timer3Due.reset(); }
+
+    void resetDatePickers(const PickerDates& dates) override
+    {
+        pickers = dates;
+        pickerResets.push_back(clock_.now().time());
+    }
+    void showUploadPage() override
+    {
+        broughtToFront.push_back(clock_.now().time());
+        if (page != 0) {
+            page = 0;
+            runSelection();
+        }
+    }
+    // The window's selection of the candidates: its page, start date, mode and selection.
+    void selectCandidates(QDate start) override
+    {
+        showUploadPage();
+        startDate = start;
+        selectAutomaticMode();
+        runSelection();
+    }
+    void selectAutomaticMode()
+    {
+        if (!automatic) {
+            automatic = true;
+            runSelection();
+        }
+    }
+    void runSelection()
+    {
+        steps.push_back(QStringLiteral("selection"));
+        if (selectionFails) {
+            listOpen = false;
+            list.clear();
+            return;
+        }
+        list = automatic ? billingRows : manualRows;
+        listOpen = true;
+        current = 0;
+    }
+
+    int rowCount() const override
+    {
+        if (!listOpen)
+            throw std::runtime_error("ADOQuery1: Cannot perform this operation on a closed dataset");
+        return static_cast<int>(list.size());
+    }
+    bool atEnd() const override { return !listOpen || current >= list.size(); }
+    void nextRow() override
+    {
+        if (current < list.size())
+            ++current;
+    }
+    SendOperation::Outcome send() override
+    {
+        sent.push_back({list.at(current), clock_.now().time()});
+        EXPECT_FALSE(sequenceRunning) << "an automatic upload sent inside a continuous send";
+        EXPECT_TRUE(held) << "the list's commands were not held back during a send";
+        if (outcomeOf)
+            return outcomeOf(list.at(current));
+        SendOperation::Outcome delivered;
+        delivered.attempted = delivered.posted = delivered.answered = delivered.recorded = true;
+        return delivered;
+    }
+
+    void setStatusPanel(int index, const QString& text) override { panels.at(static_cast<std::size_t>(index)) = text; }
+    bool sendSequenceRunning() const override { return sequenceRunning; }
+    void holdListCommands(bool hold) override { held = hold; }
+
+    // Timer1Timer: start-up initialisation disables its timer and reloads the settings row.
+    void initialisation()
+    {
+        timer1Due.reset();
+        steps.push_back(QStringLiteral("initialisation"));
+        initialisations.push_back(clock_.now().time());
+        if (duringInitialisation)
+            duringInitialisation();
+    }
+
+    bool on = true;
+    QTime configured{8, 0};
+    std::optional<qint64> timer1Due;
+    std::optional<qint64> timer3Due;
+    int page = 1;
+    std::optional<PickerDates> pickers;
+    std::vector<QTime> pickerResets;
+    std::vector<QTime> broughtToFront;
+    QDate startDate;
+    bool automatic = false;
+    std::vector<QString> billingRows{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    std::vector<QString> manualRows{QStringLiteral("M1"), QStringLiteral("M2")};
+    bool selectionFails = false;
+    std::vector<QString> list;
+    bool listOpen = false;
+    std::size_t current = 0;
+    std::vector<std::pair<QString, QTime>> sent;
+    std::vector<QString> steps;
+    std::vector<QTime> initialisations;
+    std::array<QString, 2> panels;
+    bool sequenceRunning = false;
+    bool held = false;
+    std::function<void()> duringInitialisation;
+    // What the send of a row came to; delivered and recorded when not set.
+    std::function<SendOperation::Outcome(const QString& row)> outcomeOf;
+
+private:
+    qint64 now() const { return clock_.nowMsecsSinceEpoch(); }
+    SettableClock& clock_;
+};
+
+// The window's event loop: fires Timer1, Timer2 and Timer3 at their due times, one at a time,
+// and reports a handler's error as the general error display would, then goes on. A timer
+// whose handler is running does not fire again inside it, as with Qt's timers.
+class Timeline {
+public:
+    Timeline(SettableClock& clock, FakeWindow& window) : clock_(clock), window_(window) {}
+
+    void setWatch(ScheduleWatch& watch) { watch_ = &watch; }
+    // Timer2 ticks at `at` and every second after it.
+    void startAt(const QDateTime& at)
+    {
+        clock_.set(at);
+        timer2Due_ = msecs(at);
+    }
+    // The thread was blocked until `at`: the overdue timers fire once when it is free.
+    void blockedUntil(const QDateTime& at) { startAt(at); }
+    void runUntil(const QDateTime& at) { runUntilMsecs(msecs(at)); }
+    void runFor(int ms) { runUntilMsecs(clock_.nowMsecsSinceEpoch() + ms); }
+
+    std::vector<std::string> errors;
+
+private:
+    void runUntilMsecs(qint64 deadline)
+    {
+        for (;;) {
+            enum class Which { None, Timer1, Timer2, Timer3 } which = Which::None;
+            qint64 due = deadline + 1;
+            const auto consider = [&](std::optional<qint64> at, Which timer) {
+                if (at && *at < due) {
+                    due = *at;
+                    which = timer;
+                }
+            };
+            consider(window_.timer1Due, Which::Timer1);
+            consider(timer2Due_, Which::Timer2);
+            if (!inTimer3_)
+                consider(window_.timer3Due, Which::Timer3);
+            if (which == Which::None) {
+                clock_.set(QDateTime::fromMSecsSinceEpoch(deadline));
+                return;
+            }
+            clock_.set(QDateTime::fromMSecsSinceEpoch(due));
+            try {
+                if (which == Which::Timer1) {
+                    window_.initialisation();
+                } else if (which == Which::Timer2) {
+                    timer2Due_ = due + 1000;
+                    watch_->Timer2Timer();
+                } else {
+                    window_.timer3Due = due + 10000;
+                    inTimer3_ = true;
+                    watch_->Timer3Timer();
+                    inTimer3_ = false;
+                }
+            } catch (const std::exception& error) {
+                inTimer3_ = false;
+                errors.push_back(error.what());
+            }
+        }
+    }
+
+    SettableClock& clock_;
+    FakeWindow& window_;
+    ScheduleWatch* watch_ = nullptr;
+    qint64 timer2Due_ = 0;
+    bool inTimer3_ = false;
+};
+
+class ScheduleWatchTest : public ::testing::Test {
+protected:
+    ScheduleWatchTest()
+        : clock(QDateTime(day, QTime(7, 59, 50))), log(&memo, &timer4, &timer5, logFolder()), window(clock),
+          timeline(clock, window), watch(window, window, log, [this](int ms) { timeline.runFor(ms); })
+    {
+        timeline.setWatch(watch);
+        log.load();
+    }
+
+    QString logFolder() const { return folder.path() + QStringLiteral("/log"); }
+
+    // The log's lines after their timestamps, each prefixed with the time of day it was written.
+    std::vector<QString> logged() const
+    {
+        std::vector<QString> result;
+        for (const QString& line : log.lines())
+            if (!line.isEmpty())
+                result.push_back(line.mid(11, 8) + line.mid(23));
+        return result;
+    }
+
+    static QString line(const char* time, const char* text)
+    {
+        return QString::fromLatin1(time) + QString::fromUtf8(text);
+    }
+
+    // The ticks from one time to a later one of the same day.
+    static std::vector<QTime> everySecond(QTime from, QTime to)
+    {
+        std::vector<QTime> times;
+        for (int second = 0; second <= from.secsTo(to); ++second)
+            times.push_back(from.addSecs(second));
+        return times;
+    }
+
+    QTemporaryDir folder;
+    SettableClock clock;
+    QPlainTextEdit memo;
+    QTimer timer4;
+    QTimer timer5;
+    ActivityLog log;
+    FakeWindow window;
+    Timeline timeline;
+    ScheduleWatch watch;
+};
+
+TEST_F(ScheduleWatchTest, WindowBringsTheUploadPageToTheFrontEachTickAndArmsOnce)
+{
+    timeline.startAt(QDateTime(day, QTime(7, 59, 50)));
+    timeline.runUntil(QDateTime(day, QTime(8, 0, 5, 500)));
+
+    EXPECT_EQ(window.broughtToFront, everySecond(QTime(7, 59, 56), QTime(8, 0, 4)));
+    EXPECT_EQ(logged(), std::vector<QString>{line("07:59:56", " --- 准备自动上传...")});
+    EXPECT_EQ(window.timer3Due, msecs(QDateTime(day, QTime(8, 0, 6))));
+    // The page was another one: its showing ran the selection once.
+    EXPECT_EQ(window.steps, std::vector<QString>{QStringLiteral("selection")});
+}
+
+// A window that could not take the installation's lock may share the folder with another
+// program that uploads: the upload time brings one line a day and no upload.
+TEST_F(ScheduleWatchTest, WithoutTheLockTheUploadTimeOnlySaysSo)
+{
+    watch.barUpload();
+    timeline.startAt(QDateTime(day, QTime(7, 59, 50)));
+    timeline.runUntil(QDateTime(day, QTime(8, 0, 30)));
+
+    EXPECT_TRUE(timeline.errors.empty());
+    EXPECT_EQ(logged(), std::vector<QString>{line("07:59:56", " --- 未取得安装目录的运行锁，不进行自动上传")});
+    EXPECT_FALSE(window.timer3Due);
+    EXPECT_TRUE(window.sent.empty());
+}
+
+TEST_F(ScheduleWatchTest, AutomaticUploadSendsTheLastFiveDaysOneRowPerSecond)
+{
+    // A manual list is on display when the upload starts.
+    window.page = 0;
+    window.runSelection();
+    window.steps.clear();
+    bool runningDuringInitialisation = false;
+    window.duringInitialisation = [&] { runningDuringInitialisation = watch.running(); };
+
+    timeline.startAt(QDateTime(day, QTime(7, 59, 50)));
+    timeline.runUntil(QDateTime(day, QTime(8, 0, 30)));
+
+    EXPECT_TRUE(timeline.errors.empty());
+    const std::vector<QString> expected{line("07:59:56", " --- 准备自动上传..."), line("08:00:11", " 开始自动上传"),
+                                        line("08:00:11", " 可上传记录：3"), line("08:00:14", " 结束自动上传")};
+    EXPECT_EQ(logged(), expected);
+    const std::vector<std::pair<QString, QTime>> sent{{QStringLiteral("A"), QTime(8, 0, 11)},
+                                                      {QStringLiteral("B"), QTime(8, 0, 12)},
+                                                      {QStringLiteral("C"), QTime(8, 0, 13)}};
+    EXPECT_EQ(window.sent, sent);
+    // Initialisation ran in the first pause, three seconds after Timer3 fired, before the
+    // selection; switching to automatic mode selected once more.
+    const std::vector<QString> steps{QStringLiteral("initialisation"), QStringLiteral("selection"),
+                                     QStringLiteral("selection")};
+    EXPECT_EQ(window.steps, steps);
+    EXPECT_TRUE(runningDuringInitialisation);
+    EXPECT_EQ(window.startDate, day.addDays(-5));
+    EXPECT_TRUE(window.automatic);
+    EXPECT_FALSE(window.timer3Enabled());
+    EXPECT_FALSE(window.timer1Enabled());
+    EXPECT_FALSE(window.held);
+    EXPECT_FALSE(watch.running());
+    // The ticks went on through the upload's pauses.
+    EXPECT_EQ(window.panels[1], QStringLiteral("23:59:30秒后执行任务。"));
+}
+
+// A platform that takes a report and never answers costs four attempts up to their time-outs
+// per reading; after three readings in a row without an answer the upload stops. A refusal is
+// an answer, and a reading that never went out says nothing about the platform.
+TEST(AutomaticUpload, StopsAtThreeUnansweredReadingsInARowAtAnUnrecordableOneAndWhenTheProgramIsToEnd)
+{
+    const auto outcome = [](char kind) {
+        SendOperation::Outcome o;
+        o.attempted = true;
+        o.posted = kind != 'x';
+        o.answered = kind == 'd' || kind == 'r';
+        o.refused = kind == 'r';
+        o.recorded = o.answered;
+        o.unrecordable = kind == 'u';
+        return o;
+    };
+    const struct {
+        const char* name;
+        const char* outcomes; // per row: d delivered, r refused, s silent, x not sent, u unrecordable, t the
+                              // program is asked to end during the send
+        int sent;
+        const char* stopLine;
+    } cases[] = {
+        {"three silent", "sssdd", 3, " --- 平台连续 3 次没有回答，停止自动上传"},
+        {"a refusal is an answer", "ssrssd", 6, nullptr},
+        {"an answer in between", "ssdssd", 6, nullptr},
+        {"a reading not sent does not count", "ssxsd", 4, " --- 平台连续 3 次没有回答，停止自动上传"},
+        {"unrecordable", "dud", 2, " --- 发送无法记录，停止自动上传"},
+        {"asked to end", "dtd", 2, " --- 程序正在结束，停止自动上传"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettableClock clock(QDateTime(day, QTime(8, 0, 11)));
+        FakeWindow fake(clock);
+        QPlainTextEdit memo;
+        QTimer timer4;
+        QTimer timer5;
+        QTemporaryDir folder;
+        ActivityLog log(&memo, &timer4, &timer5, folder.path());
+        fake.billingRows.clear();
+        const QString outcomes = QString::fromLatin1(c.outcomes);
+        for (qsizetype i = 0; i < outcomes.size(); ++i)
+            fake.billingRows.push_back(QString::number(i));
+        fake.outcomeOf = [&](const QString& row) {
+            const char kind = outcomes.at(row.toInt()).toLatin1();
+            if (kind == 't')
+                platform::Termination::request();
+            return outcome(kind == 't' ? 'd' : kind);
+        };
+        fake.automatic = true;
+        const AutomaticUpload::End end =
+            AutomaticUpload(fake, fake, log, [&clock](int ms) { clock.advance(ms); }).run();
+        platform::Termination::reset();
+
+        EXPECT_EQ(int(fake.sent.size()), c.sent);
+        QStringList texts;
+        for (const QString& line : log.lines())
+            texts << line.mid(23);
+        QStringList expected{QStringLiteral(" 开始自动上传"), QStringLiteral(" 可上传记录：%1").arg(outcomes.size())};
+        if (c.stopLine)
+            expected << QString::fromUtf8(c.stopLine);
+        expected << QStringLiteral(" 结束自动上传");
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(end == AutomaticUpload::End::Finished, c.stopLine == nullptr);
+        EXPECT_FALSE(fake.held);
+    }
+}
+
+TEST_F(ScheduleWatchTest, CountdownPanelAroundTheConfiguredTime)
+{
+    const struct {
+        QTime now;
+        const char* countdown;
+    } cases[] = {
+        {QTime(7, 59, 59), "00:00:01秒后执行任务。"},
+        {QTime(8, 0, 0), "00:00:00秒后执行任务。"},
+        {QTime(8, 0, 1), "23:59:59秒后执行任务。"},
+    };
+    for (const auto& c : cases) {
+        clock.set(QDateTime(day, c.now));
+        watch.Timer2Timer();
+        EXPECT_EQ(window.panels[1], QString::fromUtf8(c.countdown)) << c.now.toString().toStdString();
+        EXPECT_EQ(window.panels[0], QStringLiteral(" 定时上报时间：08:00:00"));
+    }
+}
+
+TEST_F(ScheduleWatchTest, WindowBeforeMidnightDoesNotContinueIntoTheNextDay)
+{
+    window.configured = QTime(23, 59, 58);
+    timeline.startAt(QDateTime(day, QTime(23, 59, 50)));
+    timeline.runUntil(QDateTime(day.addDays(1), QTime(0, 0, 3)));
+
+    EXPECT_EQ(window.broughtToFront, everySecond(QTime(23, 59, 54), QTime(23, 59, 59)));
+    EXPECT_EQ(logged(), std::vector<QString>{line("23:59:54", " --- 准备自动上传...")});
+}
+
+TEST_F(ScheduleWatchTest, SwitchingOffEmptiesTheCountdownWithinATickAndKeepsAnArmedUpload)
+{
+    timeline.startAt(QDateTime(day, QTime(7, 59, 55)));
+    timeline.runUntil(QDateTime(day, QTime(7, 59, 57, 500)));
+    ASSERT_TRUE(window.timer3Enabled());
+    EXPECT_EQ(window.panels[1], QStringLiteral("00:00:03秒后执行任务。"));
+
+    window.on = false;
+    timeline.runUntil(QDateTime(day, QTime(7, 59, 58, 500)));
+    EXPECT_EQ(window.panels[1], QString());
+    EXPECT_EQ(window.panels[0], QStringLiteral("定时上报：未开启"));
+
+    timeline.runUntil(QDateTime(day, QTime(8, 0, 20)));
+    EXPECT_EQ(window.sent.size(), 3u);
+}
+
+TEST_F(ScheduleWatchTest, RolloverAt0003ResetsThePickersStartsInitialisationAndSwitchesTheLogFile)
+{
+    log.add(QStringLiteral(" 前一天的记录"));
+    timeline.startAt(QDateTime(day, QTime(23, 59, 58)));
+    timeline.runUntil(QDateTime(day.addDays(1), QTime(0, 3, 5)));
+
+    const QDate today = day.addDays(1);
+    EXPECT_EQ(window.pickerResets, everySecond(QTime(0, 2, 59), QTime(0, 3, 1)));
+    ASSERT_TRUE(window.pickers);
+    EXPECT_EQ(window.pickers->start, day);
+    EXPECT_EQ(window.pickers->end, today);
+    EXPECT_EQ(window.pickers->sendLogDay, today);
+    EXPECT_EQ(window.pickers->earliest, today.addDays(-45));
+    EXPECT_EQ(window.pickers->latest, today);
+    // Timer1 was started by the first tick of the window only, and initialisation ran once,
+    // three seconds later.
+    EXPECT_EQ(window.initialisations, std::vector<QTime>{QTime(0, 3, 2)});
+
+    EXPECT_EQ(log.fileName(), ActivityLog::fileNameFor(today));
+    EXPECT_TRUE(log.lines().isEmpty());
+    QFile previous(logFolder() + u'/' + ActivityLog::fileNameFor(day));
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(previous.readAll()).contains(QStringLiteral(" 前一天的记录\r\n")));
+}
+
+TEST_F(ScheduleWatchTest, StartAfterMidnightKeepsTheViewAt0003)
+{
+    clock.set(QDateTime(day, QTime(0, 1)));
+    log.load();
+    log.add(QStringLiteral(" 零点后的记录"));
+    timeline.startAt(QDateTime(day, QTime(0, 2, 50)));
+    timeline.runUntil(QDateTime(day, QTime(0, 3, 5)));
+
+    EXPECT_EQ(window.pickerResets.size(), 3u);
+    EXPECT_EQ(log.fileName(), ActivityLog::fileNameFor(day));
+    EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral(" 零点后的记录")));
+}
+
+TEST_F(ScheduleWatchTest, FailedRolloverSaveSkipsTheRestOfTheTickAndTheNextTickRetries)
+{
+    ASSERT_TRUE(QDir(logFolder()).removeRecursively());
+    QFile blocker(logFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    window.panels = {QStringLiteral("before"), QStringLiteral("before")};
+
+    clock.set(QDateTime(day, QTime(0, 3, 0)));
+    EXPECT_THROW(watch.Timer2Timer(), std::runtime_error);
+    EXPECT_FALSE(window.timer1Enabled());
+    EXPECT_FALSE(window.pickers);
+    EXPECT_EQ(window.panels[0], QStringLiteral("before"));
+
+    ASSERT_TRUE(QFile::remove(logFolder()));
+    ASSERT_TRUE(QDir().mkpath(logFolder()));
+    clock.set(QDateTime(day, QTime(0, 3, 1)));
+    watch.Timer2Timer();
+    EXPECT_TRUE(window.timer1Enabled());
+    EXPECT_TRUE(window.pickers);
+    EXPECT_EQ(window.panels[0], QStringLiteral(" 定时上报时间：08:00:00"));
+}
+
+// A log folder that fails through 00:03 shows its error once, not at every tick, and the
+// switch to the new day's file follows within a second of the folder working again.
+TEST_F(ScheduleWatchTest, RolloverHeldBackByAFailingFolderShowsOneErrorAndSwitchesWhenItWorks)
+{
+    log.add(QStringLiteral(" 前一天的记录"));
+    ASSERT_TRUE(QDir(logFolder()).removeRecursively());
+    QFile blocker(logFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const QDate today = day.addDays(1);
+    timeline.startAt(QDateTime(day, QTime(23, 59, 58)));
+    timeline.runUntil(QDateTime(today, QTime(0, 3, 20)));
+    EXPECT_EQ(timeline.errors.size(), 1u);
+    EXPECT_EQ(log.fileName(), ActivityLog::fileNameFor(day));
+    EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral(" 前一天的记录")));
+    EXPECT_TRUE(window.pickers) << "a failure already shown does not skip the rest of the tick";
+
+    ASSERT_TRUE(QFile::remove(logFolder()));
+    ASSERT_TRUE(QDir().mkpath(logFolder()));
+    timeline.runUntil(QDateTime(today, QTime(0, 3, 21)));
+    EXPECT_EQ(timeline.errors.size(), 1u);
+    EXPECT_EQ(log.fileName(), ActivityLog::fileNameFor(today));
+    EXPECT_TRUE(log.lines().isEmpty());
+    QFile previous(logFolder() + u'/' + ActivityLog::fileNameFor(day));
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(previous.readAll()).contains(QStringLiteral(" 前一天的记录\r\n")));
+    EXPECT_EQ(window.pickerResets.back(), QTime(0, 3, 21));
+}
+
+TEST_F(ScheduleWatchTest, UploadWhoseSelectionFindsNothingLogsZeroAndEnds)
+{
+    window.billingRows.clear();
+    timeline.startAt(QDateTime(day, QTime(7, 59, 50)));
+    timeline.runUntil(QDateTime(day, QTime(8, 0, 30)));
+
+    const std::vector<QString> expected{line("07:59:56", " --- 准备自动上传..."), line("08:00:11", " 开始自动上传"),
+                                        line("08:00:11", " 可上传记录：0"), line("08:00:11", " 结束自动上传")};
+    EXPECT_EQ(logged(), expected);
+    EXPECT_TRUE(window.sent.empty());
+}
+
+TEST_F(ScheduleWatchTest, FailedSelectionEndsTheUploadWithTheListsError)
+{
+    window.selectionFails = true;
+    timeline.startAt(QDateTime(day, QTime(7, 59, 50)));
+    timeline.runUntil(QDateTime(day, QTime(8, 0, 30)));
+
+    EXPECT_EQ(timeline.errors,
+              std::vector<std::string>{"ADOQuery1: Cannot perform this operation on a closed dataset"});
+    const std::vector<QString> expected{line("07:59:56", " --- 准备自动上传..."), line("08:00:11", " 开始自动上传")};
+    EXPECT_EQ(logged(), expected);
+    EXPECT_FALSE(watch.running());
+    EXPECT_FALSE(window.timer3Enabled());
+}
+
+TEST_F(ScheduleWatchTest, WindowMissedByABlockedThreadIsMadeUpOnceTheSameDay)
+{
+    // Between the last tick before and the first tick after, either the thread was blocked (no
+    // tick at all) or it ticked on with the schedule switched off.
+    const struct {
+        const char* name;
+        QTime configured;
+        std::optional<QDateTime> lastTickBefore;
+        bool blocked;
+        QDateTime firstTickAfter;
+        bool madeUp;
+    } cases[] = {
+        {"blocked through the window", QTime(8, 0), QDateTime(day, QTime(7, 59, 55)), true,
+         QDateTime(day, QTime(8, 0, 20)), true},
+        {"blocked for hours", QTime(8, 0), QDateTime(day, QTime(6, 0)), true, QDateTime(day, QTime(11, 0)), true},
+        {"started after the configured time", QTime(8, 0), std::nullopt, true, QDateTime(day, QTime(8, 0, 20)), false},
+        {"blocked until the next day", QTime(8, 0), QDateTime(day, QTime(7, 59, 50)), true,
+         QDateTime(day.addDays(1), QTime(8, 0, 20)), false},
+        {"switched off through the window", QTime(8, 0), QDateTime(day, QTime(7, 59, 55)), false,
+         QDateTime(day, QTime(8, 0, 20)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindow caseWindow(clock);
+        Timeline caseTimeline(clock, caseWindow);
+        ScheduleWatch caseWatch(caseWindow, caseWindow, log, [&](int ms) { caseTimeline.runFor(ms); });
+        caseTimeline.setWatch(caseWatch);
+        memo.clear();
+        caseWindow.configured = c.configured;
+        if (c.lastTickBefore) {
+            caseTimeline.startAt(*c.lastTickBefore);
+            caseTimeline.runUntil(c.lastTickBefore->addMSecs(500));
+        }
+        if (c.blocked) {
+            caseTimeline.blockedUntil(c.firstTickAfter);
+        } else {
+            caseWindow.on = false;
+            caseTimeline.runUntil(c.firstTickAfter.addMSecs(-500));
+            caseWindow.on = true;
+        }
+        caseTimeline.runUntil(c.firstTickAfter.addSecs(60));
+
+        const std::vector<QString> lines = logged();
+        if (c.madeUp) {
+            const auto timeOf = [](const QDateTime& at) { return at.time().toString(QStringLiteral("HH:mm:ss")); };
+            ASSERT_EQ(lines.size(), 4u);
+            EXPECT_EQ(lines[0], timeOf(c.firstTickAfter) + QStringLiteral(" --- 准备自动上传..."));
+            EXPECT_EQ(lines[1], timeOf(c.firstTickAfter.addSecs(15)) + QStringLiteral(" 开始自动上传"));
+            // Brought to the front by the tick that armed the upload, then by the upload itself.
+            EXPECT_EQ(caseWindow.broughtToFront,
+                      (std::vector<QTime>{c.firstTickAfter.time(), c.firstTickAfter.time().addSecs(15)}));
+            EXPECT_EQ(caseWindow.sent.size(), 3u);
+        } else {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_TRUE(caseWindow.broughtToFront.empty());
+            EXPECT_TRUE(caseWindow.sent.empty());
+        }
+    }
+}
+
+TEST_F(ScheduleWatchTest, OneUploadPerDayAndConfiguredTime)
+{
+    timeline.startAt(QDateTime(day, QTime(7, 59, 50)));
+    timeline.runUntil(QDateTime(day, QTime(8, 0, 30)));
+    ASSERT_EQ(window.sent.size(), 3u);
+
+    // The clock is set back into the window: no second upload that day.
+    timeline.startAt(QDateTime(day, QTime(7, 59, 58)));
+    timeline.runUntil(QDateTime(day, QTime(8, 0, 30)));
+    EXPECT_EQ(window.sent.size(), 3u);
+
+    // Another configured time that day uploads again, and so does the next day.
+    window.configured = QTime(9, 0);
+    timeline.startAt(QDateTime(day, QTime(8, 59, 50)));
+    timeline.runUntil(QDateTime(day, QTime(9, 0, 30)));
+    EXPECT_EQ(window.sent.size(), 6u);
+    window.configured = QTime(8, 0);
+    timeline.startAt(QDateTime(day.addDays(1), QTime(7, 59, 50)));
+    timeline.runUntil(QDateTime(day.addDays(1), QTime(8, 0, 30)));
+    EXPECT_EQ(window.sent.size(), 9u);
+}
+
+TEST_F(ScheduleWatchTest, UploadDueDuringAContinuousSendRunsWhenItEnds)
+{
+    window.sequenceRunning = true;
+    timeline.startAt(QDateTime(day, QTime(7, 59, 50)));
+    timeline.runUntil(QDateTime(day, QTime(8, 0, 30)));
+
+    EXPECT_TRUE(watch.uploadPending());
+    EXPECT_FALSE(window.timer3Enabled());
+    EXPECT_EQ(logged(), std::vector<QString>{line("07:59:56", " --- 准备自动上传...")});
+    // An end reported while a sequence still runs (a stop clicked inside it) starts nothing.
+    watch.sendSequenceEnded();
+    EXPECT_TRUE(window.sent.empty());
+
+    window.sequenceRunning = false;
+    watch.sendSequenceEnded();
+
+    EXPECT_FALSE(watch.uploadPending());
+    const std::vector<QString> expected{line("07:59:56", " --- 准备自动上传..."), line("08:00:35", " 开始自动上传"),
+                                        line("08:00:35", " 可上传记录：3"), line("08:00:38", " 结束自动上传")};
+    EXPECT_EQ(logged(), expected);
+    EXPECT_EQ(window.sent.size(), 3u);
+
+    // Nothing is left over for the next end of a sequence.
+    watch.sendSequenceEnded();
+    EXPECT_EQ(window.sent.size(), 3u);
+}
+
+} // namespace
+} // namespace tevrok
