@@ -17,9 +17,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -104,34 +109,91 @@ void saveDayLog(benchmark::State& state, const char* charset)
 BENCHMARK_CAPTURE(saveDayLog, system_code_page, "")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(saveDayLog, gbk, "GBK")->Unit(benchmark::kMicrosecond);
 
-// The anchors, on the same 10 MB in the same run: copying the file with cp, and converting it
-// from UTF-8 to GBK with iconv; the median of five runs each, in milliseconds.
-double medianMs(const QString& command)
+// The anchors, taken in the same process as the save and interleaved with it run by run, so
+// that neither pays a start of a program the other does not: cp's own work (a new file, the
+// bytes copied by the kernel with copy_file_range as GNU cp copies them, closed), the same
+// followed by fsync of the copy (the save flushes its file, then its folder), and, for the code
+// page, iconv(3) converting the UTF-8 bytes to GBK into a new file. Times in milliseconds.
+double elapsedMs(std::chrono::steady_clock::time_point since)
 {
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.toLocal8Bit().constData()) != 0)
-            return -1;
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+void writeAll(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written <= 0)
+            throw std::runtime_error("write failed");
+        bytes += written;
+        size -= std::size_t(written);
     }
-    std::sort(times.begin(), times.end());
-    return times[2];
+}
+
+double copyMs(const QString& from, const QString& to, bool sync)
+{
+    QFile::remove(to);
+    const auto start = std::chrono::steady_clock::now();
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0)
+        throw std::runtime_error("cannot open the anchor's files");
+    while (true) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (copied < 0)
+            throw std::runtime_error("copy_file_range failed");
+        if (copied == 0)
+            break;
+    }
+    if (sync && ::fsync(out) != 0)
+        throw std::runtime_error("fsync failed");
+    ::close(out);
+    ::close(in);
+    return elapsedMs(start);
+}
+
+double iconvMs(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    const auto start = std::chrono::steady_clock::now();
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the anchor's file");
+    QByteArray input = source.readAll();
+    const iconv_t converter = iconv_open("GBK", "UTF-8");
+    if (converter == iconv_t(-1))
+        throw std::runtime_error("no GBK in iconv");
+    std::vector<char> output(std::size_t(input.size()) * 2 + 16);
+    char* inBytes = input.data();
+    std::size_t inLeft = std::size_t(input.size());
+    char* outBytes = output.data();
+    std::size_t outLeft = output.size();
+    if (iconv(converter, &inBytes, &inLeft, &outBytes, &outLeft) == std::size_t(-1))
+        throw std::runtime_error("iconv failed");
+    iconv_close(converter);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0)
+        throw std::runtime_error("cannot write the anchor's file");
+    writeAll(out, output.data(), output.size() - outLeft);
+    ::close(out);
+    return elapsedMs(start);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // A whole save of the day's file as the window makes it after an edit above (and at its first
 // save of a run): the memo's text converted and written beside the file, flushed, renamed over
-// it, the folder flushed. Printed beside it: cp of a file of the same size, and iconv of it.
+// it, the folder flushed. After each save, the anchors on a file of the same size.
 void saveWholeDayLog(benchmark::State& state, const char* charset)
 {
     QTemporaryDir folder;
     const tevrok::LogFile file(folder.filePath(QStringLiteral("log")), QByteArray(charset));
     file.makeFolder();
-    std::uint64_t size = 0;
-    for (auto _ : state)
-        size = file.write(QStringLiteral("day.log"), dayLog());
-    state.SetBytesProcessed(state.iterations() * std::int64_t(size));
-    state.counters["file_MB"] = double(size) / (1024.0 * 1024.0);
+    const bool codePage = QByteArray(charset) == "GBK";
     const QString utf8 = folder.filePath(QStringLiteral("utf8.log"));
     {
         QFile out(utf8);
@@ -139,12 +201,37 @@ void saveWholeDayLog(benchmark::State& state, const char* charset)
         out.write(dayLog().toUtf8().replace("\n", "\r\n"));
     }
     const QString saved = folder.filePath(QStringLiteral("log/day.log"));
-    state.counters["anchor_cp_ms"] = medianMs(QStringLiteral("cp '%1' '%2.copy'").arg(saved, saved));
-    state.counters["anchor_iconv_ms"] =
-        medianMs(QStringLiteral("iconv -f UTF-8 -t GBK '%1' > '%2.gbk'").arg(utf8, utf8));
+    const QString copy = saved + QStringLiteral(".copy");
+    std::vector<double> saves;
+    std::vector<double> cp;
+    std::vector<double> cpSync;
+    std::vector<double> converted;
+    std::uint64_t size = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        size = file.write(QStringLiteral("day.log"), dayLog());
+        const double ms = elapsedMs(start);
+        state.SetIterationTime(ms / 1000);
+        saves.push_back(ms);
+        cp.push_back(copyMs(saved, copy, false));
+        cpSync.push_back(copyMs(saved, copy, true));
+        if (codePage)
+            converted.push_back(iconvMs(utf8, utf8 + QStringLiteral(".gbk")));
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(size));
+    state.counters["file_MB"] = double(size) / (1024.0 * 1024.0);
+    state.counters["save_median_ms"] = median(saves);
+    state.counters["anchor_cp_ms"] = median(cp);
+    state.counters["anchor_cp_sync_ms"] = median(cpSync);
+    state.counters["x_cp"] = median(saves) / median(cp);
+    state.counters["x_cp_sync"] = median(saves) / median(cpSync);
+    if (codePage) {
+        state.counters["anchor_iconv_ms"] = median(converted);
+        state.counters["x_iconv"] = median(saves) / median(converted);
+    }
 }
-BENCHMARK_CAPTURE(saveWholeDayLog, gbk, "GBK")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(saveWholeDayLog, utf8, "UTF-8")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(saveWholeDayLog, gbk, "GBK")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(saveWholeDayLog, utf8, "UTF-8")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What one report adds to the day's file in tevrok-upload: three lines appended with one
 // flushed write, with an empty day's file and with a 10 MB one. The two should be the same.
