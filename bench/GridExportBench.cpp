@@ -6,8 +6,10 @@
 // and that `cp` followed by `sync` of the copy (the export flushes its file to the disk before
 // putting it in the old one's place, which a bare `cp` does not), and a `cp` onto an existing
 // copy of it (each export after the first replaces a file of its own size); for xls LibreOffice's
-// headless conversion of the same rows from csv to xls (when `soffice`
-// is installed; bench/export-anchor checks that and runs this program). Memory: the peak
+// headless conversion of the same rows from csv to xls (when `soffice` is installed;
+// bench/export-anchor checks that and runs this program), printed with its start-up and without
+// it: a conversion of the header and one row, run beside each full one, is taken for the
+// program's start and end, and the ratio is given against both. Memory: the peak
 // resident size the export adds, beside the file's size (the pieces of the file on their way
 // to the disk included).
 //
@@ -224,10 +226,23 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
     // LibreOffice's conversion reads the same rows from the export's own csv.
     const QString csvPath = dir.filePath(QStringLiteral("rows.csv"));
     exportGrid(grid, ExportFormat::Csv, csvPath);
+    // LibreOffice's start and end alone: the same conversion of the header and the first row.
+    const QString oneRowPath = dir.filePath(QStringLiteral("one-row.csv"));
+    {
+        QFile all(csvPath);
+        QFile one(oneRowPath);
+        if (!all.open(QIODevice::ReadOnly) || !one.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot make the one-row csv");
+        one.write(all.readLine());
+        one.write(all.readLine());
+    }
     const QString officeProfile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("office-profile"))).toString();
+    const auto convert = [&](const QString& csv) {
+        return timed({"soffice", "-env:UserInstallation=" + officeProfile.toStdString(), "--headless", "--convert-to",
+                      "xls", "--outdir", dir.filePath(QStringLiteral("office")).toStdString(), csv.toStdString()});
+    };
     if (haveOffice) // the first start of a new profile sets it up; not counted
-        timed({"soffice", "-env:UserInstallation=" + officeProfile.toStdString(), "--headless", "--convert-to", "xls",
-               "--outdir", dir.filePath(QStringLiteral("office")).toStdString(), csvPath.toStdString()});
+        convert(csvPath);
 
     std::printf("export of %d rows x 8 columns from a grid over SQLite, TZ unset; medians of %d interleaved runs\n",
                 rows, runs);
@@ -240,6 +255,7 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
         std::vector<double> seconds;
         std::vector<double> added;
         std::vector<double> anchor;
+        std::vector<double> startUp;
         std::vector<double> synced;
         std::vector<double> over;
         std::vector<double> formatting;
@@ -252,11 +268,10 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
             seconds.push_back(done.seconds);
             added.push_back(done.addedMiB);
             if (format == ExportFormat::Xls) {
-                if (haveOffice)
-                    anchor.push_back(
-                        timed({"soffice", "-env:UserInstallation=" + officeProfile.toStdString(), "--headless",
-                               "--convert-to", "xls", "--outdir", dir.filePath(QStringLiteral("office")).toStdString(),
-                               csvPath.toStdString()}));
+                if (haveOffice) {
+                    anchor.push_back(convert(csvPath));
+                    startUp.push_back(convert(oneRowPath));
+                }
             } else {
                 QFile::remove(copy);
                 anchor.push_back(timed({"cp", path.toStdString(), copy.toStdString()}));
@@ -271,12 +286,22 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
         const double fileMiB = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
         const double figure = median(seconds);
         std::printf("  %s  %8.1f ms  ", ExportFormat::extension(format).toLatin1().constData(), figure * 1000);
-        if (anchor.empty())
+        if (anchor.empty()) {
             std::printf("anchor LibreOffice csv->xls: soffice not installed        ");
-        else
-            std::printf("anchor %-22s %8.1f ms  ratio %6.2f  ",
-                        format == ExportFormat::Xls ? "LibreOffice csv->xls" : "cp of the file", median(anchor) * 1000,
-                        format == ExportFormat::Xls ? median(anchor) / figure : figure / median(anchor));
+        } else if (format == ExportFormat::Xls) {
+            // Without the start: each run's full conversion less the one-row one beside it.
+            std::vector<double> work;
+            for (std::size_t i = 0; i < anchor.size(); ++i)
+                work.push_back(anchor[i] - startUp[i]);
+            std::printf("anchor LibreOffice csv->xls with its start %8.1f ms  ratio %6.2f"
+                        "\n        LibreOffice's start and end alone (a one-row conversion) %8.1f ms"
+                        "\n        anchor LibreOffice csv->xls without them %8.1f ms  ratio %6.2f  ",
+                        median(anchor) * 1000, median(anchor) / figure, median(startUp) * 1000, median(work) * 1000,
+                        median(work) / figure);
+        } else {
+            std::printf("anchor cp of the file %8.1f ms  ratio %6.2f  ", median(anchor) * 1000,
+                        figure / median(anchor));
+        }
         if (!synced.empty())
             std::printf("\n        anchor cp + sync of the copy %8.1f ms  ratio %6.2f  ", median(synced) * 1000,
                         figure / median(synced));
