@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "data/SqlDialect.h"
+#include "data/TableDefinitions.h"
 
 #include <exception>
 
@@ -96,6 +97,45 @@ void ProgramTables::ensureTables(DataSet& query, const SqlDialect& sql, const Cr
         }
     }
     query.close();
+}
+
+void ProgramTables::ensureIndexes(DataSet& query, const SqlDialect& sql, const Created& logged)
+{
+    const struct {
+        const TableDefinition& table;
+        QString createdText;
+    } tables[] = {{TableDefinitions::sendLog(), QStringLiteral(" 创建日志表索引：")}};
+    const auto count = [&query](const BoundStatement& statement) {
+        query.close();
+        query.setStatement(statement);
+        query.open();
+        const int n = query.integer(QStringLiteral("n"));
+        query.close();
+        return n;
+    };
+    for (const auto& entry : tables) {
+        bool announced = false;
+        for (const TableDefinition::Index& index : entry.table.indexes) {
+            try {
+                if (count(sql.countIndexes(entry.table.name, index.name)) > 0)
+                    continue;
+                if (!announced && count({sql.countRowsUpTo(entry.table.name, manyRows), {}}) >= manyRows) {
+                    logged(QStringLiteral(" --- 发送记录较多，正在创建日志表的索引，本次启动需要较长时间"));
+                    announced = true;
+                }
+                query.setSql(sql.createIndex(entry.table, index));
+                query.execute();
+                logged(entry.createdText + index.name);
+            } catch (const std::exception& error) {
+                // The lists read the same rows without the index, only more slowly: one line,
+                // and nothing more is tried in this run.
+                query.close();
+                logged(QStringLiteral(" --- 无法创建日志表的索引，报送记录照常查询（较慢）：") +
+                       QString::fromUtf8(error.what()));
+                return;
+            }
+        }
+    }
 }
 
 } // namespace tevrok

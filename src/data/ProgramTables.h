@@ -27,6 +27,17 @@ public:
     // Probes the register and the send log and creates either when its probe fails because it
     // is missing (" 创建用户表", " 创建日志表"); the probe's error otherwise.
     static void ensureTables(DataSet& query, const SqlDialect& sql, const Created& created);
+
+    // A table of at least this many rows takes a while to index: seconds at a million rows,
+    // a minute or more at twenty million.
+    static constexpr int manyRows = 500000;
+
+    // Makes the indexes of the program's tables that are missing, each logged once it exists
+    // (" 创建日志表索引：<name>"). Before indexing a table of manyRows or more it logs that this
+    // start takes longer. A database where an index cannot be made (a read-only file, a login
+    // without the right) gets one line saying so, and the program goes on without the index:
+    // its lists are the same, only slower. Nothing is raised.
+    static void ensureIndexes(DataSet& query, const SqlDialect& sql, const Created& logged);
 };
 
 } // namespace tevrok

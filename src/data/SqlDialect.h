@@ -90,6 +90,14 @@ public:
     QString createRegisterTable() const;
     QString createSendLogTable() const;
 
+    // Start-up: one row whose column n counts the indexes of that name on the table (0 or 1).
+    virtual BoundStatement countIndexes(const QString& table, const QString& index) const = 0;
+    // Start-up: the index made on its table.
+    virtual QString createIndex(const TableDefinition& table, const TableDefinition::Index& index) const = 0;
+    // Start-up: one row whose column n counts the table's rows, but stops counting at limit, so
+    // that a table of millions is not read through to tell that it is large.
+    virtual QString countRowsUpTo(const QString& table, int limit) const = 0;
+
     // Upload list, automatic mode: billing readings of automatic register rows taken from
     // firstDay 00:00 up to, not including, the day after lastDay.
     virtual QString selectAutomaticCandidates(QDate firstDay, QDate lastDay) const = 0;

@@ -101,6 +101,29 @@ BoundStatement SqlServerDialect::countTables(const QString& table) const
     return {QStringLiteral("select count(*) as n from INFORMATION_SCHEMA.TABLES where TABLE_NAME = ?"), {table}};
 }
 
+BoundStatement SqlServerDialect::countIndexes(const QString& table, const QString& index) const
+{
+    return {QStringLiteral("select count(*) as n from sys.indexes i join sys.tables t on t.object_id = i.object_id "
+                           "where t.name = ? and i.name = ?"),
+            {table, index}};
+}
+
+QString SqlServerDialect::createIndex(const TableDefinition& table, const TableDefinition::Index& index) const
+{
+    QStringList columns;
+    for (const QString& name : index.columns)
+        columns << quotedName(name);
+    return QStringLiteral("CREATE INDEX %1 ON [dbo].%2 (%3)")
+        .arg(quotedName(index.name), quotedName(table.name), columns.join(QStringLiteral(", ")));
+}
+
+QString SqlServerDialect::countRowsUpTo(const QString& table, int limit) const
+{
+    return QStringLiteral("select count(*) as n from (select top %2 1 as one from %1) as counted")
+        .arg(quotedName(table))
+        .arg(limit);
+}
+
 QString SqlServerDialect::selectRecentSendLog() const
 {
     return QStringLiteral("select top 1000 * from qarvo_sendlog order by sendtime desc,xh desc");

@@ -10,6 +10,9 @@ class SqlServerDialect : public SqlDialect {
 public:
     QString selectAutomaticCandidates(QDate firstDay, QDate lastDay) const override;
     BoundStatement countTables(const QString& table) const override;
+    BoundStatement countIndexes(const QString& table, const QString& index) const override;
+    QString createIndex(const TableDefinition& table, const TableDefinition::Index& index) const override;
+    QString countRowsUpTo(const QString& table, int limit) const override;
     // The server counts a varchar's width in bytes of its code page, which the connection
     // translates from the system code page.
     QString fitToWidth(const QString& text, int width) const override;

@@ -1,5 +1,7 @@
 #include "data/SqliteDialect.h"
 
+#include <algorithm>
+
 namespace tevrok {
 
 namespace {
@@ -108,6 +110,34 @@ BoundStatement SqliteDialect::countTables(const QString& table) const
 {
     return {QStringLiteral("select count(*) as n from sqlite_master where type = 'table' and lower(name) = lower(?)"),
             {table}};
+}
+
+BoundStatement SqliteDialect::countIndexes(const QString& table, const QString& index) const
+{
+    return {QStringLiteral("select count(*) as n from sqlite_master where type = 'index' and lower(tbl_name) = "
+                           "lower(?) and lower(name) = lower(?)"),
+            {table, index}};
+}
+
+QString SqliteDialect::createIndex(const TableDefinition& table, const TableDefinition::Index& index) const
+{
+    // Every SQLite index ends with the row's rowid, which the identity column is: named again it
+    // would be stored twice.
+    QStringList columns;
+    for (const QString& name : index.columns) {
+        const bool identity = std::any_of(table.columns.begin(), table.columns.end(), [&](const auto& column) {
+            return column.name == name && column.type == TableDefinition::Type::Identity;
+        });
+        if (!identity)
+            columns << quotedName(name);
+    }
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+        .arg(quotedName(index.name), quotedName(table.name), columns.join(QStringLiteral(", ")));
+}
+
+QString SqliteDialect::countRowsUpTo(const QString& table, int limit) const
+{
+    return QStringLiteral("select count(*) as n from (select 1 from %1 limit %2)").arg(quotedName(table)).arg(limit);
 }
 
 QString SqliteDialect::selectRecentSendLog() const

@@ -11,6 +11,9 @@ class SqliteDialect : public SqlDialect {
 public:
     QString selectAutomaticCandidates(QDate firstDay, QDate lastDay) const override;
     BoundStatement countTables(const QString& table) const override;
+    BoundStatement countIndexes(const QString& table, const QString& index) const override;
+    QString createIndex(const TableDefinition& table, const TableDefinition::Index& index) const override;
+    QString countRowsUpTo(const QString& table, int limit) const override;
     QString updateOneRow(const QString& table, const QStringList& setColumns,
                          const QList<RowCondition>& where) const override;
     QString deleteOneRow(const QString& table, const QList<RowCondition>& where) const override;

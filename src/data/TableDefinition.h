@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tevrok {
 
-// One of the program's own tables as it is created: its columns in table order. The dialects
-// turn it into their CREATE TABLE text.
+// One of the program's own tables as it is created: its columns in table order, and the indexes
+// the program's own queries need on it. The dialects turn it into their CREATE TABLE and
+// CREATE INDEX texts.
 struct TableDefinition {
     enum class Type { Varchar, Int, Bit, DateTime, Identity };
     enum class Default { None, Zero, CurrentDateTime };
@@ -19,8 +21,16 @@ struct TableDefinition {
         Default defaultValue = Default::None;
     };
 
+    // Made after the table, under a name of the program's own, when it is missing.
+    struct Index {
+        QString name;
+        // In key order.
+        QStringList columns;
+    };
+
     QString name;
     QList<Column> columns;
+    QList<Index> indexes = {};
 
     // The column of that name, in any case; nullptr when the table has none.
     const Column* column(const QString& columnName) const

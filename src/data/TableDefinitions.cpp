@@ -15,6 +15,15 @@ TableDefinition::Column column(const char* name, Type type, Default defaultValue
 {
     return {QString::fromLatin1(name), type, 0, defaultValue};
 }
+
+// The send-log list's order: send time, then the running number among the sends of one second;
+// over all sends, and by platform number.
+QList<TableDefinition::Index> sendLogIndexes()
+{
+    return {{QStringLiteral("tevrok_sendlog_sendtime"), {QStringLiteral("sendtime"), QStringLiteral("xh")}},
+            {QStringLiteral("tevrok_sendlog_station_sendtime"),
+             {QStringLiteral("stationNo"), QStringLiteral("sendtime"), QStringLiteral("xh")}}};
+}
 } // namespace
 
 const TableDefinition& TableDefinitions::settings()
@@ -58,7 +67,8 @@ const TableDefinition& TableDefinitions::sendLog()
                                            varchar("unsendtime", 50),
                                            varchar("unsendjson", 300),
                                            varchar("retrununjson", 300),
-                                       }};
+                                       },
+                                       sendLogIndexes()};
     return table;
 }
 

@@ -4,8 +4,9 @@
 
 namespace tevrok {
 
-// The three tables the program keeps beside the billing tables. None has a key, a
-// constraint or an index; every column but the send log's running number accepts NULL.
+// The three tables the program keeps beside the billing tables. None has a key or a
+// constraint; every column but the send log's running number accepts NULL. The send log has
+// two indexes for its list, newest first, over all sends and by platform number.
 class TableDefinitions {
 public:
     // qarvo_: the single row of reporting settings.

@@ -296,6 +296,18 @@ TEST(SqlServerDialect, WritesTheStatementsTheUsersServersKnow)
                                              "(stationNo,tzh,hm,dz,readTime,volume,sl,sendjson,returnjson,sendtime) "
                                              "values (?,?,?,?,?,?,?,?,?,getdate())");
     EXPECT_EQ(dialect.selectSendLog({}).sql, "select top 1000 * from qarvo_sendlog order by sendtime desc,xh desc");
+    const TableDefinition& sendLog = TableDefinitions::sendLog();
+    ASSERT_EQ(sendLog.indexes.size(), 2);
+    EXPECT_EQ(dialect.createIndex(sendLog, sendLog.indexes[0]),
+              "CREATE INDEX [tevrok_sendlog_sendtime] ON [dbo].[qarvo_sendlog] ([sendtime], [xh])");
+    EXPECT_EQ(
+        dialect.createIndex(sendLog, sendLog.indexes[1]),
+        "CREATE INDEX [tevrok_sendlog_station_sendtime] ON [dbo].[qarvo_sendlog] ([stationNo], [sendtime], [xh])");
+    EXPECT_EQ(dialect.countIndexes("qarvo_sendlog", "tevrok_sendlog_sendtime").sql,
+              "select count(*) as n from sys.indexes i join sys.tables t on t.object_id = i.object_id "
+              "where t.name = ? and i.name = ?");
+    EXPECT_EQ(dialect.countRowsUpTo("qarvo_sendlog", 500000),
+              "select count(*) as n from (select top 500000 1 as one from [qarvo_sendlog]) as counted");
     EXPECT_EQ(dialect.updateOneRow("qarvo_yhinfo", {"zs"}, {{"stationNo", false, {}}, {"autobit", true, {}}}),
               "update top (1) [qarvo_yhinfo] set [zs]=? where [stationNo]=? and [autobit] is null");
     EXPECT_EQ(dialect.deleteOneRow("qarvo_yhinfo", {{"stationNo", false, {}}}),
