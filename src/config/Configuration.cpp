@@ -4,6 +4,7 @@
 #include "config/IniFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace tevrok {
@@ -26,6 +27,7 @@ ConnectionSettings Configuration::readConnection(const IniFile& ini)
 ConnectionSettings Configuration::read(IniFile& ini, const std::function<void(bool)>& setSwitch,
                                        const std::function<void(QTime)>& setTime)
 {
+    const bool existed = QFileInfo::exists(ini.path());
     ConnectionSettings settings = readConnection(ini);
 
     const bool uploadOn = ini.readInteger(section, QStringLiteral("dsopen"), 0) != 0;
@@ -41,6 +43,8 @@ ConnectionSettings Configuration::read(IniFile& ini, const std::function<void(bo
     setTime(uploadTime);
     if (uploadTime == QTime(0, 0))
         ini.writeString(section, QStringLiteral("dstime"), fallbackUploadTime);
+    if (!existed && QFileInfo::exists(ini.path()))
+        settings.madeIniPath = ini.path();
     return settings;
 }
 

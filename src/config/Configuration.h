@@ -32,7 +32,8 @@ public:
     //   when it is off, writes "dsopen" = "0";
     //   "dstime" (invalid or empty = 00:00:00), then setTime(time);
     //   when that time is 00:00:00, writes "dstime" = "0:10:00" (this run keeps 00:00:00).
-    // A failed write throws, and the steps after it do not run.
+    // A failed write throws, and the steps after it do not run. A file that was not there and
+    // that these writes made is named in the settings' madeIniPath.
     static ConnectionSettings read(IniFile& ini, const std::function<void(bool)>& setSwitch,
                                    const std::function<void(QTime)>& setTime);
 

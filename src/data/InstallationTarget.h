@@ -14,9 +14,12 @@ struct ConnectionSettings;
 // executable's folder), otherwise SQL Server through the configured ODBC driver.
 class InstallationTarget {
 public:
-    // An unknown provider throws std::runtime_error naming it.
+    // An unknown provider throws std::runtime_error naming it. A tumbel.ini that this start
+    // made (settings.madeIniPath) gives a target that cannot be opened: opening it says which
+    // file was missing and what to fill in (missingIniText).
     static Connection::Target read(const IniFile& ini, const ConnectionSettings& settings,
                                    const QString& executableFolder);
+    static QString missingIniText(const QString& madeIniPath);
 };
 
 } // namespace tevrok

@@ -133,7 +133,7 @@ TEST(Configuration, ReadsTheConnectionKeys)
     EXPECT_EQ(settings.loginPassword, QStringLiteral("水务数据管理员密码123"));
 }
 
-TEST(Configuration, MissingConnectionKeysAreEmpty)
+TEST(Configuration, AMissingFileGivesEmptyConnectionKeysAndIsNamedAsMade)
 {
     QTemporaryDir dir;
     IniFile ini(Configuration::iniPath(dir.path()));
@@ -142,6 +142,10 @@ TEST(Configuration, MissingConnectionKeysAreEmpty)
     EXPECT_TRUE(settings.databaseName.isEmpty());
     EXPECT_TRUE(settings.loginName.isEmpty());
     EXPECT_TRUE(settings.loginPassword.isEmpty());
+    EXPECT_EQ(settings.madeIniPath, ini.path());
+
+    // The next start finds the file it made: nothing is named then, though the keys are empty.
+    EXPECT_TRUE(readConfiguration(ini).settings.madeIniPath.isEmpty());
 }
 
 TEST(Configuration, FailedWriteStopsTheLaterSteps)

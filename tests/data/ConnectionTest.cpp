@@ -1,4 +1,6 @@
 #include "data/Connection.h"
+#include "config/IniFile.h"
+#include "data/InstallationTarget.h"
 #include "fixtures/BillingDatabase.h"
 
 #if !defined(_WIN32)
@@ -19,6 +21,8 @@
 
 using tevrok::Connection;
 using tevrok::ConnectionSettings;
+using tevrok::IniFile;
+using tevrok::InstallationTarget;
 
 namespace {
 
@@ -110,6 +114,36 @@ TEST(Connection, MissingSqliteFileIsAnErrorAndIsNotCreated)
         EXPECT_EQ(QFileInfo(path).isFile(), false) << c.name;
         EXPECT_FALSE(connection.isOpen());
         EXPECT_EQ(connected.count(), 0);
+    }
+}
+
+// A tumbel.ini that the start had to make holds no database: opening says which file it was and
+// what to fill in, instead of a driver's refusal of empty settings, whatever the file names as
+// provider.
+TEST(Connection, ATumbelIniMadeAtThisStartIsNamedWhenTheConnectionOpens)
+{
+    QTemporaryDir dir;
+    const QString iniPath = dir.filePath(QStringLiteral("tumbel.ini"));
+    for (const QByteArray& provider : {QByteArray(), QByteArray("[tevrok]\r\nprovider=sqlite\r\n")}) {
+        QFile file(iniPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[option]\r\ndsopen=0\r\ndstime=0:10:00\r\n" + provider);
+        file.close();
+        ConnectionSettings settings;
+        settings.madeIniPath = iniPath;
+        Connection connection;
+        connection.setTarget(InstallationTarget::read(IniFile(iniPath), settings, dir.path()));
+        try {
+            connection.open();
+            ADD_FAILURE() << "opened";
+        } catch (const std::runtime_error& error) {
+            const QString text = QString::fromUtf8(error.what());
+            EXPECT_EQ(text, InstallationTarget::missingIniText(iniPath));
+            EXPECT_TRUE(text.startsWith(
+                QStringLiteral("未找到配置文件“%1”，已新建该文件。").arg(QDir::toNativeSeparators(iniPath))))
+                << text.toStdString();
+        }
+        EXPECT_FALSE(connection.isOpen());
     }
 }
 
