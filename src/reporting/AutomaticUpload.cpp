@@ -19,7 +19,9 @@ AutomaticUpload::End AutomaticUpload::run()
     log_.add(QStringLiteral(" 开始自动上传"));
     const QDate today = ProgramClock::today();
     front_.selectCandidates(today.addDays(-uploadDays));
-    log_.add(QStringLiteral(" 可上传记录：") + QString::number(list_.rowCount()));
+    const int rows = list_.rowCount();
+    log_.add(QStringLiteral(" 可上传记录：") + QString::number(rows));
+    front_.selected(rows);
     front_.holdListCommands(true);
     End end = End::Finished;
     try {
@@ -70,7 +72,23 @@ AutomaticUpload::End AutomaticUpload::run()
         break;
     }
     log_.add(QStringLiteral(" 结束自动上传"));
+    front_.ended(end);
     return end;
+}
+
+QString AutomaticUpload::stopReason(End end)
+{
+    switch (end) {
+    case End::Finished:
+        break;
+    case End::PlatformSilent:
+        return QStringLiteral("平台没有回答");
+    case End::Unrecordable:
+        return QStringLiteral("发送无法记录");
+    case End::Terminated:
+        return QStringLiteral("程序正在结束");
+    }
+    return {};
 }
 
 } // namespace tevrok

@@ -52,9 +52,17 @@ public:
         virtual void selectCandidates(QDate start) = 0;
         // From the first send to the last the list's own commands are held back.
         virtual void holdListCommands(bool hold) = 0;
+        // The rows selected, once counted: the upload reports them from the first on.
+        virtual void selected(int rows) { (void)rows; }
         // Each send's outcome, as it comes.
         virtual void sent(const SendOperation::Outcome& outcome) { (void)outcome; }
+        // The run has written its last line.
+        virtual void ended(End end) { (void)end; }
     };
+
+    // Why a run that stopped early stopped, as the result panel says it ("平台没有回答"); empty
+    // for a run that sent every row.
+    static QString stopReason(End end);
 
     // wait: the pause with events handled (MessageDelay::wait in the program).
     AutomaticUpload(List& list, Front& front, LogSink& log, std::function<void(int ms)> wait);
