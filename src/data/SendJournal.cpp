@@ -1,5 +1,6 @@
 #include "data/SendJournal.h"
 
+#include "data/SqlDialect.h"
 #include "platform/FileReplacement.h"
 #include "runtime/FailureText.h"
 
@@ -32,47 +33,118 @@ QString SendJournal::unknownOutcome()
 
 QByteArray SendJournal::lineOf(const PendingSendLog::Row& row, const char* state)
 {
-    QJsonObject entry = QJsonDocument::fromJson(PendingSendLog::lineOf(row)).object();
+    // What the send log keeps of the row, no more: an answer of a mebibyte would otherwise
+    // fill the file with one entry.
+    PendingSendLog::Row kept = row;
+    kept.values = SqlDialect::cutToColumns(row.values);
+    QJsonObject entry = QJsonDocument::fromJson(PendingSendLog::lineOf(kept)).object();
     entry.insert(stateKey, QLatin1String(state));
     return QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
 }
 
-void SendJournal::write(const QByteArray& line, bool emptyFirst)
+namespace {
+
+std::runtime_error failureOf(FailureText::FileStep step, const QString& path, const platform::OwnFile::Failure& failure)
+{
+    return std::runtime_error(FailureText::ofFile(step, path, failure).toStdString());
+}
+
+} // namespace
+
+void SendJournal::append(const QByteArray& line)
 {
     // Each entry is one write at the end, flushed before it returns; a failed one takes the
     // file back to its length before it, so the entries before it stay whole.
     const platform::OwnFile file = PendingSendLog::ownFile(path_);
-    const std::string_view bytes(line.constData(), size_t(line.size()));
     try {
         file.makeFolders();
-        if (file.append(bytes, emptyFirst ? std::optional<std::uint64_t>(0) : std::nullopt))
-            return;
-        // Replaced as a whole, flushed before the rename and the folder after it: a crash or
-        // a power cut leaves the old entries or the new one.
-        platform::FileReplacement(file).write(bytes);
-    } catch (const platform::FileReplacement::Failure& failure) {
-        throw std::runtime_error(FailureText::ofFile(path_, failure).toStdString());
+        file.append(std::string_view(line.constData(), size_t(line.size())));
     } catch (const platform::OwnFile::Failure& failure) {
-        throw std::runtime_error(FailureText::ofFile(FailureText::FileStep::Create, path_, failure).toStdString());
+        throw failureOf(FailureText::FileStep::Write, path_, failure);
     }
 }
 
 void SendJournal::posting(const PendingSendLog::Row& row)
 {
-    write(lineOf(row, "posting"), true);
+    QByteArray line = lineOf(row, "posting");
+    const platform::OwnFile file = PendingSendLog::ownFile(path_);
+    std::uint64_t size = 0;
+    bool lineEnded = true;
+    try {
+        size = file.size().value_or(0);
+        // Entries that could not be recorded yet stay: a line cut off at their end by an
+        // earlier run is ended first, so that this entry starts a line of its own.
+        if (size > 0 && size <= readLimit) {
+            const std::optional<std::string> earlier = file.read(readLimit);
+            lineEnded = !earlier || earlier->empty() || earlier->back() == '\n';
+        }
+    } catch (const platform::OwnFile::Failure& failure) {
+        throw failureOf(FailureText::FileStep::Write, path_, failure);
+    }
+    // The outcome must fit after it, and a start must still read the whole file.
+    if (size + std::uint64_t(line.size()) + entryLimit > readLimit)
+        throw std::runtime_error(QStringLiteral("文件“%1”中还没有记入发送记录的发送已达到 %2 KB 的上限，"
+                                                "请先让程序记录它们（检查 log 文件夹中的 %3）")
+                                     .arg(QDir::toNativeSeparators(path_))
+                                     .arg(readLimit / 1024)
+                                     .arg(QLatin1String(PendingSendLog::fileName))
+                                     .toStdString());
+    if (!lineEnded)
+        line.prepend('\n');
+    append(line);
+    id_ = row.id;
+    alone_ = size == 0;
 }
 
 void SendJournal::outcome(const PendingSendLog::Row& row)
 {
-    write(lineOf(row, "done"), false);
+    append(lineOf(row, "done"));
 }
 
 void SendJournal::clear()
 {
+    const platform::OwnFile file = PendingSendLog::ownFile(path_);
+    if (alone_) {
+        // Only this report's entries: the file is emptied in place, without a flush of the folder.
+        try {
+            file.truncate();
+        } catch (const platform::OwnFile::Failure& failure) {
+            throw failureOf(FailureText::FileStep::Remove, path_, failure);
+        }
+        return;
+    }
+    // Entries of other reports stay as they are; this report's go in one replacement, so that
+    // a crash leaves either all of them or none.
+    std::optional<std::string> read;
     try {
-        PendingSendLog::ownFile(path_).truncate();
+        read = file.read(readLimit);
     } catch (const platform::OwnFile::Failure& failure) {
-        throw std::runtime_error(FailureText::ofFile(FailureText::FileStep::Remove, path_, failure).toStdString());
+        throw failureOf(FailureText::FileStep::Read, path_, failure);
+    }
+    if (!read)
+        return;
+    QByteArray kept;
+    for (const QByteArray& line : QByteArray::fromStdString(*read).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QString id = QJsonDocument::fromJson(line).object().value(QStringLiteral("id")).toString();
+        if (!id_.isEmpty() && id == id_)
+            continue;
+        kept += line + '\n';
+    }
+    try {
+        platform::FileReplacement(file).write(std::string_view(kept.constData(), size_t(kept.size())));
+    } catch (const platform::FileReplacement::Failure& failure) {
+        throw std::runtime_error(FailureText::ofFile(path_, failure).toStdString());
+    }
+}
+
+bool SendJournal::holdsEntries() const
+{
+    try {
+        return PendingSendLog::ownFile(path_).size().value_or(0) > 0;
+    } catch (const platform::OwnFile::Failure&) {
+        return true;
     }
 }
 

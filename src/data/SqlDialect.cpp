@@ -9,6 +9,16 @@
 namespace tevrok {
 
 namespace {
+
+// The width of a text column of the send log.
+int sendLogWidth(const char* column)
+{
+    for (const TableDefinition::Column& c : TableDefinitions::sendLog().columns)
+        if (c.name == QLatin1String(column))
+            return c.width;
+    return 0;
+}
+
 // A date-time as the program stores it: to the whole second, NULL when there is none.
 QVariant wholeSeconds(const QDateTime& value)
 {
@@ -85,10 +95,7 @@ BoundStatement SqlDialect::insertSendLog(const SendLogRow& row) const
 BoundStatement SqlDialect::insertSendLog(const SendLogRow& row, const QDateTime& sendTime) const
 {
     const auto fitted = [this](const QString& text, const char* column) {
-        for (const TableDefinition::Column& c : TableDefinitions::sendLog().columns)
-            if (c.name == QLatin1String(column))
-                return fitToWidth(text, c.width);
-        return text;
+        return fitToWidth(text, sendLogWidth(column));
     };
     BoundStatement statement{QStringLiteral("insert into qarvo_sendlog "
                                             "(stationNo,tzh,hm,dz,readTime,volume,sl,sendjson,returnjson,sendtime) "
@@ -199,6 +206,11 @@ QString SqlDialect::comparedValue(const RowCondition&) const
 
 QString SqlDialect::fitToWidth(const QString& text, int width) const
 {
+    return firstCharacters(text, width);
+}
+
+QString SqlDialect::firstCharacters(const QString& text, int width)
+{
     // SQLite's length() in the width's CHECK counts characters, so a character outside the
     // Basic Multilingual Plane (two UTF-16 units here) counts once and is never split.
     qsizetype units = 0;
@@ -206,6 +218,22 @@ QString SqlDialect::fitToWidth(const QString& text, int width) const
         units +=
             text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate() ? 2 : 1;
     return text.left(units);
+}
+
+SqlDialect::SendLogRow SqlDialect::cutToColumns(const SendLogRow& row)
+{
+    const auto cut = [](const QString& text, const char* column) {
+        return firstCharacters(text, sendLogWidth(column));
+    };
+    return {cut(row.stationNo, "stationNo"),
+            cut(row.tzh, "tzh"),
+            cut(row.hm, "hm"),
+            cut(row.dz, "dz"),
+            row.readTime,
+            cut(row.volume, "volume"),
+            cut(row.sl, "sl"),
+            cut(row.sendJson, "sendjson"),
+            cut(row.returnJson, "returnjson")};
 }
 
 } // namespace tevrok

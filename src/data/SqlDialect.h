@@ -144,6 +144,13 @@ public:
     // The longest start of a text that fits a varchar column of that width on this server, for
     // a value the program records even when it arrives longer (the platform's answer).
     virtual QString fitToWidth(const QString& text, int width) const;
+    // The longest start of a text of at most width characters (a character outside the Basic
+    // Multilingual Plane counts once and is never split): what a varchar column of that width
+    // keeps at most on any server.
+    static QString firstCharacters(const QString& text, int width);
+    // The row with each text cut by firstCharacters() to its column's width: no more than any
+    // server records of it.
+    static SendLogRow cutToColumns(const SendLogRow& row);
 
     // A value as it is bound to this server: a null QString as "", an invalid QVariant as a
     // NULL that every column type accepts.
