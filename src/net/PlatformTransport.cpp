@@ -242,16 +242,18 @@ bool PlatformTransport::post(const QString& url, const QString& apiKey, QString&
         const CURLcode result = curl_easy_perform(handle);
         if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
             return false;
+        // Only a final status is an answer: an interim one (1xx) followed by a closed connection
+        // says nothing of what became of the report, as a connection closed without a word.
+        if (status < 200)
+            return false;
         if (answer.cut)
             break; // read as far as it is read at all: an answer, whatever else it was
         if (result != CURLE_OK) {
-            // The platform answered (its status line arrived) and so has the report, even when
-            // the body then breaks off, stalls or cannot be decoded: the exchange took place and
-            // its body is what could be read.
-            brokenOff = status > 0;
-            if (brokenOff)
-                break;
-            return false;
+            // The platform answered (its final status line arrived) and so has the report, even
+            // when the body then breaks off, stalls or cannot be decoded: the exchange took place
+            // and its body is what could be read.
+            brokenOff = true;
+            break;
         }
 
         char* location = nullptr;

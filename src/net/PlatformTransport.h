@@ -43,12 +43,13 @@ public:
     //   apikey: <apiKey>                      (left out when the key is empty)
     //   User-Agent: PostmanRuntime/7.32.2
     //   Accept-Encoding: gzip, deflate,br
-    // True when an exchange took place: the platform's status line arrived. responseText then
-    // holds the body decoded as UTF-8, whatever character set the answer declares (a body sent
-    // with a content encoding is decoded first), as far as it could be read: a body that breaks
-    // off, stalls or cannot be decoded leaves what arrived before, and one longer than
-    // Limits::answerBytes is cut there, at the end of its last whole UTF-8 character. The
-    // answer's status goes to answerStatus; this call does not judge it (see refuses()).
+    // True when an exchange took place: the platform's final status line (200 and above)
+    // arrived; an interim one (1xx) alone is no answer. responseText then holds the body
+    // decoded as UTF-8, whatever character set the answer declares (a body sent with a content
+    // encoding is decoded first), as far as it could be read: a body that breaks off, stalls or
+    // cannot be decoded leaves what arrived before, and one longer than Limits::answerBytes is
+    // cut there, at the end of its last whole UTF-8 character. The answer's status goes to
+    // answerStatus; this call does not judge it (see refuses()).
     //
     // A 307 or 308 redirect repeats the POST with its body, up to five times, each only where
     // the key may go: to the same scheme, host and port as url (see sameOrigin()). Any other
@@ -57,7 +58,8 @@ public:
     //
     // False when no answer arrived (an empty address or one without an http or https scheme, a
     // device that cannot be read, an API key with a line break, host not found, connection
-    // refused, a time-out of the limits above before the status line, TLS failure);
+    // refused, a connection closed before a final status, a time-out of the limits above
+    // before it, TLS failure);
     // responseText and answerStatus are then left exactly as they were. Nothing is thrown.
     bool post(const QString& url, const QString& apiKey, QString& responseText, QIODevice& jsonToSend,
               int* answerStatus = nullptr) const;

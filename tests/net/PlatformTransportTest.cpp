@@ -2,6 +2,7 @@
 #include "reporting/ReadingReport.h"
 
 #include "fixtures/LoopbackServer.h"
+#include "fixtures/RawAnswerServer.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 using tevrok::PlatformTransport;
 using tevrok::ReadingReport;
 using tevrok::testing::LoopbackServer;
+using tevrok::testing::RawAnswerServer;
 
 namespace {
 
@@ -280,6 +282,44 @@ TEST_F(PlatformTransportTest, AnAnswerWhoseBodyCannotBeReadIsStillAnExchange)
         EXPECT_NE(responseText, untouched);
     }
     EXPECT_EQ(server.requests().size(), 3u);
+}
+
+// Only a final status is an answer. An interim one (1xx) followed by a closed connection says
+// nothing of the report, like a connection closed without a word: no answer, so the report is
+// tried again; a final status after the interim one is the answer.
+TEST(PlatformTransportAnswer, OnlyAFinalStatusIsAnAnswer)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool answered;
+        int status;
+        QString body;
+    } cases[] = {
+        {"102 alone, then closed", "HTTP/1.1 102 Processing\r\n\r\n", false, 0, untouched},
+        {"100 alone, then closed", "HTTP/1.1 100 Continue\r\n\r\n", false, 0, untouched},
+        {"101 alone, then closed", "HTTP/1.1 101 Switching Protocols\r\n\r\n", false, 0, untouched},
+        {"closed without a word", "", false, 0, untouched},
+        {"102, then 200", "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true, 200,
+         QStringLiteral("ok")},
+        {"200, its body cut off", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\npart", true, 200,
+         QStringLiteral("part")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawAnswerServer server({{std::chrono::milliseconds(0), c.bytes}});
+        QString responseText = untouched;
+        QBuffer buffer;
+        buffer.setData(exampleReport);
+        buffer.open(QIODevice::ReadOnly);
+        int status = 0;
+        EXPECT_EQ(PlatformTransport().post(QString::fromStdString(server.url(reportPath)), QStringLiteral("k-123"),
+                                           responseText, buffer, &status),
+                  c.answered);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(responseText, c.body);
+        EXPECT_EQ(server.requests(), 1);
+    }
 }
 
 TEST_F(PlatformTransportTest, ClosedPortIsAFailureThatLeavesTheResponseUntouched)
