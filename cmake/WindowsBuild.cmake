@@ -1,19 +1,36 @@
-# The Windows build, cross-compiled with MinGW-w64 (cmake/mingw-w64-x86_64.cmake) against the
-# Windows dependencies that scripts/build-windows builds into a prefix of their own: Qt, libcurl,
-# libsodium, brotli and, for the tests, cpp-httplib. Qt's host tools (moc, uic, rcc) are the
-# machine's own, from QT_HOST_PATH.
+# The Windows build, cross-compiled with MinGW-w64 (cmake/mingw-w64-x86_64.cmake or
+# cmake/mingw-w64-i686.cmake) against the Windows dependencies that scripts/build-windows builds
+# into a prefix of their own: Qt, libcurl, libsodium, brotli and, for the tests, cpp-httplib.
+# Two editions: x64 (Qt 6, 64-bit Windows 10 1809 and later) and win7 (Qt 5.15, 32-bit, Windows 7
+# SP1 and later on 32- and 64-bit Windows).
 set(TEVROK_WINDOWS_DEPS "" CACHE PATH "Prefix of the Windows dependencies (scripts/build-windows builds it)")
 if(NOT IS_DIRECTORY "${TEVROK_WINDOWS_DEPS}")
   message(FATAL_ERROR "TEVROK_WINDOWS_DEPS must name the prefix of the Windows dependencies, not \"${TEVROK_WINDOWS_DEPS}\"")
 endif()
+set(TEVROK_WINDOWS_EDITION x64 CACHE STRING "The Windows edition: x64 (Qt 6, Windows 10 1809+) or win7 (Qt 5.15, Windows 7 SP1+, 32-bit)")
+set_property(CACHE TEVROK_WINDOWS_EDITION PROPERTY STRINGS x64 win7)
+if(TEVROK_WINDOWS_EDITION STREQUAL "x64")
+  set(tevrok_edition_triple x86_64-w64-mingw32)
+  # The oldest Windows the edition runs on: Windows 10 (Qt 6's floor is its version 1809).
+  set(tevrok_windows_floor 0x0A00)
+elseif(TEVROK_WINDOWS_EDITION STREQUAL "win7")
+  set(tevrok_edition_triple i686-w64-mingw32)
+  set(tevrok_windows_floor 0x0601)
+else()
+  message(FATAL_ERROR "TEVROK_WINDOWS_EDITION must be x64 or win7, not \"${TEVROK_WINDOWS_EDITION}\"")
+endif()
+if(NOT TEVROK_WINDOWS_TRIPLE STREQUAL tevrok_edition_triple)
+  message(FATAL_ERROR "The ${TEVROK_WINDOWS_EDITION} edition is built for ${tevrok_edition_triple}; "
+                      "this toolchain builds for \"${TEVROK_WINDOWS_TRIPLE}\"")
+endif()
 # The toolchain file adds the prefix to the search paths and names the host tools.
 # pkg-config answers for the Windows libraries only, never the machine's.
-set(ENV{PKG_CONFIG_LIBDIR} "${TEVROK_WINDOWS_DEPS}/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
+set(ENV{PKG_CONFIG_LIBDIR} "${TEVROK_WINDOWS_DEPS}/lib/pkgconfig:/usr/${TEVROK_WINDOWS_TRIPLE}/lib/pkgconfig")
 unset(ENV{PKG_CONFIG_PATH})
 
-# Windows 10 is the oldest system Qt 6 runs on. UNICODE makes the plain Win32 names the "W"
-# functions.
-add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX)
+# _WIN32_WINNT keeps the Windows headers to what the edition's oldest Windows has. UNICODE makes
+# the plain Win32 names the "W" functions.
+add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=${tevrok_windows_floor} WIN32_LEAN_AND_MEAN NOMINMAX)
 
 # The MinGW runtime DLLs the programs need beside them (and Wine on its path for the tests).
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll

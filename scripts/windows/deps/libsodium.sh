@@ -8,9 +8,9 @@ part_build() {
   local s="$src/libsodium-1.0.18"
   (cd "$s" && autoreconf -fi) >"$work/autoreconf.log" 2>&1 || { tail -n 30 "$work/autoreconf.log"; return 1; }
   mkdir -p "$work/build"
-  (cd "$work/build" && "$s/configure" --host=x86_64-w64-mingw32 --prefix="$neutral_prefix" \
+  (cd "$work/build" && "$s/configure" --host="$triple" --prefix="$neutral_prefix" \
     --enable-shared --disable-static \
-    CC=x86_64-w64-mingw32-gcc-posix CFLAGS="-O2 -ffile-prefix-map=$TEVROK_DEPS_BUILD_FOLDER/=") >"$work/configure.log" 2>&1 ||
+    CC="$triple-gcc-posix" CFLAGS="-O2 -ffile-prefix-map=$TEVROK_DEPS_BUILD_FOLDER/=") >"$work/configure.log" 2>&1 ||
     { tail -n 30 "$work/configure.log"; return 1; }
   make -C "$work/build" -j "$jobs" >"$work/build.log" 2>&1 || { tail -n 30 "$work/build.log"; return 1; }
   make -C "$work/build" install DESTDIR="$dest" >"$work/install.log" 2>&1 ||

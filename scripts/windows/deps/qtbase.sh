@@ -10,12 +10,7 @@ part_key_extra="host Qt $(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/de
 part_build() {
   local qt="$src/qt6-base-6.4.2+dfsg"
 
-  # Debian's source leaves out the SQLite copy Qt bundles; make the same single-file
-  # amalgamation from Debian's SQLite source and put it where Qt looks for its own.
-  mkdir -p "$work/sqlite" "$qt/src/3rdparty/sqlite"
-  (cd "$work/sqlite" && "$src/sqlite3-3.40.1/configure" >configure.log 2>&1 &&
-    make sqlite3.c >make.log 2>&1) || { tail -n 30 "$work/sqlite/"*.log; return 1; }
-  cp "$work/sqlite/sqlite3.c" "$work/sqlite/sqlite3.h" "$qt/src/3rdparty/sqlite/"
+  sqlite_amalgamation "$src/sqlite3-3.40.1" "$qt/src/3rdparty/sqlite" || return 1
 
   cmake -S "$qt" -B "$work/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \

@@ -1,15 +1,21 @@
-# Cross-compiles the Windows dependencies with Debian's MinGW-w64, POSIX-threads flavour.
+# Cross-compiles the Windows dependencies with Debian's MinGW-w64, POSIX-threads flavour, for
+# the target triple in the environment variable TEVROK_DEPS_TRIPLE (x86_64-w64-mingw32 for the
+# 64-bit edition, i686-w64-mingw32 for the Windows 7 one).
 # The parts a dependency builds on (brotli for curl, say) are found through the folders listed
 # in the environment variable TEVROK_DEPS_FIND_ROOT; the environment, unlike a -D setting,
 # reaches CMake's try_compile projects too.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+if(NOT DEFINED ENV{TEVROK_DEPS_TRIPLE})
+  message(FATAL_ERROR "TEVROK_DEPS_TRIPLE names no target triple (scripts/build-windows sets it)")
+endif()
+set(tevrok_triple "$ENV{TEVROK_DEPS_TRIPLE}")
+string(REGEX REPLACE "-.*" "" CMAKE_SYSTEM_PROCESSOR "${tevrok_triple}")
 
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_C_COMPILER ${tevrok_triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${tevrok_triple}-g++-posix)
+set(CMAKE_RC_COMPILER ${tevrok_triple}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH /usr/${tevrok_triple})
 if(DEFINED ENV{TEVROK_DEPS_FIND_ROOT})
   string(REPLACE ":" ";" tevrok_deps_find_root "$ENV{TEVROK_DEPS_FIND_ROOT}")
   list(PREPEND CMAKE_FIND_ROOT_PATH ${tevrok_deps_find_root})
