@@ -23,6 +23,11 @@ bool CurlEasy::append(HeaderList& list, const char* header)
     return true;
 }
 
+CURLcode CurlEasy::requireModernTls(CURL* handle)
+{
+    return curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+}
+
 FailureText::Cause CurlEasy::causeOf(CURLcode code, long systemError)
 {
     using Cause = FailureText::Cause;

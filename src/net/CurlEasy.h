@@ -28,6 +28,9 @@ public:
     static bool libraryReady();
     // Adds one header line; false when libcurl could not.
     static bool append(HeaderList& list, const char* header);
+    // Asks for TLS 1.2 or later on the handle's HTTPS connections, outright: Windows 7's
+    // Schannel leaves TLS 1.2 off for a program that does not name it, and offers TLS 1.0 alone.
+    static CURLcode requireModernTls(CURL* handle);
 
     // The cause of a transfer's failure. A connection that could not be made is told apart by
     // the system's error of the connect (CURLINFO_OS_ERRNO: refused, unreachable, timed out).

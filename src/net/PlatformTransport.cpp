@@ -192,6 +192,7 @@ bool PlatformTransport::post(const QString& url, const QString& apiKey, QString&
     StallWatch stallWatch{limits_.stall};
     const bool configured =
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        CurlEasy::requireModernTls(handle) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
         // libcurl writes this text as the Accept-Encoding header exactly as given and decodes
         // the answer's content encodings it knows (gzip, deflate and, where built with it,

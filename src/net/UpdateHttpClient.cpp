@@ -186,6 +186,7 @@ int UpdateHttpClient::get(const QString& url, QIODevice& body, const Events& eve
     check(curl_easy_setopt(handle, CURLOPT_URL, address.constData()));
     check(curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https"));
     check(curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    check(CurlEasy::requireModernTls(handle));
     check(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get()));
     // libcurl sends this text as the Accept-Encoding header exactly as given and decodes the
     // encodings it names.

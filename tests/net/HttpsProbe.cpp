@@ -1,7 +1,9 @@
-// tevrok_https_probe URL CAFILE: fetches URL with the program's libcurl, trusting only the
-// certificates in CAFILE, and prints libcurl's result ("0 No error", "60 SSL peer
-// certificate or SSH remote key was not OK", ...). Exit status 0 when the answer arrived, 1
-// when it did not, 2 for wrong arguments.
+// tevrok_https_probe URL CAFILE: fetches URL with the program's libcurl, set up for TLS as the
+// program's clients are, trusting only the certificates in CAFILE, and prints libcurl's result
+// ("0 No error", "60 SSL peer certificate or SSH remote key was not OK", ...). Exit status 0
+// when the answer arrived, 1 when it did not, 2 for wrong arguments.
+#include "net/CurlEasy.h"
+
 #include <curl/curl.h>
 
 #include <cstdio>
@@ -28,6 +30,8 @@ int main(int argc, char** argv)
         return 1;
     // No proxy from the environment: the request goes to the test's server.
     CURLcode result = curl_easy_setopt(handle, CURLOPT_URL, argv[1]);
+    if (result == CURLE_OK)
+        result = tevrok::CurlEasy::requireModernTls(handle);
     if (result == CURLE_OK)
         result = curl_easy_setopt(handle, CURLOPT_CAINFO, argv[2]);
     if (result == CURLE_OK)

@@ -1,8 +1,9 @@
-// HTTPS through the Windows build's libcurl (Schannel) under Wine: with a CA file of the
-// test's own, a server whose certificate names another host is refused and one that names
-// the host of the address is accepted. This checks libcurl's verification of the name and the
-// chain; the shipped program trusts the system's store instead, which Wine does not check as
-// Windows does.
+// HTTPS through the Windows build's libcurl (Schannel) under Wine, set up for TLS as the
+// program sets it: with a CA file of the test's own, a server whose certificate names another
+// host is refused and one that names the host of the address is accepted, and a server that
+// speaks nothing newer than TLS 1.1 is refused. This checks libcurl's verification of the name
+// and the chain; the shipped program trusts the system's store instead, which Wine does not
+// check as Windows does.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <openssl/ssl.h>
+
+#include <string>
 #include <thread>
 
 namespace {
@@ -63,12 +67,21 @@ private:
     bool ok_ = false;
 };
 
-// An HTTPS server on 127.0.0.1 with one certificate, answering "ok".
+// An HTTPS server on 127.0.0.1 with one certificate, answering "ok"; with newestTls, it
+// speaks no TLS newer than that (an OpenSSL version constant).
 class HttpsServer {
 public:
-    HttpsServer(const QString& certificate, const QString& key)
+    HttpsServer(const QString& certificate, const QString& key, int newestTls = 0)
         : server_(QFile::encodeName(certificate).constData(), QFile::encodeName(key).constData())
     {
+        if (newestTls != 0 && server_.is_valid()) {
+            SSL_CTX* context = server_.ssl_context();
+            // The old versions need the old ciphers, which OpenSSL's default level refuses.
+            SSL_CTX_set_security_level(context, 0);
+            configured_ = SSL_CTX_set_cipher_list(context, "DEFAULT@SECLEVEL=0") == 1 &&
+                          SSL_CTX_set_min_proto_version(context, TLS1_VERSION) == 1 &&
+                          SSL_CTX_set_max_proto_version(context, newestTls) == 1;
+        }
         server_.Get("/", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("ok", "text/plain");
         });
@@ -84,12 +97,13 @@ public:
     HttpsServer(const HttpsServer&) = delete;
     HttpsServer& operator=(const HttpsServer&) = delete;
 
-    bool valid() { return server_.is_valid() && port_ > 0; }
+    bool valid() { return server_.is_valid() && configured_ && port_ > 0; }
     int port() const { return port_; }
 
 private:
     httplib::SSLServer server_;
     int port_ = -1;
+    bool configured_ = true;
     std::thread thread_;
 };
 
@@ -98,7 +112,7 @@ QString windowsPath(const QString& path)
     return "Z:" + QDir::toNativeSeparators(path).replace('/', '\\');
 }
 
-TEST(WindowsHttps, CurlRefusesACertificateForAnotherHostAndTakesOneForTheHost)
+TEST(WindowsHttps, CurlRefusesACertificateForAnotherHostAndAnOldTlsAndTakesTls12ForTheHost)
 {
     const QString probe = QStringLiteral(TEVROK_WINDOWS_HTTPS_PROBE);
     if (!QFileInfo::exists(probe)) {
@@ -112,14 +126,18 @@ TEST(WindowsHttps, CurlRefusesACertificateForAnotherHostAndTakesOneForTheHost)
 
     struct Case {
         const char* certificateHost;
-        bool accepted;
+        int newestTls;       // 0: the server's default
+        const char* refusal; // libcurl's code when refused, null when accepted
     };
     // localhost, not 127.0.0.1: libcurl's Schannel cannot match an IP address with a CA file.
-    for (const Case& c : {Case{"localhost", true}, Case{"wrong.example", false}}) {
-        SCOPED_TRACE(c.certificateHost);
+    for (const Case& c : {Case{"localhost", 0, nullptr}, Case{"wrong.example", 0, "60 "},
+                          Case{"localhost", TLS1_2_VERSION, nullptr}, Case{"localhost", TLS1_1_VERSION, "35 "}}) {
+        SCOPED_TRACE(std::string(c.certificateHost) + " newest TLS " + std::to_string(c.newestTls));
         const QString name = QString::fromLatin1(c.certificateHost);
-        ASSERT_TRUE(authority.issue(name, name));
-        HttpsServer server(authority.path(name + ".pem"), authority.path(name + ".key"));
+        if (!QFileInfo::exists(authority.path(name + ".pem"))) {
+            ASSERT_TRUE(authority.issue(name, name));
+        }
+        HttpsServer server(authority.path(name + ".pem"), authority.path(name + ".key"), c.newestTls);
         ASSERT_TRUE(server.valid());
 
         QProcess run;
@@ -130,12 +148,12 @@ TEST(WindowsHttps, CurlRefusesACertificateForAnotherHostAndTakesOneForTheHost)
                   {probe, QStringLiteral("https://localhost:%1/").arg(server.port()), windowsPath(authority.caFile())});
         ASSERT_TRUE(run.waitForFinished(120000));
         const QString output = QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed();
-        if (c.accepted) {
+        if (!c.refusal) {
             EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
             EXPECT_EQ(output, QStringLiteral("0 No error"));
         } else {
             EXPECT_EQ(run.exitCode(), 1) << output.toStdString();
-            EXPECT_TRUE(output.startsWith(QStringLiteral("60 "))) << output.toStdString();
+            EXPECT_TRUE(output.startsWith(QString::fromLatin1(c.refusal))) << output.toStdString();
         }
     }
 }
