@@ -20,6 +20,8 @@ elseif(TEVROK_WINDOWS_EDITION STREQUAL "win7")
   set(tevrok_windows_floor 0x0601)
   set(TEVROK_WINE_ARCH win32)
   set(TEVROK_WINE_VERSION win7)
+  # Its online update takes the builds of its own edition from the update location.
+  set(TEVROK_UPDATE_FILE Tevrok-win7.exe)
 else()
   message(FATAL_ERROR "TEVROK_WINDOWS_EDITION must be x64 or win7, not \"${TEVROK_WINDOWS_EDITION}\"")
 endif()

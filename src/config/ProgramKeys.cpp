@@ -73,7 +73,25 @@ QString ProgramKeys::withdrawUrl(const IniFile& ini)
 
 QString ProgramKeys::updateUrl(const IniFile& ini)
 {
-    return valueOr(ini, updateUrlKey, QString::fromUtf8(build::updateUrl));
+    return editionUpdateUrl(valueOr(ini, updateUrlKey, QString::fromUtf8(build::updateUrl)),
+                            QString::fromUtf8(build::updateFile));
+}
+
+QString ProgramKeys::editionUpdateUrl(const QString& url, const QString& updateFile)
+{
+    static const QString published = QStringLiteral("Tevrok.exe");
+    // The path ends before a query or a fragment.
+    qsizetype pathEnd = url.indexOf(QLatin1Char('?'));
+    const qsizetype fragment = url.indexOf(QLatin1Char('#'));
+    if (pathEnd < 0 || (fragment >= 0 && fragment < pathEnd))
+        pathEnd = fragment;
+    if (pathEnd < 0)
+        pathEnd = url.size();
+    const qsizetype segment = pathEnd - published.size();
+    if (segment < 1 || url.at(segment - 1) != QLatin1Char('/') ||
+        QStringView(url).mid(segment, published.size()).compare(published, Qt::CaseInsensitive) != 0)
+        return url;
+    return url.left(segment) + updateFile + url.mid(pathEnd);
 }
 
 ProgramKeys::Number ProgramKeys::resumePauseSeconds(const IniFile& ini)

@@ -42,9 +42,13 @@ public:
     static QString odbcDriver(const IniFile& ini);
     static QString defaultOdbcDriver();
     // The withdrawal page and the update location; by default the supplier's /lumet.aspx and
-    // the maker's /tumbel/Tevrok.exe on the hosts the program was built with.
+    // the maker's /tumbel/Tevrok.exe on the hosts the program was built with. The update
+    // location is the edition's (see editionUpdateUrl).
     static QString withdrawUrl(const IniFile& ini);
     static QString updateUrl(const IniFile& ini);
+    // url with its last path segment Tevrok.exe (in any case) replaced by updateFile, the file
+    // of an edition's builds; any other url as it stands.
+    static QString editionUpdateUrl(const QString& url, const QString& updateFile);
     // A whole number of seconds, at least 1; anything else gives the default with a note.
     static Number resumePauseSeconds(const IniFile& ini);
     // A whole number of milliseconds; one below the least is taken as the least, anything that

@@ -85,6 +85,37 @@ TEST_F(ProgramKeysTest, ReadsSectionTevrok)
     EXPECT_EQ(ProgramKeys::updateUrl(ini), "http://u/");
 }
 
+// The Windows 7 edition takes its own builds from the same place: the published file's name
+// changes, nothing else of the address.
+TEST_F(ProgramKeysTest, TheEditionsUpdateFileTakesThePlaceOfTevrokExe)
+{
+    const struct {
+        const char* url;
+        const char* x64;  // with the file Tevrok.exe
+        const char* win7; // with the file Tevrok-win7.exe
+    } cases[] = {
+        {"http://h/tumbel/Tevrok.exe", "http://h/tumbel/Tevrok.exe", "http://h/tumbel/Tevrok-win7.exe"},
+        {"https://h:8443/a/b/tevrok.EXE", "https://h:8443/a/b/Tevrok.exe", "https://h:8443/a/b/Tevrok-win7.exe"},
+        {"http://h/Tevrok.exe?channel=1#top", "http://h/Tevrok.exe?channel=1#top",
+         "http://h/Tevrok-win7.exe?channel=1#top"},
+        {"http://h/Tevrok.exe#x?y", "http://h/Tevrok.exe#x?y", "http://h/Tevrok-win7.exe#x?y"},
+        // Another file, or Tevrok.exe not as the last segment: left as the administrator wrote it.
+        {"http://h/tumbel/MyTevrok.exe", "http://h/tumbel/MyTevrok.exe", "http://h/tumbel/MyTevrok.exe"},
+        {"http://h/Tevrok.exe/latest", "http://h/Tevrok.exe/latest", "http://h/Tevrok.exe/latest"},
+        {"http://h/get?file=Tevrok.exe", "http://h/get?file=Tevrok.exe", "http://h/get?file=Tevrok.exe"},
+        {"Tevrok.exe", "Tevrok.exe", "Tevrok.exe"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(ProgramKeys::editionUpdateUrl(c.url, "Tevrok.exe"), c.x64);
+        EXPECT_EQ(ProgramKeys::editionUpdateUrl(c.url, "Tevrok-win7.exe"), c.win7);
+    }
+    // The build's own edition is the one the key gives.
+    const IniFile ini = iniWith("[tevrok]\r\nupdateurl=http://u/x/Tevrok.exe\r\n");
+    EXPECT_EQ(ProgramKeys::updateUrl(ini), QStringLiteral("http://u/x/") + tevrok::build::updateFile);
+}
+
 TEST_F(ProgramKeysTest, UnknownProviderIsAnError)
 {
     const IniFile ini = iniWith("[tevrok]\r\nprovider=oracle\r\n");
