@@ -24,7 +24,7 @@
 #include "export/ExportSnapshot.h"
 #include "export/GridExportTable.h"
 #include "platform/FileReplacement.h"
-#include "widgets/DBGridEh.h"
+#include "widgets/DataGrid.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -145,7 +145,7 @@ struct Export {
 
 // What the export command does once the file is chosen: the rows taken from the grid on this
 // thread, then the job writing and replacing the file (on its own thread in the window).
-Export exportGrid(const DBGridEh& grid, ExportFormat::Type type, const QString& path)
+Export exportGrid(const DataGrid& grid, ExportFormat::Type type, const QString& path)
 {
     malloc_trim(0);
     const long before = statusKiB("VmRSS");
@@ -170,7 +170,7 @@ struct Parts {
     double replaceSeconds;
 };
 
-Parts exportParts(const DBGridEh& grid, ExportFormat::Type type, const QString& path)
+Parts exportParts(const DataGrid& grid, ExportFormat::Type type, const QString& path)
 {
     const std::unique_ptr<ExportSnapshot> snapshot = GridExportTable(grid, QStringLiteral("用户信息表")).snapshot();
     QElapsedTimer timer;
@@ -210,7 +210,7 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
     register_.setSql(QStringLiteral("select * from qarvo_yhinfo"));
     register_.open();
     DataSetModel model(register_);
-    DBGridEh grid;
+    DataGrid grid;
     grid.setModel(&model);
     grid.setColumns({{"序号", "", 46, true},
                      {"平台编号", "stationNo", 93, true},

@@ -139,9 +139,9 @@ void sendOnce(benchmark::State& state, const QString& address, bool viewShown)
     memo.resize(800, 200);
     if (viewShown)
         memo.show();
-    QTimer timer4;
-    QTimer timer5;
-    ActivityLog log(&memo, &timer4, &timer5, dir.filePath(QStringLiteral("log")));
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
+    ActivityLog log(&memo, &autoSaveTimer, &idleCloseTimer, dir.filePath(QStringLiteral("log")));
     bool delivered = false;
     SendOperation send({list, scratch, [&]() -> const SqlDialect& { return sqlite; }, log, [&] { return address; },
                         [&](const QString& url, QString& responseText, QIODevice& body, int& status) {

@@ -64,14 +64,15 @@ const QString& dayLog()
 // The window's log view and timers with a full day's log in the memo, in a temporary folder.
 class DayLog {
 public:
-    explicit DayLog(QByteArray charset) : log(&memo, &timer4, &timer5, QStringLiteral("log"), std::move(charset))
+    explicit DayLog(QByteArray charset)
+        : log(&memo, &autoSaveTimer, &idleCloseTimer, QStringLiteral("log"), std::move(charset))
     {
         previous_ = QDir::currentPath();
         QDir::setCurrent(folder_.path());
         memo.resize(800, 400);
         memo.show();
-        timer4.setInterval(5000);
-        timer5.setInterval(1000000);
+        autoSaveTimer.setInterval(5000);
+        idleCloseTimer.setInterval(1000000);
         QObject::connect(&memo, &QPlainTextEdit::textChanged, [this] { log.changed(); });
         log.load();
         memo.setPlainText(dayLog());
@@ -83,8 +84,8 @@ public:
     qint64 fileSize() const { return QFileInfo(log.filePath()).size(); }
 
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
     ActivityLog log;
 
 private:

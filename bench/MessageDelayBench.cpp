@@ -1,5 +1,5 @@
-// What a wait between rows costs: DelayWithMessages sleeps in the event loop, so a second's
-// wait should take almost no processor time while the window's timers keep firing.
+// What a wait between rows costs: MessageDelay::wait sleeps in the event loop, so a second's wait
+// should take almost no processor time while the window's timers keep firing.
 #include "runtime/MessageDelay.h"
 
 #include <QElapsedTimer>

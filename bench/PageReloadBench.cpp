@@ -115,14 +115,14 @@ struct Window {
     }
 
     Connection connection;
-    DataSet ADOQuery2{connection};
-    DataSet ADOQuery3{connection};
-    DataSet ADOQuery4{connection};
+    DataSet registerList{connection};
+    DataSet sendLogList{connection};
+    DataSet scratch{connection};
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
     QTemporaryDir logFolder;
-    ActivityLog log{&memo, &timer4, &timer5, logFolder.path()};
+    ActivityLog log{&memo, &autoSaveTimer, &idleCloseTimer, logFolder.path()};
     QString currentOperator;
     ReportingSettings reporting;
 };
@@ -130,25 +130,25 @@ struct Window {
 void RegisterReload(benchmark::State& state)
 {
     Window window;
-    RegisterPage registerPage({window.connection, window.ADOQuery2, window.ADOQuery4, window.log,
+    RegisterPage registerPage({window.connection, window.registerList, window.scratch, window.log,
                                window.currentOperator, window.reporting,
                                []() -> const SqlDialect& { return sqlite(); }});
     for (auto _ : state)
         registerPage.refresh();
-    state.counters["rows"] = window.ADOQuery2.recordCount();
+    state.counters["rows"] = window.registerList.recordCount();
 }
 
 void SendLogReload(benchmark::State& state)
 {
     Window window;
-    SendLogPage sendLogPage({window.connection, window.ADOQuery3, []() -> const SqlDialect& { return sqlite(); },
+    SendLogPage sendLogPage({window.connection, window.sendLogList, []() -> const SqlDialect& { return sqlite(); },
                              window.log, window.currentOperator});
     // 0: the newest 1000; 1: one platform number's 100 sends out of 200,000.
     if (state.range(0) == 1)
-        sendLogPage.findChild<QLineEdit*>(QStringLiteral("Edit7"))->setText(QStringLiteral("0012000123"));
+        sendLogPage.findChild<QLineEdit*>(QStringLiteral("conditionEdit"))->setText(QStringLiteral("0012000123"));
     for (auto _ : state)
         sendLogPage.refresh();
-    state.counters["rows"] = window.ADOQuery3.recordCount();
+    state.counters["rows"] = window.sendLogList.recordCount();
 }
 
 } // namespace

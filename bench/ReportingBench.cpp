@@ -106,9 +106,9 @@ void SendWithoutNetwork(benchmark::State& state)
     list.setSql(sqlite().selectAutomaticCandidates(QDate::currentDate().addDays(-40), QDate::currentDate()));
     list.open();
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
-    ActivityLog log(&memo, &timer4, &timer5, dir.filePath(QStringLiteral("log")));
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
+    ActivityLog log(&memo, &autoSaveTimer, &idleCloseTimer, dir.filePath(QStringLiteral("log")));
     SendOperation send({list, scratch, []() -> const SqlDialect& { return sqlite(); }, log,
                         [] { return QStringLiteral("http://127.0.0.1:9/"); },
                         [](const QString&, QString& response, QIODevice& body, int& status) {

@@ -23,12 +23,13 @@ template <class Command> void setEnabled(const QPointer<Command>& command, bool 
 } // namespace
 
 GatedCommands::GatedCommands(const Commands& commands)
-    : saveRegisterRow_(required(commands.saveRegisterRow, "Button4")),
-      deleteRegisterRow_(required(commands.deleteRegisterRow, "Button8")),
-      saveSettings_(required(commands.saveSettings, "Button11")),
-      exportSendLog_(required(commands.exportSendLog, "Button13")),
-      exportRegister_(required(commands.exportRegister, "Button14")),
-      exportUploadList_(required(commands.exportUploadList, "Button15")), withdraw_(required(commands.withdraw, "N10"))
+    : saveRegisterRow_(required(commands.saveRegisterRow, "saveRegisterButton")),
+      deleteRegisterRow_(required(commands.deleteRegisterRow, "deleteRegisterButton")),
+      saveSettings_(required(commands.saveSettings, "saveSettingsButton")),
+      exportSendLog_(required(commands.exportSendLog, "exportSendLogButton")),
+      exportRegister_(required(commands.exportRegister, "exportRegisterButton")),
+      exportUploadList_(required(commands.exportUploadList, "exportUploadButton")),
+      withdraw_(required(commands.withdraw, "withdrawAction"))
 {
 }
 

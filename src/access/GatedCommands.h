@@ -12,13 +12,13 @@ namespace tevrok {
 class GatedCommands {
 public:
     struct Commands {
-        QWidget* saveRegisterRow = nullptr;   // Button4 "添加/修改"
-        QWidget* deleteRegisterRow = nullptr; // Button8 "删除用户"
-        QWidget* saveSettings = nullptr;      // Button11 "保存设置"
-        QWidget* exportSendLog = nullptr;     // Button13 "导出表格"
-        QWidget* exportRegister = nullptr;    // Button14 "导出数据"
-        QWidget* exportUploadList = nullptr;  // Button15 "导出信息"
-        QAction* withdraw = nullptr;          // N10 "撤回"
+        QWidget* saveRegisterRow = nullptr;   // "添加/修改"
+        QWidget* deleteRegisterRow = nullptr; // "删除用户"
+        QWidget* saveSettings = nullptr;      // "保存设置"
+        QWidget* exportSendLog = nullptr;     // "导出表格"
+        QWidget* exportRegister = nullptr;    // "导出数据"
+        QWidget* exportUploadList = nullptr;  // "导出信息"
+        QAction* withdraw = nullptr;          // "撤回"
     };
 
     // A command missing from commands throws std::logic_error: a command that nobody gates

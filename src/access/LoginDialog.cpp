@@ -24,30 +24,27 @@ constexpr int clientHeight = 217;
 } // namespace
 
 LoginDialog::LoginDialog(AccessContext& context, QWidget* parent)
-    : QDialog(parent), ui(new Ui::LoginDialog), superAccounts_(context.connection), context_(context)
+    : QDialog(parent), ui_(std::make_unique<Ui::LoginDialog>()), superAccounts_(context.connection), context_(context)
 {
-    ui->setupUi(this);
+    ui_->setupUi(this);
     FormStyle::makeFixedDialog(this, clientWidth, clientHeight);
 
     setFont(FormStyle::formFont());
 
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([this] { logIn(); }); });
-    connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([this] { withdrawEditingAndClose(); }); });
-    connect(ui->Button3, &QPushButton::clicked, this, [this] { guarded([this] { logOut(); }); });
+    connect(ui_->okButton, &QPushButton::clicked, this, [this] { guarded([this] { logIn(); }); });
+    connect(ui_->closeButton, &QPushButton::clicked, this, [this] { guarded([this] { withdrawEditingAndClose(); }); });
+    connect(ui_->logOutButton, &QPushButton::clicked, this, [this] { guarded([this] { logOut(); }); });
     showOperator();
 
-    ui->Edit1->setFocus();
+    ui_->passwordEdit->setFocus();
 }
 
-LoginDialog::~LoginDialog()
-{
-    delete ui;
-}
+LoginDialog::~LoginDialog() = default;
 
 void LoginDialog::showModal(AccessContext& context, QWidget* parent)
 {
-    LoginDialog Form3(context, parent);
-    Form3.exec();
+    LoginDialog dialog(context, parent);
+    dialog.exec();
 }
 
 void LoginDialog::logIn()
@@ -58,7 +55,7 @@ void LoginDialog::logIn()
 
     superAccounts_.close();
     const SqlDialect& dialect = SqlDialect::forProvider(context_.connection.target().provider);
-    superAccounts_.setStatement(dialect.selectSuperAccounts(ui->Edit1->text()));
+    superAccounts_.setStatement(dialect.selectSuperAccounts(ui_->passwordEdit->text()));
     // Whatever the outcome, nobody is logged in now.
     showOperator();
     superAccounts_.open();
@@ -76,8 +73,8 @@ void LoginDialog::logIn()
     context_.gated.setAllEnabled(false);
     Dialogs::current().message(this, QStringLiteral("警告信息"), QStringLiteral("登录失败！"), Dialogs::Icon::Warning,
                                Dialogs::Buttons::Ok);
-    ui->Edit1->clear();
-    ui->Edit1->setFocus();
+    ui_->passwordEdit->clear();
+    ui_->passwordEdit->setFocus();
 }
 
 void LoginDialog::withdrawEditingAndClose()
@@ -98,15 +95,15 @@ void LoginDialog::logOut()
 void LoginDialog::showOperator()
 {
     const bool loggedIn = !context_.currentOperator.isEmpty();
-    ui->Label2->setText(loggedIn ? QStringLiteral("当前操作员：") + context_.currentOperator : QString());
-    ui->Label2->setVisible(loggedIn);
-    ui->Button3->setVisible(loggedIn);
+    ui_->operatorLabel->setText(loggedIn ? QStringLiteral("当前操作员：") + context_.currentOperator : QString());
+    ui_->operatorLabel->setVisible(loggedIn);
+    ui_->logOutButton->setVisible(loggedIn);
 }
 
 void LoginDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Cancel)) {
-        ui->Button2->click();
+        ui_->closeButton->click();
         return;
     }
     QDialog::keyPressEvent(event);

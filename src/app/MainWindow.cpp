@@ -41,66 +41,68 @@ constexpr int toolButtonHeight = 56;
 constexpr int logPanelHeight = 195;
 } // namespace
 
-MainWindow::MainWindow(const QString& executablePath, QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+MainWindow::MainWindow(const QString& executablePath, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>())
 {
     registerTevrokResources();
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setFont(FormStyle::formFont());
     sizeToolBarButtons();
-    statusPanels_ = std::make_unique<StatusPanels>(*ui->StatusBar1);
+    statusPanels_ = std::make_unique<StatusPanels>(*ui_->statusBar);
 
     // The log panel keeps its height when the window is resized; only the pages grow.
-    ui->Splitter1->setStretchFactor(0, 1);
-    ui->Splitter1->setStretchFactor(1, 0);
-    const int pagesHeight = clientHeight - ui->ToolBar1->maximumHeight() - ui->Panel7->maximumHeight() -
-                            ui->Splitter1->handleWidth() - logPanelHeight - ui->StatusBar1->maximumHeight();
-    ui->Splitter1->setSizes({pagesHeight, logPanelHeight});
-    resize(clientWidth, clientHeight + ui->MainMenu1->sizeHint().height());
+    ui_->pagesAndLog->setStretchFactor(0, 1);
+    ui_->pagesAndLog->setStretchFactor(1, 0);
+    const int pagesHeight = clientHeight - ui_->toolBar->maximumHeight() - ui_->bannerPanel->maximumHeight() -
+                            ui_->pagesAndLog->handleWidth() - logPanelHeight - ui_->statusBar->maximumHeight();
+    ui_->pagesAndLog->setSizes({pagesHeight, logPanelHeight});
+    resize(clientWidth, clientHeight + ui_->menuBar->sizeHint().height());
 
-    Timer1 = makeTimer("Timer1", 3000, false, &MainWindow::Timer1Timer);
-    Timer2 = makeTimer("Timer2", 1000, true, &MainWindow::Timer2Timer);
-    Timer3 = makeTimer("Timer3", 10000, false, &MainWindow::Timer3Timer);
-    Timer4 = makeTimer("Timer4", 5000, true, &MainWindow::Timer4Timer);
-    Timer5 = makeTimer("Timer5", 1000000, false, &MainWindow::Timer5Timer);
+    initialisationTimer_ = makeTimer("initialisationTimer", 3000, false, &MainWindow::runInitialisation);
+    everySecondTimer_ = makeTimer("everySecondTimer", 1000, true, &MainWindow::everySecond);
+    uploadTrigger_ = makeTimer("uploadTrigger", 10000, false, &MainWindow::uploadTriggered);
+    autoSaveTimer_ = makeTimer("autoSaveTimer", 5000, true, &MainWindow::autoSaveLog);
+    idleCloseTimer_ = makeTimer("idleCloseTimer", 1000000, false, &MainWindow::closeIdleConnection);
 
     const QString path = executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath;
-    assembly_ = std::make_unique<WindowAssembly>(WindowAssembly::Window{*this, *ui->PageControl1, *ui->Memo1, *Timer1,
-                                                                        *Timer3, *Timer4, *Timer5, *statusPanels_,
-                                                                        QFileInfo(path).absoluteFilePath()});
+    assembly_ = std::make_unique<WindowAssembly>(
+        WindowAssembly::Window{*this, *ui_->pages, *ui_->logView, *initialisationTimer_, *uploadTrigger_,
+                               *autoSaveTimer_, *idleCloseTimer_, *statusPanels_, QFileInfo(path).absoluteFilePath()});
     startup_ = std::make_unique<WindowStartup>(*assembly_);
-    commands_ = std::make_unique<WindowCommands>(*assembly_, *ui->Button5);
+    commands_ = std::make_unique<WindowCommands>(*assembly_, *ui_->saveLogButton);
     connectCommands();
 
-    tevrok::guarded([this] { startup_->prepare(); }); // FormCreate
+    tevrok::guarded([this] { startup_->prepare(); });
 }
 
 void MainWindow::connectCommands()
 {
     WindowCommands* commands = commands_.get();
     const std::pair<QAction*, void (WindowCommands::*)()> menuCommands[] = {
-        {ui->ToolButton1, &WindowCommands::logIn},
-        {ui->N4, &WindowCommands::logIn},
-        {ui->N6, &WindowCommands::showAbout},
-        {ui->N14, &WindowCommands::updateOnline},
-        {ui->N15, &WindowCommands::createDesktopShortcut},
+        {ui_->logInTool, &WindowCommands::logIn},
+        {ui_->logInAction, &WindowCommands::logIn},
+        {ui_->aboutAction, &WindowCommands::showAbout},
+        {ui_->onlineUpdateAction, &WindowCommands::updateOnline},
+        {ui_->desktopShortcutAction, &WindowCommands::createDesktopShortcut},
         {assembly_->sendLogPage().withdrawAction(), &WindowCommands::withdraw},
     };
     for (const auto& entry : menuCommands)
         connectGuarded(entry.first, &QAction::triggered, this,
                        [commands, command = entry.second] { (commands->*command)(); });
-    // ToolButton2 "关闭系统", N2 "退出"
-    for (QAction* action : {ui->ToolButton2, ui->N2})
+    // "关闭系统", "退出"
+    for (QAction* action : {ui_->closeTool, ui_->quitAction})
         connect(action, &QAction::triggered, this, &QWidget::close);
-    // ToolButton4 to ToolButton7 turn to pages 0 to 3; the page change has its own guard.
-    const std::array<QAction*, 4> pageButtons{ui->ToolButton4, ui->ToolButton5, ui->ToolButton6, ui->ToolButton7};
+    // The four page buttons turn to pages 0 to 3; the page change has its own guard.
+    const std::array<QAction*, 4> pageButtons{ui_->uploadPageTool, ui_->registerPageTool, ui_->sendLogPageTool,
+                                              ui_->settingsPageTool};
     for (std::size_t page = 0; page < pageButtons.size(); ++page)
         connect(pageButtons[page], &QAction::triggered, this,
-                [this, page] { ui->PageControl1->setCurrentIndex(static_cast<int>(page)); });
+                [this, page] { ui_->pages->setCurrentIndex(static_cast<int>(page)); });
     // setupUi has already made page 0 current, so this reports only later changes.
-    connect(ui->PageControl1, &QTabWidget::currentChanged, this,
+    connect(ui_->pages, &QTabWidget::currentChanged, this,
             [this](int index) { tevrok::guarded([&] { pageChanged(index); }); });
 
-    connectGuarded(ui->Button5, &QPushButton::clicked, this, [this] { saveLog(); });
+    connectGuarded(ui_->saveLogButton, &QPushButton::clicked, this, [this] { saveLog(); });
     connectGuarded(assembly_->registerPage().refreshButton(), &QPushButton::clicked, this,
                    [this] { refreshRegister(); });
     SendLogPage* sendLog = &assembly_->sendLogPage();
@@ -122,7 +124,6 @@ MainWindow::~MainWindow()
     };
     while (QObject* object = nextChild())
         delete object;
-    delete ui;
 }
 
 ActivityLog& MainWindow::activityLog()
@@ -140,7 +141,7 @@ UploadPage& MainWindow::uploadPage()
     return assembly_->uploadPage();
 }
 
-QString MainWindow::LogFileName() const
+QString MainWindow::logFileName() const
 {
     return assembly_->log().fileName();
 }
@@ -148,9 +149,9 @@ QString MainWindow::LogFileName() const
 void MainWindow::sizeToolBarButtons()
 {
     // Flush with the toolbar's edges, so that the buttons fill its whole height.
-    ui->ToolBar1->setStyleSheet(QStringLiteral("QToolBar#ToolBar1 { border: none; padding: 0px; spacing: 0px; }"));
-    for (QAction* action : ui->ToolBar1->actions()) {
-        auto* button = qobject_cast<QToolButton*>(ui->ToolBar1->widgetForAction(action));
+    ui_->toolBar->setStyleSheet(QStringLiteral("QToolBar#toolBar { border: none; padding: 0px; spacing: 0px; }"));
+    for (QAction* action : ui_->toolBar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(ui_->toolBar->widgetForAction(action));
         if (action->isSeparator() || !button)
             continue;
         button->setObjectName(action->objectName());
@@ -178,7 +179,7 @@ void MainWindow::showEvent(QShowEvent* event)
     shownBefore_ = true;
     FormStyle::centreOnScreen(this);
     // The first appearance makes page 0 visible.
-    tevrok::guarded([&] { pageChanged(ui->PageControl1->currentIndex()); });
+    tevrok::guarded([&] { pageChanged(ui_->pages->currentIndex()); });
 }
 
 void MainWindow::pageChanged(int index)
@@ -221,30 +222,30 @@ void MainWindow::refreshRegister()
     assembly_->registerPage().refresh();
 }
 
-void MainWindow::Timer1Timer()
+void MainWindow::runInitialisation()
 {
     startup_->initialise();
 }
 
-void MainWindow::Timer2Timer()
+void MainWindow::everySecond()
 {
-    assembly_->schedule().Timer2Timer();
+    assembly_->schedule().everySecond();
 }
 
-void MainWindow::Timer3Timer()
+void MainWindow::uploadTriggered()
 {
-    assembly_->schedule().Timer3Timer();
+    assembly_->schedule().uploadTriggered();
 }
 
-void MainWindow::Timer4Timer()
+void MainWindow::autoSaveLog()
 {
     assembly_->log().autoSave();
 }
 
-void MainWindow::Timer5Timer()
+void MainWindow::closeIdleConnection()
 {
     // The idle close: nothing has been logged for a long while.
-    Timer5->stop();
+    idleCloseTimer_->stop();
     assembly_->core().connection().close();
 }
 

@@ -24,12 +24,11 @@ class WindowAssembly;
 class WindowCommands;
 class WindowStartup;
 
-// TForm1, module Unit1: the main window, with the toolbar, the menu, the four pages' tabs, the
-// log panel, the status bar and the timers. What they do is the program core's, the pages' and
-// the commands'; WindowAssembly makes and joins them. Its layout is MainWindow.ui; every
-// widget's objectName is its component name. Each handler that a click, a menu, a timer or a
-// page change runs is called through tevrok::guarded, so no exception crosses the event loop.
-// A handler called directly (as tests do) lets its error through to the caller.
+// The main window, with the toolbar, the menu, the four pages' tabs, the log panel, the status bar
+// and the timers. What they do is the program core's, the pages' and the commands'; WindowAssembly
+// makes and joins them. Its layout is MainWindow.ui. Each handler that a click, a menu, a timer or
+// a page change runs is called through tevrok::guarded, so no exception crosses the event loop. A
+// handler called directly (as tests do) lets its error through to the caller.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -44,22 +43,22 @@ public:
     ActivityLog& activityLog();
     ProgramCore& core();
     UploadPage& uploadPage();
-    StatusPanels& statusPanels() { return *statusPanels_; } // StatusBar1
-    // LogFileName: the day's log file name.
-    QString LogFileName() const;
+    StatusPanels& statusPanels() { return *statusPanels_; }
+    // The day's log file name.
+    QString logFileName() const;
 
     // Virtual: tests make them fail.
-    virtual void saveLog();         // Button5 "保存日志"
-    virtual void refreshRegister(); // Button7 "刷新列表"
+    virtual void saveLog();         // "保存日志"
+    virtual void refreshRegister(); // "刷新列表"
 
     // Start-up initialisation (WindowStartup::initialise).
-    void Timer1Timer();
+    void runInitialisation();
     // The schedule's watch and its automatic upload.
-    void Timer2Timer();
-    void Timer3Timer();
+    void everySecond();
+    void uploadTriggered();
     // The log's automatic save, and the idle close of the connection.
-    void Timer4Timer();
-    void Timer5Timer();
+    void autoSaveLog();
+    void closeIdleConnection();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,16 +69,16 @@ private:
     void sizeToolBarButtons();
     void connectCommands();
     QTimer* makeTimer(const char* name, int intervalMs, bool active, void (MainWindow::*handler)());
-    // TabSheet1Show, TabSheet2Show, TabSheet3Show: the shown page's list is read again.
+    // A page shown: its list is read again (the settings page has none).
     void pageChanged(int index);
 
-    Ui::MainWindow* ui;
+    std::unique_ptr<Ui::MainWindow> ui_;
     std::unique_ptr<StatusPanels> statusPanels_;
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
-    QTimer* Timer3 = nullptr;
-    QTimer* Timer4 = nullptr;
-    QTimer* Timer5 = nullptr;
+    QTimer* initialisationTimer_ = nullptr;
+    QTimer* everySecondTimer_ = nullptr;
+    QTimer* uploadTrigger_ = nullptr;
+    QTimer* autoSaveTimer_ = nullptr;
+    QTimer* idleCloseTimer_ = nullptr;
     std::unique_ptr<WindowAssembly> assembly_;
     // Both use the assembly; gone before it.
     std::unique_ptr<WindowStartup> startup_;

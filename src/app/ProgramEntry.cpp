@@ -65,13 +65,13 @@ int ProgramEntry::run(int argc, char** argv)
         return 0;
     // The shell link and the shell's "open" need COM on the window's thread.
     const platform::ComApartment com;
-    MainWindow Form1;
+    MainWindow window;
     if (lock->state() == platform::InstanceLock::State::Failed)
-        Form1.assembly().schedule().barUpload();
-    Form1.show();
+        window.assembly().schedule().barUpload();
+    window.show();
     QTimer termination;
-    QObject::connect(&termination, &QTimer::timeout, [&Form1] {
-        if (Form1.assembly().endWhenRequested())
+    QObject::connect(&termination, &QTimer::timeout, [&window] {
+        if (window.assembly().endWhenRequested())
             QApplication::exit(0);
     });
     termination.start(200);

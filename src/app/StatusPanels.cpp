@@ -25,21 +25,21 @@ StatusPanels::StatusPanels(QStatusBar& bar) : bar_(bar)
     bar.setFont(small);
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         auto* panel = new QLabel(&bar);
-        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setObjectName(QStringLiteral("statusPanel%1").arg(i));
         panel->setFixedWidth(panelWidths[i]);
         panel->setAccessibleName(QStringLiteral("状态栏第%1栏").arg(i + 1));
         bar.addWidget(panel);
         panels_[i] = panel;
     }
     sendResult_ = new QLabel(&bar);
-    sendResult_->setObjectName(QStringLiteral("SendResultPanel"));
+    sendResult_->setObjectName(QStringLiteral("resultPanel"));
     sendResult_->setAccessibleName(QStringLiteral("发送结果"));
     // A long platform message is cut at the window's edge instead of widening the window; the
     // tooltip shows it whole.
     sendResult_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar.addWidget(sendResult_, 1);
     progressBar_ = new QProgressBar(&bar);
-    progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
     progressBar_->setAccessibleName(QStringLiteral("进度"));
     progressBar_->setGeometry(panelWidths[0], 1, panelWidths[1], OnlineUpdate::progressBarHeight);
     progressBar_->hide();

@@ -10,8 +10,8 @@ class QStatusBar;
 
 namespace tevrok {
 
-// What StatusBar1 shows: three panels of fixed width, how the upload page's last send ended in
-// the rest of the bar, and ProgressBar1, which is not in the bar's layout but laid over the
+// What the status bar shows: three panels of fixed width, how the upload page's last send ended in
+// the rest of the bar, and the progress bar, which is not in the bar's layout but laid over the
 // second panel while the online update shows its progress. The widgets are the bar's children.
 class StatusPanels {
 public:
@@ -26,8 +26,8 @@ public:
     // for a while, then the panels come back.
     void showSendResult(const QString& text);
 
-    QProgressBar* progressBar() const { return progressBar_; } // ProgressBar1
-    // Keeps the progress bar over the second panel when the window's size changes (FormResize).
+    QProgressBar* progressBar() const { return progressBar_; }
+    // Keeps the progress bar over the second panel when the window's size changes.
     void placeProgressBar();
 
 private:

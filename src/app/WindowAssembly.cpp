@@ -38,8 +38,8 @@ WindowAssembly::WindowAssembly(const Window& window) : window_(window)
     scheduleWindow_->attachPages(*uploadPage_, *sendLogPage_, *settingsPage_);
 
     QObject* const context = &window.window;
-    connectGuarded(&window.logView, &QPlainTextEdit::textChanged, context, [this] { log_->changed(); }); // Memo1 change
-    // ADOConnection1 AfterDisconnect
+    connectGuarded(&window.logView, &QPlainTextEdit::textChanged, context, [this] { log_->changed(); });
+    // After the connection has closed:
     connectGuarded(&core_->connection(), &Connection::afterDisconnect, context,
                    [this] { log_->add(QStringLiteral(" 数据源已断开!")); });
     QObject::connect(uploadPage_, &UploadPage::sendResult, context,
@@ -84,13 +84,22 @@ void WindowAssembly::buildCopyMenus()
 {
     QWidget* const parent = &window_.window;
     FieldCopy::addCopyMenu(*uploadPage_->contextMenu(), "",
-                           {{{"N26", "台账号"}, {"N27", "平台编号"}, {"N28", "用户名"}, {"N29", "地址"}}},
+                           {{{"uploadCopyLedger", "台账号"},
+                             {"uploadCopyPlatformNumber", "平台编号"},
+                             {"uploadCopyName", "用户名"},
+                             {"uploadCopyAddress", "地址"}}},
                            core_->uploadQuery(), parent);
-    FieldCopy::addCopyMenu(*registerPage_->contextMenu(), "N19",
-                           {{{"N20", " 台账号"}, {"N21", "平台编号 "}, {"N22", "用户名"}, {"N23", "地址"}}},
+    FieldCopy::addCopyMenu(*registerPage_->contextMenu(), "registerCopyMenu",
+                           {{{"registerCopyLedger", " 台账号"},
+                             {"registerCopyPlatformNumber", "平台编号 "},
+                             {"registerCopyName", "用户名"},
+                             {"registerCopyAddress", "地址"}}},
                            core_->registerQuery(), parent);
     FieldCopy::addCopyMenu(*sendLogPage_->contextMenu(), "",
-                           {{{"N32", "台账号"}, {"N33", "平台编号"}, {"N34", "用户名"}, {"N35", "地址"}}},
+                           {{{"sendLogCopyLedger", "台账号"},
+                             {"sendLogCopyPlatformNumber", "平台编号"},
+                             {"sendLogCopyName", "用户名"},
+                             {"sendLogCopyAddress", "地址"}}},
                            core_->sendLogQuery(), parent);
 }
 

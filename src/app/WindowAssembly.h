@@ -24,23 +24,22 @@ class StatusPanels;
 class UploadPage;
 class WindowSchedule;
 
-// What the main window is made of besides its own widgets, and how the parts meet: the
-// activity log over Memo1, the program core, the daily schedule with its view of the window,
-// the four pages with their copy menus, and the login gating over the pages' commands. It
-// also holds what the window's commands share: the operator logged in, the installation
-// record, this run's formats.
+// What the main window is made of besides its own widgets, and how the parts meet: the activity log
+// over the log view, the program core, the daily schedule with its view of the window, the four
+// pages with their copy menus, and the login gating over the pages' commands. It also holds what
+// the window's commands share: the operator logged in, the installation record, this run's formats.
 class WindowAssembly {
 public:
     // The main window's own parts the others are built on.
     struct Window {
-        QWidget& window;         // the pages' parent, whose font their grids size their columns in
-        QTabWidget& pages;       // PageControl1
-        QPlainTextEdit& logView; // Memo1
-        QTimer& initialisation;  // Timer1
-        QTimer& trigger;         // Timer3
-        QTimer& autoSave;        // Timer4
-        QTimer& idleClose;       // Timer5
-        StatusPanels& status;    // StatusBar1
+        QWidget& window; // the pages' parent, whose font their grids size their columns in
+        QTabWidget& pages;
+        QPlainTextEdit& logView;
+        QTimer& initialisation;
+        QTimer& trigger;
+        QTimer& autoSave;
+        QTimer& idleClose;
+        StatusPanels& status;
         QString executablePath;
     };
 
@@ -55,17 +54,17 @@ public:
     QString iniPath() const;
 
     ActivityLog& log() { return *log_; }
-    // The program without its window: the connection ADOConnection1 and its query objects, the
-    // reporting settings, start-up initialisation and the upload list. Its transport is the
-    // seam tests replace to keep reports in the process.
+    // The program without its window: the connection and its query objects, the reporting settings,
+    // start-up initialisation and the upload list. Its transport is the seam tests replace to keep
+    // reports in the process.
     ProgramCore& core() { return *core_; }
     ScheduleWatch& schedule() { return *scheduleWatch_; }
     AccessContext& access() { return *access_; }
 
-    UploadPage& uploadPage() { return *uploadPage_; }       // TabSheet1 "信息上报"
-    RegisterPage& registerPage() { return *registerPage_; } // TabSheet2 "用户信息"
-    SendLogPage& sendLogPage() { return *sendLogPage_; }    // TabSheet3 "报送记录"
-    SettingsPage& settingsPage() { return *settingsPage_; } // TabSheet4 "基础信息"
+    UploadPage& uploadPage() { return *uploadPage_; }       // "信息上报"
+    RegisterPage& registerPage() { return *registerPage_; } // "用户信息"
+    SendLogPage& sendLogPage() { return *sendLogPage_; }    // "报送记录"
+    SettingsPage& settingsPage() { return *settingsPage_; } // "基础信息"
 
     // CurrentOperator: the operator who last logged in as super account; empty while nobody is.
     QString& currentOperator() { return currentOperator_; }
@@ -92,11 +91,11 @@ private:
     std::unique_ptr<ActivityLog> log_;
     // Made after the log, which it writes to; gone before it.
     std::unique_ptr<ProgramCore> core_;
-    // The schedule's view of the window, and the logic of Timer2 and Timer3.
+    // The schedule's view of the window, and the logic of the schedule's timers.
     std::unique_ptr<WindowSchedule> scheduleWindow_;
     std::unique_ptr<ScheduleWatch> scheduleWatch_;
     std::unique_ptr<AccessContext> access_;
-    // Pages 1 to 4 of PageControl1, children of the window.
+    // The four pages of the tabs, children of the window.
     UploadPage* uploadPage_ = nullptr;
     RegisterPage* registerPage_ = nullptr;
     SendLogPage* sendLogPage_ = nullptr;

@@ -10,19 +10,19 @@ class WindowAssembly;
 // window's parts give them; each is one toolbar button or menu item.
 class WindowCommands {
 public:
-    // saveLog: Button5 "保存日志", clicked where a command saves the log first, so that its own
-    // guard reports a failed save.
+    // saveLog: "保存日志", clicked where a command saves the log first, so that its own guard reports a
+    // failed save.
     WindowCommands(WindowAssembly& program, QAbstractButton& saveLog) : program_(program), saveLog_(saveLog) {}
 
-    void logIn();     // ToolButton1 "登录注销", N4 "登录"
-    void showAbout(); // N6 "关于"
+    void logIn();     // "登录注销", "登录"
+    void showAbout(); // "关于"
     // Withdraws the send-log list's current report on the withdrawal page.
-    void withdraw();              // N10 "撤回"
-    void updateOnline();          // N14 "在线升级"
-    void createDesktopShortcut(); // N15 "桌面快捷方式"
+    void withdraw();              // "撤回"
+    void updateOnline();          // "在线升级"
+    void createDesktopShortcut(); // "桌面快捷方式"
 
-    // FormCloseQuery: saves the activity log, then asks whether to quit; true lets the window
-    // close. The question follows also when the save fails.
+    // The window is to close: saves the activity log, then asks whether to quit; true lets the
+    // window close. The question follows also when the save fails.
     bool mayQuit();
 
 private:

@@ -35,27 +35,27 @@ std::string WindowSchedule::longTimeFormat() const
     return w_.formats.longTime;
 }
 
-bool WindowSchedule::timer1Enabled() const
+bool WindowSchedule::initialisationArmed() const
 {
     return w_.initialisation.isActive();
 }
 
-void WindowSchedule::startTimer1()
+void WindowSchedule::armInitialisation()
 {
     w_.initialisation.start();
 }
 
-bool WindowSchedule::timer3Enabled() const
+bool WindowSchedule::uploadTriggerArmed() const
 {
     return w_.trigger.isActive();
 }
 
-void WindowSchedule::startTimer3()
+void WindowSchedule::armUploadTrigger()
 {
     w_.trigger.start();
 }
 
-void WindowSchedule::stopTimer3()
+void WindowSchedule::disarmUploadTrigger()
 {
     w_.trigger.stop();
 }

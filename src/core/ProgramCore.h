@@ -42,11 +42,11 @@ public:
     void setConnectionTarget(const IniFile& ini, const ConnectionSettings& settings, const QString& executableFolder);
     const ConnectionSettings& connectionSettings() const { return connectionSettings_; }
 
-    Connection& connection() { return connection_; }    // ADOConnection1
-    DataSet& uploadQuery() { return uploadQuery_; }     // ADOQuery1, the upload list
-    DataSet& registerQuery() { return registerQuery_; } // ADOQuery2, the account register
-    DataSet& sendLogQuery() { return sendLogQuery_; }   // ADOQuery3, the send log
-    DataSet& scratchQuery() { return scratchQuery_; }   // ADOQuery4, settings, lookups, inserts
+    Connection& connection() { return connection_; }
+    DataSet& uploadQuery() { return uploadQuery_; }     // the upload list
+    DataSet& registerQuery() { return registerQuery_; } // the account register
+    DataSet& sendLogQuery() { return sendLogQuery_; }   // the send log
+    DataSet& scratchQuery() { return scratchQuery_; }   // settings, lookups, inserts
     // The statements in the form the connected server understands.
     const SqlDialect& dialect() const;
     LogSink& log() { return log_; }

@@ -30,15 +30,15 @@ public:
 
     static constexpr int continuousPauseMs = 500;
 
-    // send: the send operation's context; its upload list (ADOQuery1) is the list selected here.
+    // send: the send operation's context; its upload list is the list selected here.
     UploadList(Connection& connection, SendOperation::Context send);
     UploadList(const UploadList&) = delete;
     UploadList& operator=(const UploadList&) = delete;
 
-    // The selection (Button3 "查询"): opens the connection if needed, then the list in the
-    // mode's statement; the current row is the first. Whether the list has rows, or nothing
-    // when the connection could not be opened (the list is then as it was). Every error is
-    // swallowed: what was done stays done, a failed statement leaves the list closed.
+    // The selection ("查询"): opens the connection if needed, then the list in the mode's statement;
+    // the current row is the first. Whether the list has rows, or nothing when the connection could
+    // not be opened (the list is then as it was). Every error is swallowed: what was done stays
+    // done, a failed statement leaves the list closed.
     std::optional<bool> select(Mode mode, QDate start, QDate end);
 
     // The number of rows. A list that is not open throws: with the reason of the selection that
@@ -49,15 +49,15 @@ public:
     bool atEnd() const override;
     void nextRow() override;
 
-    // The send operation (Button1 "发送") on the current row; does not move it.
+    // The send operation ("发送") on the current row; does not move it.
     SendOperation::Outcome send() override;
-    // Send-and-advance (Button18 "单次发送"): sends, then moves to the next row unless the list
-    // is empty; on the last row it stays there. What became of the send.
+    // Send-and-advance ("单次发送"): sends, then moves to the next row unless the list is empty; on the
+    // last row it stays there. What became of the send.
     SendOperation::Outcome sendAndAdvance();
 
-    // The continuous send (Button2 "连续发送"): from the current row to the end of the list,
-    // 500 ms between rows, until stopContinuous() is called from an event handled in its waits
-    // or the program is asked to end (platform::Termination). How its sends ended.
+    // The continuous send ("连续发送"): from the current row to the end of the list, 500 ms between
+    // rows, until stopContinuous() is called from an event handled in its waits or the program is
+    // asked to end (platform::Termination). How its sends ended.
     SendResultText::Tally runContinuous();
     void stopContinuous();
     Continuous continuous() const { return continuous_; }

@@ -17,7 +17,7 @@ namespace {
 QString nextConnectionName()
 {
     static std::atomic<int> counter{0};
-    return QStringLiteral("ADOConnection1-%1").arg(++counter);
+    return QStringLiteral("programConnection-%1").arg(++counter);
 }
 
 // A database in SQLite's default rollback mode gets its journal kept between transactions and

@@ -8,8 +8,8 @@
 
 namespace tevrok {
 
-// The program's one database connection (ADOConnection1). It opens on first use and stays
-// open between statements until the idle close or the update closes it.
+// The program's one database connection. It opens on first use and stays open between statements
+// until the idle close or the update closes it.
 class Connection : public QObject {
     Q_OBJECT
 public:

@@ -9,9 +9,9 @@ namespace tevrok {
 // Start-up reads them; the settings page edits them and saves them back; every report reads
 // them when it is posted.
 struct ReportingSettings {
-    QString address;     // web, Edit1
-    QString apiKey;      // apikey, Edit2
-    QString companyCode; // gsid, Edit10
+    QString address;     // web
+    QString apiKey;      // apikey
+    QString companyCode; // gsid
 };
 
 } // namespace tevrok

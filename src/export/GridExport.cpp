@@ -6,7 +6,7 @@
 #include "export/GridExportTable.h"
 #include "log/ActivityLog.h"
 #include "platform/ShellOpen.h"
-#include "widgets/DBGridEh.h"
+#include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 
 #include <QDir>
@@ -101,7 +101,7 @@ void GridExport::setLastFolder(const QString& folder)
     lastExportFolder() = folder;
 }
 
-void GridExport::run(const DBGridEh& grid, const QString& title, const QString& currentOperator)
+void GridExport::run(const DataGrid& grid, const QString& title, const QString& currentOperator)
 {
     const GridExportTable table(grid, title);
     run(grid.window(), table, title, currentOperator);

@@ -9,16 +9,16 @@ class QWidget;
 namespace tevrok {
 
 class ActivityLog;
-class DBGridEh;
+class DataGrid;
 class ExportTable;
 
-// The export behind the buttons "导出表格", "导出数据" and "导出信息" (excel_out): asks for a
-// file name and type, writes every row of the grid's data set with the grid's visible columns
-// and footer, reports success, opens the file with the desktop's default application and logs
-// " --- <operator> 导出：<title><count>条". Errors are shown in a box captioned "错误"; then
-// there is no success message and no log line. The rows are taken from the grid when the
-// writing starts; the file is written on a thread of its own behind a progress dialog, whose
-// cancel leaves an existing file as it was and ends the command without a message or a log line.
+// The export behind the buttons "导出表格", "导出数据" and "导出信息": asks for a file name and type, writes
+// every row of the grid's data set with the grid's visible columns and footer, reports success,
+// opens the file with the desktop's default application and logs " --- <operator>
+// 导出：<title><count>条". Errors are shown in a box captioned "错误"; then there is no success message
+// and no log line. The rows are taken from the grid when the writing starts; the file is written on
+// a thread of its own behind a progress dialog, whose cancel leaves an existing file as it was and
+// ends the command without a message or a log line.
 class GridExport {
 public:
     // Opens a written file; the outcome is not examined.
@@ -35,7 +35,7 @@ public:
     static void setLastFolder(const QString& folder);
 
     // The grid's contents; dialogs are parented to the grid's window.
-    void run(const DBGridEh& grid, const QString& title, const QString& currentOperator);
+    void run(const DataGrid& grid, const QString& title, const QString& currentOperator);
     void run(QWidget* parent, const ExportTable& table, const QString& title, const QString& currentOperator);
 
     // The log text after the timestamp.

@@ -5,8 +5,8 @@
 #include "export/ExportCellForm.h"
 #include "export/ExportSnapshot.h"
 #include "export/StoredDateTime.h"
-#include "widgets/DBGridEh.h"
-#include "widgets/DBGridFooter.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataGridFooter.h"
 
 #include <QDateTime>
 
@@ -28,7 +28,7 @@ QVariant storedValue(const QVariant& value)
 
 } // namespace
 
-GridExportTable::GridExportTable(const DBGridEh& grid, QString caption) : grid_(grid), caption_(std::move(caption))
+GridExportTable::GridExportTable(const DataGrid& grid, QString caption) : grid_(grid), caption_(std::move(caption))
 {
     const QList<GridColumn> layout = grid.columns();
     for (qsizetype column = 0; column < layout.size(); ++column) {

@@ -7,7 +7,7 @@
 
 namespace tevrok {
 
-class DBGridEh;
+class DataGrid;
 
 // A data grid as an export table: its visible columns in their order with their titles, every
 // row of the grid's data set with the stored (typed) values, and the footer's row count. The
@@ -16,7 +16,7 @@ class DBGridEh;
 // for; nothing is copied. Its snapshot shares the data set's stored rows.
 class GridExportTable : public ExportTable {
 public:
-    GridExportTable(const DBGridEh& grid, QString caption);
+    GridExportTable(const DataGrid& grid, QString caption);
 
     QString caption() const override { return caption_; }
     int columnCount() const override { return static_cast<int>(columns_.size()); }
@@ -29,7 +29,7 @@ public:
 private:
     GridColumn::Form formOf(int gridColumn) const;
 
-    const DBGridEh& grid_;
+    const DataGrid& grid_;
     QString caption_;
     // The grid's column behind each exported column.
     QList<int> columns_;

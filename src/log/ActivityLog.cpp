@@ -15,9 +15,10 @@
 
 namespace tevrok {
 
-ActivityLog::ActivityLog(QPlainTextEdit* memo, QTimer* timer4, QTimer* timer5, QString folder, QByteArray charset)
-    : memo_(memo), timer4_(timer4), timer5_(timer5), file_(std::move(folder), std::move(charset)),
-      fileName_(fileNameFor(today()))
+ActivityLog::ActivityLog(QPlainTextEdit* memo, QTimer* autoSaveTimer, QTimer* idleCloseTimer, QString folder,
+                         QByteArray charset)
+    : memo_(memo), autoSaveTimer_(autoSaveTimer), idleCloseTimer_(idleCloseTimer),
+      file_(std::move(folder), std::move(charset)), fileName_(fileNameFor(today()))
 {
     // A change above the saved part (an edit, a clear, lines taken in at the top) means the
     // file can no longer be brought up to the memo by appending.
@@ -137,21 +138,21 @@ bool ActivityLog::takeInUnreadFile()
     return true;
 }
 
-void ActivityLog::write(bool restartTimer5)
+void ActivityLog::write(bool restartIdleClose)
 {
     std::optional<std::runtime_error> unreadable;
     try {
-        // Taking the file's lines in is a change of the memo, which stops Timer5.
+        // Taking the file's lines in is a change of the memo, which stops the idle close.
         if (takeInUnreadFile())
-            restartTimer5 = true;
+            restartIdleClose = true;
     } catch (const std::runtime_error& error) {
         unreadable = error;
     }
 
     // The idle-close count of the database begins again with every save.
-    if (restartTimer5) {
-        timer5_->stop();
-        timer5_->start();
+    if (restartIdleClose) {
+        idleCloseTimer_->stop();
+        idleCloseTimer_->start();
     }
     // Replacing a file not yet read would drop the earlier runs' lines.
     if (unreadable)
@@ -205,11 +206,11 @@ void ActivityLog::saved(qsizetype length, bool endsAtLineEnd, std::uint64_t size
         fileSize_.reset();
 }
 
-bool ActivityLog::attemptSave(bool restartTimer5, bool quietRepeat)
+bool ActivityLog::attemptSave(bool restartIdleClose, bool quietRepeat)
 {
     const QString previous = failure_;
     try {
-        write(restartTimer5);
+        write(restartIdleClose);
     } catch (const std::runtime_error& error) {
         failure_ = QString::fromUtf8(error.what());
         if (!quietRepeat || failure_ != previous)
@@ -228,22 +229,22 @@ void ActivityLog::save()
 void ActivityLog::changed()
 {
     retrying_ = false;
-    // A running Timer4 is left alone: changes must not postpone the save.
-    if (!timer4_->isActive())
-        timer4_->start();
-    if (timer5_->isActive())
-        timer5_->stop();
+    // A running auto-save is left alone: changes must not postpone the save.
+    if (!autoSaveTimer_->isActive())
+        autoSaveTimer_->start();
+    if (idleCloseTimer_->isActive())
+        idleCloseTimer_->stop();
 }
 
 void ActivityLog::autoSave()
 {
-    timer4_->stop();
+    autoSaveTimer_->stop();
     const bool retry = retrying_;
     retrying_ = false;
     bool saved = false;
     // The next attempt comes 5 s later whether or not this failure is shown.
     const auto retryLater = [this] {
-        timer4_->start();
+        autoSaveTimer_->start();
         retrying_ = true;
     };
     try {

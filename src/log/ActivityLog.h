@@ -18,18 +18,19 @@ class QTimer;
 
 namespace tevrok {
 
-// The activity log: the lines of the window's log view Memo1, kept in one file per day in the
-// folder "log" of the current working directory and saved a few seconds after every change.
+// The activity log: the lines of the window's log view, kept in one file per day in the folder
+// "log" of the current working directory and saved a few seconds after every change.
 //
 // The memo holds the log as lines each followed by "\n"; the empty last block is the cursor
 // row. The window owns the memo and both timers and connects their signals to the handlers
 // below; this class only reads and drives them.
 class ActivityLog : public DayLog {
 public:
-    // timer4 is the auto-save timer, timer5 the database idle-close timer. charset names the
-    // file's character set (an iconv name such as "GBK"); empty means the system code page.
-    ActivityLog(QPlainTextEdit* memo, QTimer* timer4, QTimer* timer5, QString folder = QStringLiteral("log"),
-                QByteArray charset = {});
+    // autoSaveTimer is the auto-save timer, idleCloseTimer the database idle-close timer. charset
+    // names the file's character set (an iconv name such as "GBK"); empty means the system code
+    // page.
+    ActivityLog(QPlainTextEdit* memo, QTimer* autoSaveTimer, QTimer* idleCloseTimer,
+                QString folder = QStringLiteral("log"), QByteArray charset = {});
     // The memo usually outlives the log (a test's, or a window's that makes a new log):
     // the watch on its document ends with the log.
     ~ActivityLog() override;
@@ -43,7 +44,7 @@ public:
 
     // "yyyyMMdd_qarvo.log".
     static QString fileNameFor(const QDate& day);
-    // The name of the file the log is saved to (LogFileName); set by load() and rollover().
+    // The name of the file the log is saved to (logFileName); set by load() and rollover().
     QString fileName() const { return fileName_; }
     // The folder and the file name, as the log opens it and as its error messages name it.
     QString filePath() const;
@@ -66,17 +67,16 @@ public:
     // moment) throws; every later save then reads it first and puts its lines ahead of the
     // memo's, so that no save drops the earlier runs' lines.
     void load();
-    // Button5Click: restarts Timer5, then brings the day's file up to the lines: when the view
-    // has only grown at its end since the last save, the new lines are appended with one
-    // flushed write; otherwise (text above was edited, the first save of a run, a file changed
-    // by someone else) the file is replaced whole. Either way its bytes are the same. A failure
-    // always throws.
+    // "保存日志": restarts the idle close, then brings the day's file up to the lines: when the view
+    // has only grown at its end since the last save, the new lines are appended with one flushed
+    // write; otherwise (text above was edited, the first save of a run, a file changed by someone
+    // else) the file is replaced whole. Either way its bytes are the same. A failure always throws.
     void save();
-    // Memo1Change: starts Timer4 unless it is already running, stops Timer5.
+    // The view changed: starts the auto-save unless it is already running, stops the idle close.
     void changed();
-    // Timer4Timer. A failed save arms Timer4 again, so the lines reach the file within 5 s
-    // of the folder working again; it throws only when the reason differs from that of the
-    // previous failure, so one fault shows one box.
+    // The auto-save. A failed save arms it again, so the lines reach the file within 5 s of the
+    // folder working again; it throws only when the reason differs from that of the previous
+    // failure, so one fault shows one box.
     void autoSave();
     // The log's part of the daily rollover around 00:03:00: saves, and on the first run of a
     // new day saves once more, switches to the new day's file and clears the memo. Returns
@@ -92,11 +92,11 @@ private:
     // Puts the lines of a day's file that load() could not read ahead of the memo's; false
     // when there was no such file.
     bool takeInUnreadFile();
-    // The save itself; a save and the auto-save's retry differ only in Timer5.
-    void write(bool restartTimer5);
+    // The save itself; a save and the auto-save's retry differ only in the idle close.
+    void write(bool restartIdleClose);
     // One save. With quietRepeat, a failure for the reason of the previous one returns false
     // instead of throwing. Returns whether the save succeeded.
-    bool attemptSave(bool restartTimer5, bool quietRepeat);
+    bool attemptSave(bool restartIdleClose, bool quietRepeat);
     // The memo's text from position on, as the whole text would give it.
     QString textFrom(qsizetype position) const;
     // Notes what the file now holds: the memo's first length characters, in size bytes.
@@ -106,7 +106,8 @@ private:
     QString failure_;
     // The day's file exists but load() could not read it.
     bool fileUnread_ = false;
-    // Timer4 runs only to retry a failed save: nothing changed since, so Timer5 keeps its count.
+    // The auto-save runs only to retry a failed save: nothing changed since, so the idle close
+    // keeps its count.
     bool retrying_ = false;
     // The day's file's length after the last save, while it holds exactly the first
     // savedLength_ characters of the memo, which end at a line end; nothing when the next save
@@ -118,8 +119,8 @@ private:
 
     QPlainTextEdit* memo_;
     QMetaObject::Connection memoWatch_;
-    QTimer* timer4_;
-    QTimer* timer5_;
+    QTimer* autoSaveTimer_;
+    QTimer* idleCloseTimer_;
     LogFile file_;
     QString fileName_;
 };

@@ -26,7 +26,7 @@ public:
     // Appends one line as it is, a break inside it written as a blank.
     void addLine(const QString& line);
 
-    // The day's file name (LogFileName) and its path.
+    // The day's file name (logFileName) and its path.
     QString fileName() const { return fileName_; }
     QString filePath() const { return file_.pathOf(fileName_); }
     QString folder() const override { return file_.folder(); }

@@ -20,24 +20,24 @@ namespace tevrok {
 class ActivityLog;
 class IniFile;
 
-// The "在线升级" command (N14Click): downloads the published build as TEVROK.NEW, checks its
-// signature, writes the replacement script and starts it; the script then ends the program and
-// starts the new build. The program never exits by itself: it only closes its database
-// connection and returns to its message loop.
+// The "在线升级" command: downloads the published build as TEVROK.NEW, checks its signature, writes the
+// replacement script and starts it; the script then ends the program and starts the new build. The
+// program never exits by itself: it only closes its database connection and returns to its message
+// loop.
 //
-// However the command ends, the progress bar is hidden, Label1 has its caption back and the
-// operator is shown one box that says, in Chinese, what happened; a library's or the system's
+// However the command ends, the progress bar is hidden, the progress label has its caption back and
+// the operator is shown one box that says, in Chinese, what happened; a library's or the system's
 // own text, when there is one, follows under 详细信息.
 class OnlineUpdate {
 public:
     // What the command uses of the main window.
     struct Context {
         ActivityLog& log;
-        QProgressBar* progressBar;     // ProgressBar1, laid over status panel 1
-        QLabel* progressLabel;         // Label1 of the settings page; its caption returns at the end
-        std::function<void()> saveLog; // Button5Click
+        QProgressBar* progressBar; // laid over status panel 1
+        QLabel* progressLabel;     // the address's caption on the settings page; it returns at the end
+        std::function<void()> saveLog;
         std::function<void(const QString& scriptPath)> startScript; // the shell's "open", unchecked
-        std::function<void()> closeConnection;                      // ADOConnection1's close
+        std::function<void()> closeConnection;                      // the connection's close
         QChar decimalSeparator = QLatin1Char('.');                  // the user's, for the MB texts
         QWidget* parent = nullptr;                                  // of the box that tells the ending
     };
@@ -76,22 +76,22 @@ public:
 
     OnlineUpdate(Context context, Settings settings);
 
-    // N14Click; its errors are endings, told in the box, not thrown. After a failed request
-    // TEVROK.NEW stays as far as it got; a download without a success status or a valid
-    // signature is deleted and the rejection logged. No script is written or started and the
-    // connection stays open unless the download was verified.
+    // The command; its errors are endings, told in the box, not thrown. After a failed request
+    // TEVROK.NEW stays as far as it got; a download without a success status or a valid signature
+    // is deleted and the rejection logged. No script is written or started and the connection stays
+    // open unless the download was verified.
     Result run();
 
-    // NetHTTPClient1ReceiveData: the bar's range and position, and Label1's "<received> / <total>",
-    // shown whole until the download ends or fails. The counts' low 32 bits are used.
+    // Data received: the bar's range and position, and the label's "<received> / <total>", shown
+    // whole until the download ends or fails. The counts' low 32 bits are used.
     void receiveData(std::int64_t contentLength, std::int64_t readCount, bool& abort);
-    // NetHTTPClient1RequestCompleted: logs the end of the download, hides the bar and gives
-    // Label1 its caption back.
+    // NetHTTPClient1RequestCompleted: logs the end of the download, hides the bar and gives the
+    // label its caption back.
     void requestCompleted();
 
-    // FormResize: the progress bar's place in the status bar, given status panel 1's rectangle
-    // in the status bar's coordinates: 2 pixels in from the panel's left edge, at the bar's top,
-    // 4 pixels narrower than the panel, 17 pixels high.
+    // The progress bar's place in the status bar, given status panel 1's rectangle in the status
+    // bar's coordinates: 2 pixels in from the panel's left edge, at the bar's top, 4 pixels
+    // narrower than the panel, 17 pixels high.
     static QRect progressBarGeometry(const QRect& panel1);
     static constexpr int progressBarHeight = 17;
 

@@ -10,11 +10,11 @@ class QWidget;
 
 namespace tevrok {
 
-// A label that lends itself to a download's progress text: Label1 of the settings page, whose
-// 80 pixels fit its caption "报送地址：" but not "293 KB / 29.45 MB". While the progress is shown
-// the label is as wide as its text, painted opaque and above its neighbours (the address edit
-// beside it), so the text reads whole; restore() gives back the caption, the size and the
-// label's place among its neighbours. The destructor restores too.
+// A label that lends itself to a download's progress text: the address's caption on the settings
+// page, whose 80 pixels fit its caption "报送地址：" but not "293 KB / 29.45 MB". While the progress is
+// shown the label is as wide as its text, painted opaque and above its neighbours (the address edit
+// beside it), so the text reads whole; restore() gives back the caption, the size and the label's
+// place among its neighbours. The destructor restores too.
 class ProgressLabel {
 public:
     explicit ProgressLabel(QLabel* label);

@@ -9,9 +9,9 @@ class QIODevice;
 
 namespace tevrok {
 
-// The one HTTP exchange with the platform's reporting service: a POST of the reading report
-// with the utility's API key, the answer's body handed back as text. It is what the window's
-// IndyPost runs.
+// The one HTTP exchange with the platform's reporting service: a POST of the reading report with
+// the utility's API key, the answer's body handed back as text. It is what the window's the send
+// operation runs.
 //
 // Every call uses a client of its own (a new libcurl easy handle): no connection, cookie or
 // setting carries over from one call to the next. The call blocks the calling thread for the

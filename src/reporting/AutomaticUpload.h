@@ -31,7 +31,7 @@ public:
         Terminated,     // " --- 程序正在结束，停止自动上传"
     };
 
-    // The list the sequence sends from (the upload list, ADOQuery1).
+    // The list the sequence sends from (the upload list).
     class List {
     public:
         virtual ~List() = default;

@@ -18,7 +18,7 @@
 
 namespace tevrok {
 
-SendOperation::SendOperation(Context context) : c_(std::move(context)) {}
+SendOperation::SendOperation(Context context) : context_(std::move(context)) {}
 
 QString SendOperation::shownAnswer(const QString& responseText)
 {
@@ -44,23 +44,23 @@ QString SendOperation::shownAnswer(const QString& responseText)
 SendOperation::Outcome SendOperation::run()
 {
     Outcome outcome;
-    if (!c_.uploadList.isOpen() || c_.uploadList.isEmpty() || platform::Termination::requested())
+    if (!context_.uploadList.isOpen() || context_.uploadList.isEmpty() || platform::Termination::requested())
         return outcome;
     outcome.attempted = true;
     try {
         send(outcome);
     } catch (const std::exception& error) {
         outcome.error = QString::fromUtf8(error.what());
-        c_.log.add(QStringLiteral(" --- 出错：") + outcome.error);
+        context_.log.add(QStringLiteral(" --- 出错：") + outcome.error);
     }
     return outcome;
 }
 
 void SendOperation::send(Outcome& outcome)
 {
-    c_.processEvents();
+    context_.processEvents();
 
-    DataSet& row = c_.uploadList;
+    DataSet& row = context_.uploadList;
     const QString stationNo = row.text(QStringLiteral("stationNo"));
     outcome.stationNo = stationNo;
     // The platform knows the meter by this number only: a report without one reaches no meter.
@@ -72,7 +72,7 @@ void SendOperation::send(Outcome& outcome)
     if (row.isNull(QStringLiteral("zs")) || !ReadingReport::hasReading(row.text(QStringLiteral("zs"))))
         throw std::runtime_error(QStringLiteral("平台编号 %1 没有读数，未发送").arg(stationNo).toStdString());
     const ReadingReport report(row.text(QStringLiteral("zs")), stationNo, row.dateTime(QStringLiteral("cbrq")),
-                               c_.timeSeparator);
+                               context_.timeSeparator);
 
     PendingSendLog::Row entry;
     SqlDialect::SendLogRow& logRow = entry.values;
@@ -88,9 +88,9 @@ void SendOperation::send(Outcome& outcome)
     entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     outcome.id = entry.id;
 
-    c_.log.add(QStringLiteral(" --- 数据：") + report.text());
+    context_.log.add(QStringLiteral(" --- 数据：") + report.text());
 
-    SendJournal journal(c_.log.folder());
+    SendJournal journal(context_.log.folder());
     bool journalled = true;
     try {
         journal.posting(entry);
@@ -98,7 +98,7 @@ void SendOperation::send(Outcome& outcome)
         // The log folder cannot be written: the report still goes, and its row is written
         // after the answer as always, but a program killed meanwhile leaves no trace of it.
         journalled = false;
-        c_.log.add(QStringLiteral(" --- 发送前未能记录：") + QString::fromUtf8(error.what()));
+        context_.log.add(QStringLiteral(" --- 发送前未能记录：") + QString::fromUtf8(error.what()));
     }
 
     QByteArray bytes = report.body();
@@ -107,16 +107,16 @@ void SendOperation::send(Outcome& outcome)
     QString responseText;
     int status = 0;
     outcome.posted = true;
-    bool answered = c_.post(c_.address(), responseText, body, status);
+    bool answered = context_.post(context_.address(), responseText, body, status);
     if (!answered) {
-        c_.log.add(QStringLiteral(" --- 失败"));
+        context_.log.add(QStringLiteral(" --- 失败"));
         for (int attempt = 1; attempt <= retries && !answered && !platform::Termination::requested(); ++attempt) {
-            c_.wait(retryPauseMs);
+            context_.wait(retryPauseMs);
             if (platform::Termination::requested())
                 break;
-            c_.log.add(QStringLiteral(" --- 重试:") + QString::number(attempt));
+            context_.log.add(QStringLiteral(" --- 重试:") + QString::number(attempt));
             body.seek(0);
-            answered = c_.post(c_.address(), responseText, body, status);
+            answered = context_.post(context_.address(), responseText, body, status);
         }
     }
     outcome.answered = answered;
@@ -124,9 +124,9 @@ void SendOperation::send(Outcome& outcome)
     outcome.refused = answered && PlatformTransport::refuses(status);
     if (answered)
         outcome.answer = responseText;
-    c_.log.add(QStringLiteral(" --- 结果：") + shownAnswer(responseText));
+    context_.log.add(QStringLiteral(" --- 结果：") + shownAnswer(responseText));
     if (outcome.refused)
-        c_.log.add(QStringLiteral(" --- 平台拒绝：HTTP ") + QString::number(status));
+        context_.log.add(QStringLiteral(" --- 平台拒绝：HTTP ") + QString::number(status));
 
     // Every value goes in cut to its column's width (the 结果 line above shows the answer).
     logRow.returnJson = responseText;
@@ -143,8 +143,8 @@ void SendOperation::send(Outcome& outcome)
 
 void SendOperation::record(const PendingSendLog::Row& row, SendJournal* journal, Outcome& outcome)
 {
-    const SqlDialect& sql = c_.dialect();
-    PendingSendLog pending(c_.log.folder());
+    const SqlDialect& sql = context_.dialect();
+    PendingSendLog pending(context_.log.folder());
     const auto clearJournal = [&] {
         if (!journal)
             return;
@@ -152,17 +152,17 @@ void SendOperation::record(const PendingSendLog::Row& row, SendJournal* journal,
             journal->clear();
         } catch (const std::exception& error) {
             // Recorded all the same; the next start records the report once more from the entry.
-            c_.log.add(QStringLiteral(" --- 出错：") + QString::fromUtf8(error.what()));
+            context_.log.add(QStringLiteral(" --- 出错：") + QString::fromUtf8(error.what()));
         }
     };
     try {
-        c_.scratch.close();
-        c_.scratch.setStatement(sql.insertSendLog(row.values));
-        c_.scratch.execute();
+        context_.scratch.close();
+        context_.scratch.setStatement(sql.insertSendLog(row.values));
+        context_.scratch.execute();
     } catch (const std::exception& error) {
         // The report may have been delivered: its row is kept until the database takes it.
         outcome.error = QString::fromUtf8(error.what());
-        c_.log.add(QStringLiteral(" --- 出错：") + outcome.error);
+        context_.log.add(QStringLiteral(" --- 出错：") + outcome.error);
         try {
             pending.add(row);
         } catch (const std::exception& keepError) {
@@ -170,11 +170,11 @@ void SendOperation::record(const PendingSendLog::Row& row, SendJournal* journal,
             // this run can record nothing more.
             outcome.unrecordable = true;
             outcome.error = QString::fromUtf8(keepError.what());
-            c_.log.add(QStringLiteral(" --- 出错：") + outcome.error);
+            context_.log.add(QStringLiteral(" --- 出错：") + outcome.error);
             return;
         }
         outcome.kept = true;
-        c_.log.add(QStringLiteral(" --- 发送记录暂存：平台编号 ") + row.values.stationNo);
+        context_.log.add(QStringLiteral(" --- 发送记录暂存：平台编号 ") + row.values.stationNo);
         clearJournal();
         return;
     }
@@ -182,12 +182,13 @@ void SendOperation::record(const PendingSendLog::Row& row, SendJournal* journal,
     clearJournal();
     // The database takes rows again: those kept earlier follow.
     try {
-        outcome.laterRecorded = pending
-                                    .writeTo(
-                                        c_.scratch, sql, [this](const QString& text) { c_.log.add(text); }, true)
-                                    .ids;
+        outcome.laterRecorded =
+            pending
+                .writeTo(
+                    context_.scratch, sql, [this](const QString& text) { context_.log.add(text); }, true)
+                .ids;
     } catch (const std::exception& error) {
-        c_.log.add(QStringLiteral(" --- 出错：") + QString::fromUtf8(error.what()));
+        context_.log.add(QStringLiteral(" --- 出错：") + QString::fromUtf8(error.what()));
     }
 }
 

@@ -16,10 +16,10 @@ class DataSet;
 class LogSink;
 class SendJournal;
 
-// The send operation (Button1Click): reports the upload list's current row to the platform,
-// retries a failed post three times 800 ms apart, logs every step and records one send-log
-// row whether the report was delivered or not. It never raises: an error ends it with the
-// " --- 出错：" line. It does not move the current row.
+// The send operation: reports the upload list's current row to the platform, retries a failed post
+// three times 800 ms apart, logs every step and records one send-log row whether the report was
+// delivered or not. It never raises: an error ends it with the " --- 出错：" line. It does not move
+// the current row.
 //
 // The report is journalled (SendJournal) before it goes out and its outcome after, so that a
 // program that ends at any point leaves a record of it. A log folder that cannot be written
@@ -33,14 +33,14 @@ class SendJournal;
 // that was sent even when something handled during the retry pauses moves the list.
 class SendOperation {
 public:
-    // IndyPost: posts the body from its current position to the address; true when an
-    // exchange took place, with the answer's body in responseText and its HTTP status in
-    // status (left 0 where it is not known).
+    // Posts the body from its current position to the address; true when an exchange took place,
+    // with the answer's body in responseText and its HTTP status in status (left 0 where it is not
+    // known).
     using Post = std::function<bool(const QString& url, QString& responseText, QIODevice& jsonToSend, int& status)>;
 
     struct Context {
-        DataSet& uploadList; // ADOQuery1
-        DataSet& scratch;    // ADOQuery4, for the insert
+        DataSet& uploadList;
+        DataSet& scratch; // for the insert
         std::function<const SqlDialect&()> dialect;
         LogSink& log;
         // The reporting address as the settings page shows it, read anew for every attempt.
@@ -97,7 +97,7 @@ private:
     // journal: the entry of the report, or nullptr when none could be written.
     void record(const PendingSendLog::Row& row, SendJournal* journal, Outcome& outcome);
 
-    Context c_;
+    Context context_;
 };
 
 } // namespace tevrok

@@ -4,8 +4,8 @@
 
 namespace tevrok {
 
-// DelayWithMessages: waits on the window's thread while the window keeps handling its events
-// (timers, clicks, painting), as the program's retry pauses and pacing need.
+// Waits on the window's thread while the window keeps handling its events (timers, clicks,
+// painting), as the program's retry pauses and pacing need.
 class MessageDelay {
 public:
     // Handles pending events at least once, also for ms <= 0, then until ms milliseconds of the

@@ -14,7 +14,7 @@ ScheduleWatch::ScheduleWatch(ScheduleWindow& window, AutomaticUpload::List& list
 {
 }
 
-void ScheduleWatch::Timer2Timer()
+void ScheduleWatch::everySecond()
 {
     const QDateTime now = DailySchedule::now(window_.longTimeFormat());
     const QDate today = now.date();
@@ -26,8 +26,8 @@ void ScheduleWatch::Timer2Timer()
     if (rolloverTime || log_.rolloverDue())
         switched = log_.rollover();
     if (rolloverTime || switched) {
-        if (!window_.timer1Enabled())
-            window_.startTimer1();
+        if (!window_.initialisationArmed())
+            window_.armInitialisation();
         window_.resetDatePickers({.start = today.addDays(-1),
                                   .end = today,
                                   .sendLogDay = today,
@@ -62,25 +62,26 @@ void ScheduleWatch::watchUploadTime(const QDateTime& now, QTime configured)
 
 void ScheduleWatch::armUpload(QDate day, QTime configured)
 {
-    // Timer3 stays on during the upload's first pause, which covers the rest of the window; the
-    // day's mark also keeps a clock set back into the window from arming a second upload.
+    // The upload trigger stays on during the upload's first pause, which covers the rest of the
+    // window; the day's mark also keeps a clock set back into the window from arming a second
+    // upload.
     const QDateTime mark(day, configured);
-    if (window_.timer3Enabled() || armedFor_ == mark)
+    if (window_.uploadTriggerArmed() || armedFor_ == mark)
         return;
     if (barred_) {
         armedFor_ = mark;
         log_.add(QString::fromUtf16(barredLine));
         return;
     }
-    window_.startTimer3();
+    window_.armUploadTrigger();
     armedFor_ = mark;
     log_.add(QStringLiteral(" --- 准备自动上传..."));
 }
 
-void ScheduleWatch::Timer3Timer()
+void ScheduleWatch::uploadTriggered()
 {
     if (running_ || window_.sendSequenceRunning()) {
-        window_.stopTimer3();
+        window_.disarmUploadTrigger();
         pending_ = true;
         return;
     }
@@ -116,9 +117,9 @@ void ScheduleWatch::uploadSteps()
 {
     // Start-up initialisation runs during the pause and reloads the reporting address, the key
     // and the company code from the settings row before anything is sent.
-    window_.startTimer1();
+    window_.armInitialisation();
     wait_(initialisationWaitMs);
-    window_.stopTimer3();
+    window_.disarmUploadTrigger();
     AutomaticUpload(list_, window_, log_, wait_).run();
 }
 

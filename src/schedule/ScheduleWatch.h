@@ -14,9 +14,9 @@ namespace tevrok {
 class DayLog;
 class ScheduleWindow;
 
-// The logic of the main window's Timer2 and Timer3: the daily rollover around 00:03:00, the
-// watch over the configured upload time with the status bar's schedule texts, and the
-// automatic upload of the last five days' readings in automatic mode.
+// The logic of the main window's schedule timers (every second, and the upload trigger): the daily
+// rollover around 00:03:00, the watch over the configured upload time with the status bar's
+// schedule texts, and the automatic upload of the last five days' readings in automatic mode.
 //
 // Two rules go beyond what the timers alone would do:
 // - An upload whose five-second window was missed because the window's thread was busy the
@@ -27,7 +27,7 @@ class ScheduleWindow;
 //   sequence ends and then runs; it never runs inside one.
 class ScheduleWatch {
 public:
-    // The pause with the window's events handled (DelayWithMessages).
+    // The pause with the window's events handled.
     using Wait = std::function<void(int ms)>;
 
     static constexpr int initialisationWaitMs = 5000;
@@ -43,9 +43,9 @@ public:
 
     // Every second: the rollover, the schedule window, the status panels. An error (a failed
     // log save in the rollover) ends the tick there and reaches the caller.
-    void Timer2Timer();
+    void everySecond();
     // The automatic upload, or, while a send sequence runs, noting it for when that ends.
-    void Timer3Timer();
+    void uploadTriggered();
 
     // The window calls this when one of its send sequences has ended, after the sequence's own
     // last step: an upload that fell due meanwhile runs now, within this call.

@@ -21,7 +21,7 @@ namespace {
 constexpr int minimumTextWidth = 24;
 } // namespace
 
-DataBoundControls::DataBoundControls(DataSet& data, DBNavigator* navigator) : data_(data), navigator_(navigator)
+DataBoundControls::DataBoundControls(DataSet& data, RecordNavigator* navigator) : data_(data), navigator_(navigator)
 {
     connect(&data_, &DataSet::reset, this, &DataBoundControls::discardTyping);
     connect(&data_, &DataSet::currentRowChanged, this, &DataBoundControls::discardTyping);
@@ -141,15 +141,15 @@ void DataBoundControls::refreshNavigator()
         navigator_->refresh();
 }
 
-DBNavigator::LinkState DataBoundControls::state() const
+RecordNavigator::LinkState DataBoundControls::state() const
 {
     return {data_.isOpen(), data_.bof(), data_.eof(), data_.state() == DataSet::State::Edit,
             !data_.updateTable().isEmpty()};
 }
 
-void DataBoundControls::act(DBNavigator::Button button)
+void DataBoundControls::act(RecordNavigator::Button button)
 {
-    using Button = DBNavigator::Button;
+    using Button = RecordNavigator::Button;
     if (button == Button::Cancel) {
         cancelEditing();
         return;

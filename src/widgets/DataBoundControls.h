@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/DBNavigator.h"
+#include "widgets/RecordNavigator.h"
 
 #include <QObject>
 #include <QString>
@@ -22,13 +22,13 @@ class DataSet;
 // move or a post through the navigator writes the typed texts first; leaving an edit for
 // another control writes its field; a cancel forgets what was typed. The object is the
 // navigator's link to the data set. It lives no longer than the controls it binds.
-class DataBoundControls : public QObject, public DBNavigator::DataLink {
+class DataBoundControls : public QObject, public RecordNavigator::DataLink {
     Q_OBJECT
 
 public:
     // navigator: the data set's navigator, refreshed as the row and its state change; may be
     // nullptr.
-    DataBoundControls(DataSet& data, DBNavigator* navigator);
+    DataBoundControls(DataSet& data, RecordNavigator* navigator);
     ~DataBoundControls() override;
 
     // A label showing field. fitText: the label is sized to its text at each row, never
@@ -54,8 +54,8 @@ public:
     // Puts the current row into the edit state.
     void startEditing();
 
-    DBNavigator::LinkState state() const override;
-    void act(DBNavigator::Button button) override;
+    RecordNavigator::LinkState state() const override;
+    void act(RecordNavigator::Button button) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,7 +79,7 @@ private:
     void refreshNavigator();
 
     DataSet& data_;
-    DBNavigator* navigator_;
+    RecordNavigator* navigator_;
     std::vector<BoundLabel> labels_;
     // Stable addresses: the edits' signal connections refer to their entries.
     std::vector<std::unique_ptr<BoundEdit>> edits_;

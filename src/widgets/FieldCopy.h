@@ -25,21 +25,21 @@ public:
         const char* field;
     };
     static constexpr std::array<MenuItem, 12> menuItems{{
-        {"N20", Grid::Register, "tzh"},
-        {"N21", Grid::Register, "stationNo"},
-        {"N22", Grid::Register, "hm"},
-        {"N23", Grid::Register, "dz"},
-        {"N26", Grid::Upload, "tzh"},
-        {"N27", Grid::Upload, "stationNo"},
-        {"N28", Grid::Upload, "hm"},
-        {"N29", Grid::Upload, "dz"},
-        {"N32", Grid::SendLog, "tzh"},
-        {"N33", Grid::SendLog, "stationNo"},
-        {"N34", Grid::SendLog, "hm"},
-        {"N35", Grid::SendLog, "dz"},
+        {"registerCopyLedger", Grid::Register, "tzh"},
+        {"registerCopyPlatformNumber", Grid::Register, "stationNo"},
+        {"registerCopyName", Grid::Register, "hm"},
+        {"registerCopyAddress", Grid::Register, "dz"},
+        {"uploadCopyLedger", Grid::Upload, "tzh"},
+        {"uploadCopyPlatformNumber", Grid::Upload, "stationNo"},
+        {"uploadCopyName", Grid::Upload, "hm"},
+        {"uploadCopyAddress", Grid::Upload, "dz"},
+        {"sendLogCopyLedger", Grid::SendLog, "tzh"},
+        {"sendLogCopyPlatformNumber", Grid::SendLog, "stationNo"},
+        {"sendLogCopyName", Grid::SendLog, "hm"},
+        {"sendLogCopyAddress", Grid::SendLog, "dz"},
     }};
 
-    // An item of a grid's "复制" submenu as the grid shows it: its component name and caption.
+    // An item of a grid's "复制" submenu as the grid shows it: its object name and caption.
     struct CopyItem {
         const char* name;
         const char* caption;

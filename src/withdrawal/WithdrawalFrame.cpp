@@ -17,7 +17,7 @@ constexpr int panelHeight = 41;
 
 WithdrawalFrame::WithdrawalFrame(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(QStringLiteral("formwebW"));
+    setObjectName(QStringLiteral("withdrawalWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     // The program ends with its main window, whatever withdrawal windows are still open.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -30,18 +30,18 @@ WithdrawalFrame::WithdrawalFrame(QWidget* parent) : QWidget(parent, Qt::Window |
     layout_->setSpacing(0);
 
     // A flat button looks like the panel and is reachable from the keyboard.
-    Panel1 = new QPushButton(QStringLiteral("关闭窗口"), this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFlat(true);
-    Panel1->setFixedHeight(panelHeight);
-    Panel1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(Panel1, &QPushButton::clicked, this, &QWidget::close);
-    layout_->addWidget(Panel1);
+    closeBar = new QPushButton(QStringLiteral("关闭窗口"), this);
+    closeBar->setObjectName(QStringLiteral("closeBar"));
+    closeBar->setFlat(true);
+    closeBar->setFixedHeight(panelHeight);
+    closeBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(closeBar, &QPushButton::clicked, this, &QWidget::close);
+    layout_->addWidget(closeBar);
 }
 
 void WithdrawalFrame::placeBrowser(QWidget* browser)
 {
-    browser->setObjectName(QStringLiteral("WebBrowser1"));
+    browser->setObjectName(QStringLiteral("browser"));
     browser->setAccessibleName(QStringLiteral("撤销信息页面"));
     layout_->addWidget(browser, 1);
 }

@@ -5,6 +5,7 @@
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
+#include "fixtures/WidgetNames.h"
 #include "widgets/ErrorDisplay.h"
 
 #include <QAction>
@@ -23,6 +24,8 @@
 #include <string>
 
 #include <memory>
+
+namespace names = tevrok::testing::names;
 
 namespace tevrok {
 namespace {
@@ -45,25 +48,27 @@ class CommandWindow : public QWidget {
 public:
     CommandWindow()
     {
-        for (const char* name : {"Button4", "Button8", "Button11", "Button13", "Button14", "Button15"}) {
+        for (const char* name : {names::saveRegisterButton, names::deleteRegisterButton, names::saveSettingsButton,
+                                 names::exportSendLogButton, names::exportRegisterButton, names::exportUploadButton}) {
             auto* button = new QPushButton(this);
             button->setObjectName(QString::fromLatin1(name));
         }
         auto* menu = new QMenu(this);
         auto* withdraw = menu->addAction(QStringLiteral("撤回"));
-        withdraw->setObjectName(QStringLiteral("N10"));
+        withdraw->setObjectName(names::withdrawAction);
     }
 
     // The gated commands that are enabled, in the window's order.
     QStringList enabled() const
     {
         QStringList names;
-        for (const char* name : {"Button4", "Button8", "Button11", "Button13", "Button14", "Button15"}) {
+        for (const char* name : {names::saveRegisterButton, names::deleteRegisterButton, names::saveSettingsButton,
+                                 names::exportSendLogButton, names::exportRegisterButton, names::exportUploadButton}) {
             if (findChild<QPushButton*>(QString::fromLatin1(name))->isEnabled())
                 names << QString::fromLatin1(name);
         }
-        if (findChild<QAction*>(QStringLiteral("N10"))->isEnabled())
-            names << QStringLiteral("N10");
+        if (findChild<QAction*>(names::withdrawAction)->isEnabled())
+            names << names::withdrawAction;
         return names;
     }
 
@@ -71,25 +76,25 @@ public:
     GatedCommands::Commands commands() const
     {
         const auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromLatin1(name)); };
-        return {button("Button4"),
-                button("Button8"),
-                button("Button11"),
-                button("Button13"),
-                button("Button14"),
-                button("Button15"),
-                findChild<QAction*>(QStringLiteral("N10"))};
+        return {button(names::saveRegisterButton),         button(names::deleteRegisterButton),
+                button(names::saveSettingsButton),         button(names::exportSendLogButton),
+                button(names::exportRegisterButton),       button(names::exportUploadButton),
+                findChild<QAction*>(names::withdrawAction)};
     }
 
     void setAll(bool enabled)
     {
         for (auto* button : findChildren<QPushButton*>())
             button->setEnabled(enabled);
-        findChild<QAction*>(QStringLiteral("N10"))->setEnabled(enabled);
+        findChild<QAction*>(names::withdrawAction)->setEnabled(enabled);
     }
 };
 
-const QStringList allSeven{"Button4", "Button8", "Button11", "Button13", "Button14", "Button15", "N10"};
-const QStringList exportsAndWithdrawal{"Button13", "Button14", "Button15", "N10"};
+const QStringList allSeven{names::saveRegisterButton,  names::deleteRegisterButton, names::saveSettingsButton,
+                           names::exportSendLogButton, names::exportRegisterButton, names::exportUploadButton,
+                           names::withdrawAction};
+const QStringList exportsAndWithdrawal{names::exportSendLogButton, names::exportRegisterButton,
+                                       names::exportUploadButton, names::withdrawAction};
 
 class LoginDialogTest : public ::testing::Test {
 protected:
@@ -106,7 +111,7 @@ protected:
             AccessContext{fixture->connection, fixture->log, currentOperator, GatedCommands(window.commands())});
     }
 
-    // A fresh dialog, shown and active, as ToolButton1Click opens it.
+    // A fresh dialog, shown and active, as the main window's "登录注销" opens it.
     std::unique_ptr<LoginDialog> openDialog()
     {
         auto dialog = std::make_unique<LoginDialog>(*context);
@@ -116,7 +121,7 @@ protected:
         return dialog;
     }
 
-    static QLineEdit* edit(const LoginDialog& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+    static QLineEdit* edit(const LoginDialog& dialog) { return dialog.findChild<QLineEdit*>(names::passwordEdit); }
     static QPushButton* button(const LoginDialog& dialog, const char* name)
     {
         return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -127,8 +132,8 @@ protected:
     {
         edit(dialog)->setFocus();
         QTest::keyClicks(edit(dialog), password);
-        button(dialog, "Button1")->setFocus();
-        button(dialog, "Button1")->click();
+        button(dialog, names::okButton)->setFocus();
+        button(dialog, names::okButton)->click();
     }
 
     QString loginLine(const QString& name) const
@@ -256,10 +261,8 @@ TEST_F(LoginDialogTest, ClosingAfterALoginWithdrawsOnlyWhatCloseSays)
         void (*close)(LoginDialog&);
         QStringList enabledAfter;
     } cases[] = {
-        {"关闭", [](LoginDialog& d) { d.findChild<QPushButton*>(QStringLiteral("Button2"))->click(); },
-         exportsAndWithdrawal},
-        {"Esc",
-         [](LoginDialog& d) { QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("Edit1")), Qt::Key_Escape); },
+        {"关闭", [](LoginDialog& d) { d.findChild<QPushButton*>(names::closeButton)->click(); }, exportsAndWithdrawal},
+        {"Esc", [](LoginDialog& d) { QTest::keyClick(d.findChild<QLineEdit*>(names::passwordEdit), Qt::Key_Escape); },
          exportsAndWithdrawal},
         {"close box", [](LoginDialog& d) { d.close(); }, allSeven},
     };
@@ -297,21 +300,21 @@ TEST_F(LoginDialogTest, LogOutReturnsToTheStateBeforeTheLogin)
         SCOPED_TRACE(c.state);
         attempt(*openDialog(), QStringLiteral("a"));
         if (c.closedOnce)
-            button(*openDialog(), "Button2")->click();
+            button(*openDialog(), names::closeButton)->click();
         ASSERT_EQ(window.enabled(), c.enabledBefore);
         const QStringList linesBefore = fixture->logLines();
 
         auto dialog = openDialog();
-        EXPECT_TRUE(button(*dialog, "Button3")->isVisible());
-        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("当前操作员：张三"));
-        button(*dialog, "Button3")->click();
+        EXPECT_TRUE(button(*dialog, names::logOutButton)->isVisible());
+        EXPECT_EQ(dialog->findChild<QLabel*>(names::operatorLabel)->text(), QStringLiteral("当前操作员：张三"));
+        button(*dialog, names::logOutButton)->click();
 
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(currentOperator, QString());
         EXPECT_EQ(window.enabled(), QStringList());
         EXPECT_EQ(fixture->logLines(),
                   linesBefore + QStringList{ActivityLog::timestamp(clock.now()) + QStringLiteral(" 张三 注销成功！")});
-        EXPECT_FALSE(button(*openDialog(), "Button3")->isVisible());
+        EXPECT_FALSE(button(*openDialog(), names::logOutButton)->isVisible());
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -321,21 +324,21 @@ TEST_F(LoginDialogTest, LogOutReturnsToTheStateBeforeTheLogin)
 TEST_F(LoginDialogTest, LogOutIsOfferedOnlyWhileSomebodyIsLoggedIn)
 {
     useOperators({{"张三", "a", superAccount}});
-    EXPECT_FALSE(button(*openDialog(), "Button3")->isVisible());
+    EXPECT_FALSE(button(*openDialog(), names::logOutButton)->isVisible());
 
     attempt(*openDialog(), QStringLiteral("a"));
     auto dialog = openDialog();
-    ASSERT_TRUE(button(*dialog, "Button3")->isVisible());
+    ASSERT_TRUE(button(*dialog, names::logOutButton)->isVisible());
     attempt(*dialog, QStringLiteral("wrong"));
-    EXPECT_FALSE(button(*dialog, "Button3")->isVisible());
-    EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("Label2"))->isVisible());
+    EXPECT_FALSE(button(*dialog, names::logOutButton)->isVisible());
+    EXPECT_FALSE(dialog->findChild<QLabel*>(names::operatorLabel)->isVisible());
 }
 
 TEST_F(LoginDialogTest, CloseWhileLoggedOutChangesNothing)
 {
     useOperators({{"张三", "a", superAccount}});
     window.setAll(false);
-    button(*openDialog(), "Button2")->click();
+    button(*openDialog(), names::closeButton)->click();
 
     EXPECT_EQ(window.enabled(), QStringList());
     EXPECT_EQ(currentOperator, QString());
@@ -372,13 +375,13 @@ TEST(GatedCommandsTest, AMissingCommandIsRefused)
         const char* name;
         void (*drop)(Commands&);
     } cases[] = {
-        {"Button4", [](Commands& c) { c.saveRegisterRow = nullptr; }},
-        {"Button8", [](Commands& c) { c.deleteRegisterRow = nullptr; }},
-        {"Button11", [](Commands& c) { c.saveSettings = nullptr; }},
-        {"Button13", [](Commands& c) { c.exportSendLog = nullptr; }},
-        {"Button14", [](Commands& c) { c.exportRegister = nullptr; }},
-        {"Button15", [](Commands& c) { c.exportUploadList = nullptr; }},
-        {"N10", [](Commands& c) { c.withdraw = nullptr; }},
+        {names::saveRegisterButton, [](Commands& c) { c.saveRegisterRow = nullptr; }},
+        {names::deleteRegisterButton, [](Commands& c) { c.deleteRegisterRow = nullptr; }},
+        {names::saveSettingsButton, [](Commands& c) { c.saveSettings = nullptr; }},
+        {names::exportSendLogButton, [](Commands& c) { c.exportSendLog = nullptr; }},
+        {names::exportRegisterButton, [](Commands& c) { c.exportRegister = nullptr; }},
+        {names::exportUploadButton, [](Commands& c) { c.exportUploadList = nullptr; }},
+        {names::withdrawAction, [](Commands& c) { c.withdraw = nullptr; }},
     };
     for (const auto& c : cases) {
         Commands commands = window.commands();
@@ -395,12 +398,12 @@ TEST(GatedCommandsTest, AMissingCommandIsRefused)
 TEST_F(LoginDialogTest, ACommandDeletedWithItsPageIsLeftOut)
 {
     useOperators({{"张三", "a", superAccount}});
-    delete window.findChild<QPushButton*>(QStringLiteral("Button8"));
+    delete window.findChild<QPushButton*>(names::deleteRegisterButton);
 
     attempt(*openDialog(), QStringLiteral("a"));
-    EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("Button11"))->isEnabled());
-    button(*openDialog(), "Button2")->click();
-    EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("Button11"))->isEnabled());
+    EXPECT_TRUE(window.findChild<QPushButton*>(names::saveSettingsButton)->isEnabled());
+    button(*openDialog(), names::closeButton)->click();
+    EXPECT_FALSE(window.findChild<QPushButton*>(names::saveSettingsButton)->isEnabled());
 }
 
 TEST_F(LoginDialogTest, LayoutMasksThePasswordAndStartsInIt)
@@ -408,17 +411,17 @@ TEST_F(LoginDialogTest, LayoutMasksThePasswordAndStartsInIt)
     useOperators({});
     auto dialog = openDialog();
 
-    EXPECT_EQ(dialog->objectName(), QStringLiteral("Form3"));
+    EXPECT_EQ(dialog->objectName(), names::LoginDialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("权限 审核"));
     EXPECT_EQ(dialog->minimumSize(), QSize(478, 217));
     EXPECT_EQ(dialog->maximumSize(), QSize(478, 217));
     EXPECT_EQ(dialog->font().pixelSize(), 15);
 
-    auto* group = dialog->findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
+    auto* group = dialog->findChild<QGroupBox*>(names::accessGroup);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->title(), QStringLiteral("权限选项"));
     EXPECT_EQ(group->geometry(), QRect(64, 32, 337, 105));
-    auto* label = group->findChild<QLabel*>(QStringLiteral("Label1"));
+    auto* label = group->findChild<QLabel*>(names::passwordLabel);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("密码："));
     EXPECT_EQ(label->pos(), QPoint(32, 40));
@@ -426,11 +429,11 @@ TEST_F(LoginDialogTest, LayoutMasksThePasswordAndStartsInIt)
     EXPECT_EQ(edit(*dialog)->parentWidget(), group);
     EXPECT_EQ(edit(*dialog)->geometry(), QRect(88, 37, 209, 23));
 
-    EXPECT_EQ(button(*dialog, "Button1")->text(), QStringLiteral("确定"));
-    EXPECT_EQ(button(*dialog, "Button1")->geometry(), QRect(96, 153, 105, 46));
-    EXPECT_TRUE(button(*dialog, "Button1")->isDefault());
-    EXPECT_EQ(button(*dialog, "Button2")->text(), QStringLiteral("关闭"));
-    EXPECT_EQ(button(*dialog, "Button2")->geometry(), QRect(270, 153, 105, 46));
+    EXPECT_EQ(button(*dialog, names::okButton)->text(), QStringLiteral("确定"));
+    EXPECT_EQ(button(*dialog, names::okButton)->geometry(), QRect(96, 153, 105, 46));
+    EXPECT_TRUE(button(*dialog, names::okButton)->isDefault());
+    EXPECT_EQ(button(*dialog, names::closeButton)->text(), QStringLiteral("关闭"));
+    EXPECT_EQ(button(*dialog, names::closeButton)->geometry(), QRect(270, 153, 105, 46));
 
     EXPECT_TRUE(edit(*dialog)->hasFocus());
     QTest::keyClicks(edit(*dialog), QStringLiteral("ab1"));

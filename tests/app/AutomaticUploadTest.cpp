@@ -9,12 +9,15 @@
 #include "fixtures/RecordingPlatform.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
+#include "fixtures/WidgetNames.h"
 #include "log/ActivityLog.h"
 
 #include <QDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+namespace names = tevrok::testing::names;
 
 namespace tevrok {
 namespace {
@@ -55,19 +58,20 @@ TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded
 
     {
         MainWindow window(installation.executable());
-        child<QTimer>(window, "Timer1")->stop(); // start-up initialisation is run by the upload itself here
-        child<QTabWidget>(window, "PageControl1")->setCurrentIndex(2);
+        child<QTimer>(window, names::initialisationTimer)
+            ->stop(); // start-up initialisation is run by the upload itself here
+        child<QTabWidget>(window, names::pages)->setCurrentIndex(2);
 
-        window.Timer2Timer(); // 07:59:55: not yet
-        EXPECT_FALSE(child<QTimer>(window, "Timer3")->isActive());
+        window.everySecond(); // 07:59:55: not yet
+        EXPECT_FALSE(child<QTimer>(window, names::uploadTrigger)->isActive());
         clock.advance(1000);
-        window.Timer2Timer(); // 07:59:56: the page comes to the front and the upload is armed
-        EXPECT_EQ(child<QTabWidget>(window, "PageControl1")->currentIndex(), 0);
-        EXPECT_TRUE(child<QTimer>(window, "Timer3")->isActive());
+        window.everySecond(); // 07:59:56: the page comes to the front and the upload is armed
+        EXPECT_EQ(child<QTabWidget>(window, names::pages)->currentIndex(), 0);
+        EXPECT_TRUE(child<QTimer>(window, names::uploadTrigger)->isActive());
 
         clock.advance(10000);
-        window.Timer3Timer(); // 08:00:06, when the armed Timer3 fires
-        EXPECT_FALSE(child<QTimer>(window, "Timer3")->isActive());
+        window.uploadTriggered(); // 08:00:06, when the armed upload trigger fires
+        EXPECT_FALSE(child<QTimer>(window, names::uploadTrigger)->isActive());
         EXPECT_EQ(window.windowTitle(), QStringLiteral("甲水务dezaviz 【2023】"));
         window.saveLog();
     }

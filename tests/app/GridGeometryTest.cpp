@@ -2,7 +2,8 @@
 #include "TestInstallation.h"
 #include "app/MainWindow.h"
 #include "fixtures/ScriptedDialogs.h"
-#include "widgets/DBGridEh.h"
+#include "fixtures/WidgetNames.h"
+#include "widgets/DataGrid.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -14,13 +15,15 @@
 
 #include <gtest/gtest.h>
 
+namespace names = tevrok::testing::names;
+
 namespace tevrok {
 namespace {
 
 using testing::ScriptedDialogs;
 
 // A grid that counts how often it lays itself out.
-class CountingGrid : public DBGridEh {
+class CountingGrid : public DataGrid {
 public:
     int passes = 0;
 
@@ -28,7 +31,7 @@ protected:
     void updateGeometries() override
     {
         ++passes;
-        DBGridEh::updateGeometries();
+        DataGrid::updateGeometries();
     }
 };
 
@@ -66,8 +69,8 @@ TEST(GridGeometry, SettlesForEveryRowCountAndHeight)
     window.show();
     QStringList unsettled;
     int mostPasses = 0;
-    for (const char* name : {"DBGridEh1", "DBGridEh2", "DBGridEh3"}) {
-        const auto* shown = window.findChild<DBGridEh*>(QString::fromLatin1(name));
+    for (const char* name : {names::uploadGrid, names::registerGrid, names::sendLogGrid}) {
+        const auto* shown = window.findChild<DataGrid*>(QString::fromLatin1(name));
         ASSERT_NE(shown, nullptr) << name;
         const QStringList fields = fieldsOf(shown->columns());
         const int rowHeight = shown->verticalHeader()->defaultSectionSize();
@@ -111,7 +114,7 @@ TEST(GridGeometry, SettlesForEveryRowCountAndHeight)
 }
 
 // Rows whose whole cell lies inside the viewport.
-int wholeRowsShown(const DBGridEh& grid)
+int wholeRowsShown(const DataGrid& grid)
 {
     int whole = 0;
     for (int row = 0; row < grid.rowCount(); ++row) {
@@ -127,21 +130,21 @@ TEST(GridGeometry, EachGridShowsTwelveWholeRowsAtTheDefaultSize)
     ScriptedDialogs dialogs;
     MainWindow window{testing::sharedInstallation().executable()};
     window.show();
-    auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    auto* pages = window.findChild<QTabWidget*>(names::pages);
     ASSERT_NE(pages, nullptr);
     const struct {
         const char* grid;
         int page;
-    } cases[] = {{"DBGridEh1", 0}, {"DBGridEh2", 1}, {"DBGridEh3", 2}};
+    } cases[] = {{names::uploadGrid, 0}, {names::registerGrid, 1}, {names::sendLogGrid, 2}};
     for (const auto& c : cases) {
         pages->setCurrentIndex(c.page);
         processEvents(3);
-        const auto* shown = window.findChild<DBGridEh*>(QString::fromLatin1(c.grid));
+        const auto* shown = window.findChild<DataGrid*>(QString::fromLatin1(c.grid));
         ASSERT_NE(shown, nullptr) << c.grid;
         // The window's grid at its size, over a long list: the scroll bars take their room.
         QStandardItemModel model;
         fillRows(model, fieldsOf(shown->columns()), 40);
-        DBGridEh grid;
+        DataGrid grid;
         grid.setFont(shown->font());
         grid.setModel(&model);
         grid.setColumns(shown->columns());
@@ -159,9 +162,9 @@ TEST(GridGeometry, TheListsTakeTheRoomOfALargerWindowAndOfTheSplitter)
     MainWindow window{testing::sharedInstallation().executable()};
     window.show();
     processEvents(3);
-    auto* grid = window.findChild<DBGridEh*>(QStringLiteral("DBGridEh1"));
-    auto* logPanel = window.findChild<QWidget*>(QStringLiteral("Panel2"));
-    auto* splitter = window.findChild<QSplitter*>(QStringLiteral("Splitter1"));
+    auto* grid = window.findChild<DataGrid*>(names::uploadGrid);
+    auto* logPanel = window.findChild<QWidget*>(names::logPanel);
+    auto* splitter = window.findChild<QSplitter*>(names::pagesAndLog);
     ASSERT_TRUE(grid && logPanel && splitter);
     const QSize atDefault = grid->size();
 
@@ -197,7 +200,7 @@ struct ColumnInk {
     int value = 0;
 };
 
-ColumnInk inkOfColumn(DBGridEh& grid, int column)
+ColumnInk inkOfColumn(DataGrid& grid, int column)
 {
     const QImage titles = grid.horizontalHeader()->grab().toImage();
     const QImage cells = grid.viewport()->grab().toImage();
@@ -210,8 +213,8 @@ TEST(GridGeometry, TitlesAndFixedFormValuesShowWhole)
 {
     ScriptedDialogs dialogs;
     MainWindow window{testing::sharedInstallation().executable()};
-    for (const char* name : {"DBGridEh1", "DBGridEh2", "DBGridEh3"}) {
-        const auto* shown = window.findChild<DBGridEh*>(QString::fromLatin1(name));
+    for (const char* name : {names::uploadGrid, names::registerGrid, names::sendLogGrid}) {
+        const auto* shown = window.findChild<DataGrid*>(QString::fromLatin1(name));
         ASSERT_NE(shown, nullptr) << name;
         const QList<GridColumn> columns = shown->columns();
         QStandardItemModel model;
@@ -220,7 +223,7 @@ TEST(GridGeometry, TitlesAndFixedFormValuesShowWhole)
         for (const GridColumn& column : columns)
             row << new QStandardItem(column.sample);
         model.appendRow(row);
-        DBGridEh grid;
+        DataGrid grid;
         grid.setFont(shown->font());
         grid.setModel(&model);
         grid.setColumns(columns);

@@ -7,6 +7,7 @@
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
+#include "fixtures/WidgetNames.h"
 #include "log/ActivityLog.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+namespace names = tevrok::testing::names;
 
 namespace tevrok {
 namespace {
@@ -63,11 +66,11 @@ TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRo
 {
     run(billingDatabase({BillingTable::InstallationRecord}, {"insert into sf_sb_ values ('甲水务', '2023')"}));
     MainWindow window(installation.executable());
-    testing::child<QLineEdit>(window, "Edit2")->setText(QStringLiteral("typed, not saved"));
-    testing::child<QLineEdit>(window, "Edit10")->setText(QStringLiteral("9999"));
-    window.Timer1Timer();
+    testing::child<QLineEdit>(window, names::apiKeyEdit)->setText(QStringLiteral("typed, not saved"));
+    testing::child<QLineEdit>(window, names::companyCodeEdit)->setText(QStringLiteral("9999"));
+    window.runInitialisation();
 
-    EXPECT_FALSE(child<QTimer>(window, "Timer1")->isActive());
+    EXPECT_FALSE(child<QTimer>(window, names::initialisationTimer)->isActive());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("甲水务dezaviz 【2023】"));
     EXPECT_EQ(ErrorDisplay::applicationTitle(), QStringLiteral("甲水务dezaviz 【2023】"));
     EXPECT_EQ(
@@ -77,15 +80,15 @@ TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRo
     EXPECT_EQ(rows("select web, apikey, gsid from qarvo_"), QList<QStringList>({{defaultAddress, "", "0000"}}));
     // The edits show the row just made, so the numbers generated in this session carry the
     // company code.
-    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit1")->text(), defaultAddress);
-    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit2")->text(), QString());
-    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
+    EXPECT_EQ(testing::child<QLineEdit>(window, names::reportingAddressEdit)->text(), defaultAddress);
+    EXPECT_EQ(testing::child<QLineEdit>(window, names::apiKeyEdit)->text(), QString());
+    EXPECT_EQ(testing::child<QLineEdit>(window, names::companyCodeEdit)->text(), QStringLiteral("0000"));
     EXPECT_TRUE(QFile::exists(installation.filePath(QStringLiteral("Desktop/甲水务zozudeda.desktop"))));
 
     // The next run finds everything in place: it loads the row and logs nothing new.
-    window.Timer1Timer();
-    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit1")->text(), defaultAddress);
-    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
+    window.runInitialisation();
+    EXPECT_EQ(testing::child<QLineEdit>(window, names::reportingAddressEdit)->text(), defaultAddress);
+    EXPECT_EQ(testing::child<QLineEdit>(window, names::companyCodeEdit)->text(), QStringLiteral("0000"));
     EXPECT_EQ(linesAfterCreation(window).size(), 4);
     EXPECT_EQ(rows("select count(*) from qarvo_"), QList<QStringList>({{"1"}}));
     EXPECT_EQ(QDir(installation.filePath(QStringLiteral("Desktop"))).entryList(QDir::Files).size(), 1);
@@ -104,7 +107,7 @@ TEST_F(Initialisation, RowsKeptByAnEarlierRunAreWrittenAfterTheTables)
     PendingSendLog(installation.filePath(QStringLiteral("log"))).add(kept);
 
     MainWindow window(installation.executable());
-    window.Timer1Timer();
+    window.runInitialisation();
     EXPECT_EQ(linesAfterCreation(window).mid(4),
               QStringList{stamp + QStringLiteral(" --- 补记发送记录：平台编号 0012345")});
     EXPECT_EQ(rows("select stationNo, readTime, sendjson, returnjson, sendtime from qarvo_sendlog"),
@@ -121,10 +124,10 @@ TEST_F(Initialisation, AnEmptySettingsTableGetsTheDefaultRowShownAtOnce)
                          "create table qarvo_yhinfo (stationNo varchar(50))",
                          "create table qarvo_sendlog (xh integer)"}));
     MainWindow window(installation.executable());
-    window.Timer1Timer();
+    window.runInitialisation();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("dezaviz 【】"));
-    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0000"));
-    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit2")->text(), QString());
+    EXPECT_EQ(testing::child<QLineEdit>(window, names::companyCodeEdit)->text(), QStringLiteral("0000"));
+    EXPECT_EQ(testing::child<QLineEdit>(window, names::apiKeyEdit)->text(), QString());
     EXPECT_EQ(linesAfterCreation(window), QStringList({stamp + QStringLiteral(" 成功连接到数据源：srv,billing.db")}));
     EXPECT_EQ(rows("select web, apikey, gsid from qarvo_"), QList<QStringList>({{defaultAddress, "", "0000"}}));
 }
@@ -137,11 +140,12 @@ TEST_F(Initialisation, StoredSettingsReplaceWhatWasTypedButNotSaved)
                          "create table qarvo_yhinfo (stationNo varchar(50))",
                          "create table qarvo_sendlog (xh integer)"}));
     MainWindow window(installation.executable());
-    testing::child<QLineEdit>(window, "Edit10")->setText(QStringLiteral("9999"));
-    window.Timer1Timer();
-    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit1")->text(), QStringLiteral("http://platform.example/api/"));
-    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit2")->text(), QStringLiteral("key-1"));
-    EXPECT_EQ(testing::child<QLineEdit>(window, "Edit10")->text(), QStringLiteral("0012"));
+    testing::child<QLineEdit>(window, names::companyCodeEdit)->setText(QStringLiteral("9999"));
+    window.runInitialisation();
+    EXPECT_EQ(testing::child<QLineEdit>(window, names::reportingAddressEdit)->text(),
+              QStringLiteral("http://platform.example/api/"));
+    EXPECT_EQ(testing::child<QLineEdit>(window, names::apiKeyEdit)->text(), QStringLiteral("key-1"));
+    EXPECT_EQ(testing::child<QLineEdit>(window, names::companyCodeEdit)->text(), QStringLiteral("0012"));
 }
 
 // The unguarded steps: an error ends the run with nothing created and the title unchanged.
@@ -157,9 +161,9 @@ TEST_F(Initialisation, ADatabaseThatCannotBeReadStopsTheRunBeforeAnythingIsCreat
         if (!c.statements.isEmpty())
             run(c.statements);
         MainWindow window(installation.executable());
-        EXPECT_THROW(window.Timer1Timer(), std::exception) << c.name;
+        EXPECT_THROW(window.runInitialisation(), std::exception) << c.name;
         EXPECT_EQ(window.windowTitle(), QStringLiteral("dezaviz")) << c.name;
-        EXPECT_FALSE(child<QTimer>(window, "Timer1")->isActive()) << c.name;
+        EXPECT_FALSE(child<QTimer>(window, names::initialisationTimer)->isActive()) << c.name;
         EXPECT_TRUE(QDir(installation.filePath(QStringLiteral("Desktop"))).isEmpty()) << c.name;
         if (!c.statements.isEmpty())
             EXPECT_EQ(rows("select count(*) from sqlite_master where name like 'qarvo_%'"), QList<QStringList>({{"0"}}))

@@ -7,7 +7,8 @@
 #include "data/DataSetModel.h"
 #include "fixtures/LoopbackServer.h"
 #include "fixtures/ScriptedDialogs.h"
-#include "widgets/DBGridEh.h"
+#include "fixtures/WidgetNames.h"
+#include "widgets/DataGrid.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -44,13 +45,15 @@
 #include <string_view>
 #include <vector>
 
+namespace names = tevrok::testing::names;
+
 namespace tevrok {
 namespace {
 
 using testing::child;
 using testing::ScriptedDialogs;
 
-// The caption a user sees on any captioned component of the window.
+// The caption a user sees on any captioned widget of the window.
 QString captionOf(const MainWindow& window, const char* name)
 {
     QObject* object = window.findChild<QObject*>(QString::fromLatin1(name), Qt::FindChildrenRecursively);
@@ -66,12 +69,12 @@ QString captionOf(const MainWindow& window, const char* name)
         return label->text();
     if (auto* box = qobject_cast<QGroupBox*>(object))
         return box->title();
-    if (auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1")); object && pages) {
+    if (auto* pages = window.findChild<QTabWidget*>(names::pages); object && pages) {
         const int index = pages->indexOf(qobject_cast<QWidget*>(object));
         if (index >= 0)
             return pages->tabText(index);
     }
-    ADD_FAILURE() << "no captioned component named " << name;
+    ADD_FAILURE() << "no captioned widget named " << name;
     return {};
 }
 
@@ -105,52 +108,52 @@ TEST(MainWindowLayout, ComponentsCarryTheirExactCaptions)
 {
     MainWindow window{testing::sharedInstallation().executable()};
     const std::pair<const char*, const char*> cases[] = {
-        {"Form1", "dezaviz"},
-        {"ToolButton1", "登录注销"},
-        {"ToolButton4", "信息上报"},
-        {"ToolButton5", "用户信息"},
-        {"ToolButton6", "报送记录"},
-        {"ToolButton7", "基础信息"},
-        {"ToolButton2", "关闭系统"},
-        {"N1", "文件"},
-        {"N4", "登录"},
-        {"N15", "桌面快捷方式"},
-        {"N2", "退出"},
-        {"N7", "视图"},
-        {"N5", "帮助 "},
-        {"N14", "在线升级"},
-        {"N6", "关于"},
-        {"TabSheet1", "信息上报"},
-        {"TabSheet2", "用户信息"},
-        {"TabSheet3", "报送记录"},
-        {"TabSheet4", "基础信息"},
-        {"GroupBox1", "信息记录"},
-        {"Button5", "保存日志"},
-        {"RadioGroup1", "选项"},
-        {"RadioButton1", "自动"},
-        {"RadioButton2", "手动"},
-        {"GroupBox3", "日期区间"},
-        {"Label2", "开始："},
-        {"Label3", "结束："},
-        {"Button3", "组织数据"},
-        {"Button18", "单次发送"},
-        {"Button2", "连续发送"},
-        {"Button15", "导出信息"},
-        {"Button1", "单次发送"},
-        {"GroupBox2", "用水信息"},
-        {"Button7", "刷新列表"},
-        {"Button6", "刷新显示"},
-        {"GroupBox7", "基本设置"},
-        {"Label1", "报送地址："},
-        {"Label4", "APIkey："},
-        {"Label13", "企业编码："},
-        {"Label14", "（4位数字）"},
-        {"CheckBox1", "启用定时发送"},
-        {"Button11", "保存设置"},
-        {"Label11", "加密原文:"},
-        {"Label12", "密文："},
-        {"Button16", "加密"},
-        {"Button17", "解密"},
+        {names::MainWindow, "dezaviz"},
+        {names::logInTool, "登录注销"},
+        {names::uploadPageTool, "信息上报"},
+        {names::registerPageTool, "用户信息"},
+        {names::sendLogPageTool, "报送记录"},
+        {names::settingsPageTool, "基础信息"},
+        {names::closeTool, "关闭系统"},
+        {names::fileMenu, "文件"},
+        {names::logInAction, "登录"},
+        {names::desktopShortcutAction, "桌面快捷方式"},
+        {names::quitAction, "退出"},
+        {names::viewMenu, "视图"},
+        {names::helpMenu, "帮助 "},
+        {names::onlineUpdateAction, "在线升级"},
+        {names::aboutAction, "关于"},
+        {names::uploadPage, "信息上报"},
+        {names::registerPage, "用户信息"},
+        {names::sendLogPage, "报送记录"},
+        {names::settingsPage, "基础信息"},
+        {names::logGroup, "信息记录"},
+        {names::saveLogButton, "保存日志"},
+        {names::modeGroup, "选项"},
+        {names::automaticMode, "自动"},
+        {names::manualMode, "手动"},
+        {names::dateRangeGroup, "日期区间"},
+        {names::startLabel, "开始："},
+        {names::endLabel, "结束："},
+        {names::selectButton, "组织数据"},
+        {names::singleSendButton, "单次发送"},
+        {names::continuousSendButton, "连续发送"},
+        {names::exportUploadButton, "导出信息"},
+        {names::sendCurrentButton, "单次发送"},
+        {names::uploadListGroup, "用水信息"},
+        {names::refreshRegisterButton, "刷新列表"},
+        {names::refreshSendLogButton, "刷新显示"},
+        {names::settingsGroup, "基本设置"},
+        {names::reportingAddressLabel, "报送地址："},
+        {names::apiKeyLabel, "APIkey："},
+        {names::companyCodeLabel, "企业编码："},
+        {names::companyCodeHint, "（4位数字）"},
+        {names::dailyUploadSwitch, "启用定时发送"},
+        {names::saveSettingsButton, "保存设置"},
+        {names::plainTextLabel, "加密原文:"},
+        {names::encodedTextLabel, "密文："},
+        {names::encodeButton, "加密"},
+        {names::decodeButton, "解密"},
     };
     for (const auto& [name, caption] : cases)
         EXPECT_EQ(captionOf(window, name), QString::fromUtf8(caption)) << name;
@@ -159,13 +162,14 @@ TEST(MainWindowLayout, ComponentsCarryTheirExactCaptions)
 TEST(MainWindowLayout, ToolbarAndMenusListTheirCommandsInOrder)
 {
     MainWindow window{testing::sharedInstallation().executable()};
-    auto* toolBar = child<QToolBar>(window, "ToolBar1");
+    auto* toolBar = child<QToolBar>(window, names::toolBar);
     ASSERT_TRUE(toolBar);
-    EXPECT_EQ(actionNames(toolBar->actions()), QStringList({"ToolButton1", "ToolButton4", "ToolButton5", "-",
-                                                            "ToolButton6", "ToolButton7", "-", "ToolButton2"}));
+    EXPECT_EQ(actionNames(toolBar->actions()),
+              QStringList({names::logInTool, names::uploadPageTool, names::registerPageTool, "-",
+                           names::sendLogPageTool, names::settingsPageTool, "-", names::closeTool}));
     EXPECT_FALSE(toolBar->isMovable());
-    for (const char* name :
-         {"ToolButton1", "ToolButton4", "ToolButton5", "ToolButton6", "ToolButton7", "ToolButton2"}) {
+    for (const char* name : {names::logInTool, names::uploadPageTool, names::registerPageTool, names::sendLogPageTool,
+                             names::settingsPageTool, names::closeTool}) {
         auto* button = child<QToolButton>(window, name);
         ASSERT_TRUE(button);
         EXPECT_EQ(button->width(), 71) << name;
@@ -173,13 +177,15 @@ TEST(MainWindowLayout, ToolbarAndMenusListTheirCommandsInOrder)
         EXPECT_EQ(button->defaultAction()->icon().pixmap(64, 64).size(), QSize(64, 64)) << name;
     }
 
-    auto* menuBar = child<QMenuBar>(window, "MainMenu1");
+    auto* menuBar = child<QMenuBar>(window, names::menuBar);
     ASSERT_TRUE(menuBar);
     EXPECT_EQ(window.menuBar(), menuBar);
-    EXPECT_EQ(actionNames(menuBar->actions()), QStringList({"N1", "N7", "N5"}));
-    EXPECT_EQ(actionNames(child<QMenu>(window, "N1")->actions()), QStringList({"N4", "N15", "-", "N2"}));
-    EXPECT_EQ(actionNames(child<QMenu>(window, "N7")->actions()), QStringList({"-"}));
-    EXPECT_EQ(actionNames(child<QMenu>(window, "N5")->actions()), QStringList({"N14", "-", "N6"}));
+    EXPECT_EQ(actionNames(menuBar->actions()), QStringList({names::fileMenu, names::viewMenu, names::helpMenu}));
+    EXPECT_EQ(actionNames(child<QMenu>(window, names::fileMenu)->actions()),
+              QStringList({names::logInAction, names::desktopShortcutAction, "-", names::quitAction}));
+    EXPECT_EQ(actionNames(child<QMenu>(window, names::viewMenu)->actions()), QStringList({"-"}));
+    EXPECT_EQ(actionNames(child<QMenu>(window, names::helpMenu)->actions()),
+              QStringList({names::onlineUpdateAction, "-", names::aboutAction}));
 }
 
 // A widget's rectangle in the coordinates of a widget that holds it.
@@ -262,14 +268,14 @@ TEST(MainWindowLayout, RegionsStackFromTopToBottom)
     MainWindow window{testing::sharedInstallation().executable()};
     window.show();
 
-    auto* menuBar = child<QMenuBar>(window, "MainMenu1");
-    auto* toolBar = child<QToolBar>(window, "ToolBar1");
-    auto* banner = child<QWidget>(window, "Panel7");
-    auto* image = child<QLabel>(window, "Image1");
-    auto* splitter = child<QSplitter>(window, "Splitter1");
-    auto* pages = child<QTabWidget>(window, "PageControl1");
-    auto* logPanel = child<QWidget>(window, "Panel2");
-    auto* statusBar = child<QStatusBar>(window, "StatusBar1");
+    auto* menuBar = child<QMenuBar>(window, names::menuBar);
+    auto* toolBar = child<QToolBar>(window, names::toolBar);
+    auto* banner = child<QWidget>(window, names::bannerPanel);
+    auto* image = child<QLabel>(window, names::banner);
+    auto* splitter = child<QSplitter>(window, names::pagesAndLog);
+    auto* pages = child<QTabWidget>(window, names::pages);
+    auto* logPanel = child<QWidget>(window, names::logPanel);
+    auto* statusBar = child<QStatusBar>(window, names::statusBar);
     ASSERT_TRUE(menuBar && toolBar && banner && image && splitter && pages && logPanel && statusBar);
 
     EXPECT_EQ(window.size(), QSize(1017, 681 + menuBar->height()));
@@ -317,22 +323,24 @@ TEST(MainWindowLayout, RegionsStackFromTopToBottom)
     EXPECT_EQ(pages->count(), 4);
     EXPECT_EQ(pages->currentIndex(), 0);
 
-    auto* memo = child<QPlainTextEdit>(window, "Memo1");
+    auto* memo = child<QPlainTextEdit>(window, names::logView);
     ASSERT_TRUE(memo);
-    EXPECT_EQ(memo->parentWidget(), child<QGroupBox>(window, "GroupBox1"));
+    EXPECT_EQ(memo->parentWidget(), child<QGroupBox>(window, names::logGroup));
     EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_FALSE(memo->isReadOnly());
     EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->width(), (i < 2 ? 400 : 100)) << i;
+        EXPECT_EQ(window.findChild<QLabel*>(QString::fromLatin1(names::statusPanelN).arg(i))->width(),
+                  (i < 2 ? 400 : 100))
+            << i;
     window.statusPanels().setText(1, QStringLiteral("已连接"));
     EXPECT_EQ(window.statusPanels().text(1), QStringLiteral("已连接"));
     EXPECT_THROW(window.statusPanels().setText(3, {}), std::out_of_range);
     EXPECT_THROW(window.statusPanels().text(-1), std::out_of_range);
 
-    auto* progress = child<QProgressBar>(window, "ProgressBar1");
+    auto* progress = child<QProgressBar>(window, names::progressBar);
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->parentWidget(), statusBar);
     EXPECT_EQ(progress->height(), 17);
@@ -346,14 +354,17 @@ struct ControlRow {
     std::vector<const char*> names;
 };
 const ControlRow pageRows[] = {
-    {"Panel6", {"RadioGroup1", "GroupBox3", "Button3", "Button18", "Button2", "Button15"}},
-    {"GroupBox3", {"Label2", "DateTimePicker1", "Label3", "DateTimePicker2"}},
-    {"GroupBox7", {"Label1", "Edit1"}},
-    {"GroupBox7", {"Label4", "Edit2"}},
-    {"GroupBox7", {"Label13", "Edit10", "Label14"}},
-    {"GroupBox7", {"CheckBox1", "DateTimePicker3", "Button11"}},
-    {"GroupBox7", {"Label11", "Edit8", "Label12", "Edit9"}},
-    {"GroupBox7", {"Button16"}},
+    {names::uploadControls,
+     {names::modeGroup, names::dateRangeGroup, names::selectButton, names::singleSendButton,
+      names::continuousSendButton, names::exportUploadButton}},
+    {names::dateRangeGroup, {names::startLabel, names::startDate, names::endLabel, names::endDate}},
+    {names::settingsGroup, {names::reportingAddressLabel, names::reportingAddressEdit}},
+    {names::settingsGroup, {names::apiKeyLabel, names::apiKeyEdit}},
+    {names::settingsGroup, {names::companyCodeLabel, names::companyCodeEdit, names::companyCodeHint}},
+    {names::settingsGroup, {names::dailyUploadSwitch, names::dailyUploadTime, names::saveSettingsButton}},
+    {names::settingsGroup,
+     {names::plainTextLabel, names::plainTextEdit, names::encodedTextLabel, names::encodedTextEdit}},
+    {names::settingsGroup, {names::encodeButton}},
 };
 
 // The window shown with the settings page laid out as well as the upload page.
@@ -362,7 +373,7 @@ protected:
     void SetUp() override
     {
         window.show();
-        auto* pages = child<QTabWidget>(window, "PageControl1");
+        auto* pages = child<QTabWidget>(window, names::pages);
         ASSERT_TRUE(pages);
         pages->setCurrentIndex(3);
         QApplication::processEvents();
@@ -376,8 +387,9 @@ protected:
 TEST_F(PageLayout, ControlsSitOnTheirContainers)
 {
     const std::pair<const char*, const char*> parents[] = {
-        {"Panel6", "TabSheet1"}, {"RadioButton1", "Panel6"}, {"RadioButton2", "Panel6"},
-        {"Button1", "Panel6"},   {"GroupBox7", "TabSheet4"}, {"Button17", "GroupBox7"},
+        {names::uploadControls, names::uploadPage},  {names::automaticMode, names::uploadControls},
+        {names::manualMode, names::uploadControls},  {names::sendCurrentButton, names::uploadControls},
+        {names::settingsGroup, names::settingsPage}, {names::decodeButton, names::settingsGroup},
     };
     for (const auto& [name, parent] : parents) {
         auto* widget = child(window, name);
@@ -392,13 +404,13 @@ TEST_F(PageLayout, ControlsSitOnTheirContainers)
         }
     }
     // The top panel spans its page.
-    auto* panel = child(window, "Panel6");
+    auto* panel = child(window, names::uploadControls);
     EXPECT_EQ(panel->width(), panel->parentWidget()->width());
 }
 
 TEST_F(PageLayout, EveryCaptionAndValueShowsWhole)
 {
-    auto* pages = child<QTabWidget>(window, "PageControl1");
+    auto* pages = child<QTabWidget>(window, names::pages);
     const auto expectShownWhole = [pages](QWidget& widget) {
         for (int page = 0; page < pages->count(); ++page)
             if (pages->widget(page)->isAncestorOf(&widget))
@@ -414,7 +426,7 @@ TEST_F(PageLayout, EveryCaptionAndValueShowsWhole)
                 << describe(*widget, widget->geometry()) << " is cut by its container";
         }
     }
-    for (const char* name : {"RadioButton1", "RadioButton2"}) {
+    for (const char* name : {names::automaticMode, names::manualMode}) {
         QWidget* widget = child(window, name);
         ASSERT_TRUE(widget) << name;
         expectShownWhole(*widget);
@@ -464,9 +476,9 @@ bool liesOverFrame(const QWidget& widget, const QWidget& sibling)
 // over their frame.
 TEST_F(PageLayout, NoControlCoversAnother)
 {
-    for (const char* page : {"TabSheet1", "TabSheet4"}) {
-        child<QTabWidget>(window, "PageControl1")->setCurrentWidget(child(window, page));
-        for (const char* parent : {"Panel6", "GroupBox3", "GroupBox7"}) {
+    for (const char* page : {names::uploadPage, names::settingsPage}) {
+        child<QTabWidget>(window, names::pages)->setCurrentWidget(child(window, page));
+        for (const char* parent : {names::uploadControls, names::dateRangeGroup, names::settingsGroup}) {
             const QWidget* container = child(window, parent);
             ASSERT_TRUE(container) << parent;
             if (!container->isVisible())
@@ -486,9 +498,9 @@ TEST_F(PageLayout, NoControlCoversAnother)
                 }
         }
     }
-    const auto* frame = child<QGroupBox>(window, "RadioGroup1");
+    const auto* frame = child<QGroupBox>(window, names::modeGroup);
     ASSERT_TRUE(frame);
-    for (const char* name : {"RadioButton1", "RadioButton2"}) {
+    for (const char* name : {names::automaticMode, names::manualMode}) {
         const QWidget* button = child(window, name);
         ASSERT_TRUE(button) << name;
         EXPECT_TRUE(frame->geometry().contains(button->geometry())) << describe(*button, button->geometry());
@@ -506,10 +518,12 @@ TEST(MainWindowLayout, ControlsStartInTheirStates)
         bool shown; // on its page once the page is current
     };
     const State cases[] = {
-        {"Button2", false, true}, {"Button1", false, false}, {"Button11", false, true}, {"Button17", true, false},
-        {"Button5", true, false}, {"Button3", true, true},   {"Button16", true, true},
+        {names::continuousSendButton, false, true}, {names::sendCurrentButton, false, false},
+        {names::saveSettingsButton, false, true},   {names::decodeButton, true, false},
+        {names::saveLogButton, true, false},        {names::selectButton, true, true},
+        {names::encodeButton, true, true},
     };
-    auto* pages = child<QTabWidget>(window, "PageControl1");
+    auto* pages = child<QTabWidget>(window, names::pages);
     for (const auto& [name, enabled, shown] : cases) {
         auto* widget = child(window, name);
         ASSERT_TRUE(widget) << name;
@@ -520,21 +534,21 @@ TEST(MainWindowLayout, ControlsStartInTheirStates)
         EXPECT_EQ(widget->isVisible(), shown) << name;
     }
 
-    EXPECT_TRUE(child<QLineEdit>(window, "Edit1")->isReadOnly());
-    EXPECT_TRUE(child<QLineEdit>(window, "Edit2")->isReadOnly());
-    for (const char* name : {"DateTimePicker1", "DateTimePicker2", "DateTimePicker4", "DateTimePicker5"}) {
+    EXPECT_TRUE(child<QLineEdit>(window, names::reportingAddressEdit)->isReadOnly());
+    EXPECT_TRUE(child<QLineEdit>(window, names::apiKeyEdit)->isReadOnly());
+    for (const char* name : {names::startDate, names::endDate, names::fromDate, names::toDate}) {
         auto* picker = child<QDateEdit>(window, name);
         ASSERT_TRUE(picker) << name;
         EXPECT_EQ(picker->displayFormat(), QStringLiteral("yyyy-MM-dd")) << name;
         EXPECT_TRUE(picker->calendarPopup()) << name;
     }
-    auto* time = child<QTimeEdit>(window, "DateTimePicker3");
+    auto* time = child<QTimeEdit>(window, names::dailyUploadTime);
     ASSERT_TRUE(time);
     EXPECT_EQ(time->displayFormat(), QStringLiteral("HH:mm:ss"));
 
     // The two radio buttons lie over the frame, not in it, and still exclude each other.
-    auto* automatic = child<QRadioButton>(window, "RadioButton1");
-    auto* manual = child<QRadioButton>(window, "RadioButton2");
+    auto* automatic = child<QRadioButton>(window, names::automaticMode);
+    auto* manual = child<QRadioButton>(window, names::manualMode);
     ASSERT_TRUE(automatic && manual);
     pages->setCurrentIndex(0);
     EXPECT_TRUE(automatic->isChecked());
@@ -547,8 +561,13 @@ TEST(MainWindowLayout, EveryControlIsNamedForScreenReaders)
 {
     MainWindow window{testing::sharedInstallation().executable()};
     const std::pair<const char*, const char*> buddies[] = {
-        {"Label2", "DateTimePicker1"}, {"Label3", "DateTimePicker2"}, {"Label1", "Edit1"},  {"Label4", "Edit2"},
-        {"Label13", "Edit10"},         {"Label11", "Edit8"},          {"Label12", "Edit9"},
+        {names::startLabel, names::startDate},
+        {names::endLabel, names::endDate},
+        {names::reportingAddressLabel, names::reportingAddressEdit},
+        {names::apiKeyLabel, names::apiKeyEdit},
+        {names::companyCodeLabel, names::companyCodeEdit},
+        {names::plainTextLabel, names::plainTextEdit},
+        {names::encodedTextLabel, names::encodedTextEdit},
     };
     for (const auto& [label, buddy] : buddies)
         EXPECT_EQ(child<QLabel>(window, label)->buddy(), child(window, buddy)) << label;
@@ -566,11 +585,11 @@ TEST(MainWindowLayout, EveryControlIsNamedForScreenReaders)
         EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty()) << control->objectName().toStdString();
     }
     EXPECT_GT(checked, 30);
-    QAccessibleInterface* loginButton = QAccessible::queryAccessibleInterface(child(window, "ToolButton1"));
+    QAccessibleInterface* loginButton = QAccessible::queryAccessibleInterface(child(window, names::logInTool));
     EXPECT_EQ(loginButton->text(QAccessible::Name), QStringLiteral("登录注销"));
 }
 
-// After window creation: Timer1 is armed for start-up initialisation.
+// After window creation: the initialisation timer is armed for start-up initialisation.
 TEST(MainWindowShell, TimersHaveTheirIntervals)
 {
     MainWindow window{testing::sharedInstallation().executable()};
@@ -580,8 +599,9 @@ TEST(MainWindowShell, TimersHaveTheirIntervals)
         bool active;
     };
     const Timing cases[] = {
-        {"Timer1", 3000, true}, {"Timer2", 1000, true},     {"Timer3", 10000, false},
-        {"Timer4", 5000, true}, {"Timer5", 1000000, false},
+        {names::initialisationTimer, 3000, true}, {names::everySecondTimer, 1000, true},
+        {names::uploadTrigger, 10000, false},     {names::autoSaveTimer, 5000, true},
+        {names::idleCloseTimer, 1000000, false},
     };
     for (const auto& [name, interval, active] : cases) {
         auto* timer = child<QTimer>(window, name);
@@ -594,26 +614,26 @@ TEST(MainWindowShell, TimersHaveTheirIntervals)
 class PageActions : public ::testing::Test {
 protected:
     PageActions()
-        : pages(child<QTabWidget>(window, "PageControl1")),
-          button3(child<QPushButton>(window, "Button3"), &QPushButton::clicked),
-          button7(child<QPushButton>(window, "Button7"), &QPushButton::clicked),
-          button6(child<QPushButton>(window, "Button6"), &QPushButton::clicked)
+        : pages(child<QTabWidget>(window, names::pages)),
+          selectClicks(child<QPushButton>(window, names::selectButton), &QPushButton::clicked),
+          registerRefreshClicks(child<QPushButton>(window, names::refreshRegisterButton), &QPushButton::clicked),
+          sendLogRefreshClicks(child<QPushButton>(window, names::refreshSendLogButton), &QPushButton::clicked)
     {
     }
 
-    void expectClicks(int onButton3, int onButton7, int onButton6)
+    void expectClicks(int selections, int registerRefreshes, int sendLogRefreshes)
     {
-        EXPECT_EQ(button3.count(), onButton3);
-        EXPECT_EQ(button7.count(), onButton7);
-        EXPECT_EQ(button6.count(), onButton6);
+        EXPECT_EQ(selectClicks.count(), selections);
+        EXPECT_EQ(registerRefreshClicks.count(), registerRefreshes);
+        EXPECT_EQ(sendLogRefreshClicks.count(), sendLogRefreshes);
     }
 
     ScriptedDialogs dialogs;
     MainWindow window{testing::sharedInstallation().executable()};
     QTabWidget* pages;
-    QSignalSpy button3;
-    QSignalSpy button7;
-    QSignalSpy button6;
+    QSignalSpy selectClicks;
+    QSignalSpy registerRefreshClicks;
+    QSignalSpy sendLogRefreshClicks;
 };
 
 TEST_F(PageActions, FirstAppearanceShowsPageZeroOnce)
@@ -629,8 +649,10 @@ TEST_F(PageActions, FirstAppearanceShowsPageZeroOnce)
 TEST_F(PageActions, ToolbarButtonsTurnToTheirPages)
 {
     window.show();
-    const std::pair<const char*, int> cases[] = {
-        {"ToolButton5", 1}, {"ToolButton6", 2}, {"ToolButton7", 3}, {"ToolButton4", 0}};
+    const std::pair<const char*, int> cases[] = {{names::registerPageTool, 1},
+                                                 {names::sendLogPageTool, 2},
+                                                 {names::settingsPageTool, 3},
+                                                 {names::uploadPageTool, 0}};
     for (const auto& [action, page] : cases) {
         child<QAction>(window, action)->trigger();
         EXPECT_EQ(pages->currentIndex(), page) << action;
@@ -645,7 +667,7 @@ TEST_F(PageActions, EachPageRunsItsActionWhenItBecomesVisible)
     expectClicks(1, 1, 0);
     pages->setCurrentIndex(0);
     expectClicks(2, 1, 0);
-    child<QAction>(window, "ToolButton4")->trigger(); // already shown
+    child<QAction>(window, names::uploadPageTool)->trigger(); // already shown
     expectClicks(2, 1, 0);
     pages->setCurrentIndex(3);
     expectClicks(2, 1, 0);
@@ -661,11 +683,11 @@ TEST(MainWindowShell, AFailingPageActionEndsInTheErrorBox)
     ScriptedDialogs dialogs;
     FailingRegisterWindow window;
     window.show();
-    child<QAction>(window, "ToolButton5")->trigger();
+    child<QAction>(window, names::registerPageTool)->trigger();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("无法连接数据库."));
     EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Error);
-    EXPECT_EQ(child<QTabWidget>(window, "PageControl1")->currentIndex(), 1);
+    EXPECT_EQ(child<QTabWidget>(window, names::pages)->currentIndex(), 1);
 }
 
 void expectQuitQuestion(const ScriptedDialogs::Shown& box)
@@ -681,7 +703,7 @@ TEST(MainWindowClosing, CancelKeepsTheWindowOpenAfterSavingTheLog)
     ScriptedDialogs dialogs;
     MainWindow window{testing::sharedInstallation().executable()};
     window.show();
-    QSignalSpy saves(child<QPushButton>(window, "Button5"), &QPushButton::clicked);
+    QSignalSpy saves(child<QPushButton>(window, names::saveLogButton), &QPushButton::clicked);
     dialogs.answer(Dialogs::Answer::Cancel);
 
     EXPECT_FALSE(window.close());
@@ -693,7 +715,7 @@ TEST(MainWindowClosing, CancelKeepsTheWindowOpenAfterSavingTheLog)
 
 TEST(MainWindowClosing, OkClosesFromEveryRoute)
 {
-    for (const char* route : {"ToolButton2", "N2", "close box"}) {
+    for (const char* route : {names::closeTool, names::quitAction, "close box"}) {
         ScriptedDialogs dialogs;
         MainWindow window{testing::sharedInstallation().executable()};
         window.show();
@@ -738,18 +760,18 @@ TEST(MainWindowClosing, NothingOfTheWindowOutlivesTheDataSetsItReads)
     for (QObject* object : window->findChildren<QObject*>())
         if (object != window->layout())
             tree.append(object);
-    ASSERT_GE(window->findChildren<DBGridEh*>().size(), 3);
+    ASSERT_GE(window->findChildren<DataGrid*>().size(), 3);
     ASSERT_GE(window->findChildren<DataSetModel*>().size(), 3);
 
     const auto survivors = [&tree] {
         return std::count_if(tree.cbegin(), tree.cend(), [](const QPointer<QObject>& p) { return !p.isNull(); });
     };
     std::map<QString, long> survivorsAtEnd;
-    const std::pair<const char*, QObject*> members[] = {{"ADOQuery1", &window->core().uploadQuery()},
-                                                        {"ADOQuery2", &window->core().registerQuery()},
-                                                        {"ADOQuery3", &window->core().sendLogQuery()},
-                                                        {"ADOQuery4", &window->core().scratchQuery()},
-                                                        {"ADOConnection1", &window->core().connection()}};
+    const std::pair<const char*, QObject*> members[] = {{"the upload list", &window->core().uploadQuery()},
+                                                        {"the register list", &window->core().registerQuery()},
+                                                        {"the send log list", &window->core().sendLogQuery()},
+                                                        {"the scratch query", &window->core().scratchQuery()},
+                                                        {"the connection", &window->core().connection()}};
     for (const auto& [name, member] : members)
         QObject::connect(member, &QObject::destroyed,
                          [&, name = QString::fromLatin1(name)] { survivorsAtEnd[name] = survivors(); });
@@ -765,7 +787,7 @@ TEST(MainWindowShell, AboutBoxNamesTheProgramAndItsVersion)
 {
     ScriptedDialogs dialogs;
     MainWindow window{testing::sharedInstallation().executable()};
-    child<QAction>(window, "N6")->trigger();
+    child<QAction>(window, names::aboutAction)->trigger();
     ASSERT_EQ(dialogs.shown.size(), 1);
     const auto& box = dialogs.shown[0];
     EXPECT_EQ(box.caption, QStringLiteral("关于"));
@@ -788,13 +810,13 @@ TEST(MainWindowShell, OnlineUpdateWithoutServerSaysSoAndTakesTheBarAway)
     ScriptedDialogs dialogs;
     MainWindow window{installation.executable()};
     window.show();
-    auto* bar = child<QProgressBar>(window, "ProgressBar1");
+    auto* bar = child<QProgressBar>(window, names::progressBar);
     ASSERT_TRUE(bar);
     bool barVisibleWithBox = true;
     dialogs.whileShown = [&](const ScriptedDialogs::Shown&) { barVisibleWithBox = bar->isVisible(); };
     const qsizetype before = dialogs.shown.size();
 
-    child<QAction>(window, "N14")->trigger();
+    child<QAction>(window, names::onlineUpdateAction)->trigger();
 
     ASSERT_EQ(dialogs.shown.size(), before + 1);
     const auto& box = dialogs.shown.back();

@@ -9,6 +9,7 @@
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
+#include "fixtures/WidgetNames.h"
 #include "log/ActivityLog.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+namespace names = tevrok::testing::names;
 
 namespace tevrok {
 namespace {
@@ -61,17 +64,17 @@ TEST_F(Startup, FirstStartInAnEmptyFolderWritesTheDefaultsAndTheScheduleLine)
     {
         MainWindow window(installation.executable());
         EXPECT_EQ(installation.read("tumbel.ini"), QByteArray("[option]\r\ndsopen=0\r\ndstime=0:10:00\r\n"));
-        EXPECT_FALSE(testing::child<QCheckBox>(window, "CheckBox1")->isChecked());
-        EXPECT_TRUE(testing::child<QTimeEdit>(window, "DateTimePicker3")->isEnabled());
-        EXPECT_EQ(testing::child<QTimeEdit>(window, "DateTimePicker3")->time(), QTime(0, 0, 0));
+        EXPECT_FALSE(testing::child<QCheckBox>(window, names::dailyUploadSwitch)->isChecked());
+        EXPECT_TRUE(testing::child<QTimeEdit>(window, names::dailyUploadTime)->isEnabled());
+        EXPECT_EQ(testing::child<QTimeEdit>(window, names::dailyUploadTime)->time(), QTime(0, 0, 0));
         EXPECT_EQ(window.statusPanels().text(0), QStringLiteral("定时上报：未开启"));
-        EXPECT_TRUE(child<QTimer>(window, "Timer1")->isActive());
-        EXPECT_EQ(window.LogFileName(), QStringLiteral("20231219_qarvo.log"));
+        EXPECT_TRUE(child<QTimer>(window, names::initialisationTimer)->isActive());
+        EXPECT_EQ(window.logFileName(), QStringLiteral("20231219_qarvo.log"));
         EXPECT_EQ(savedLog(window), QStringLiteral("\r\n2023-12-19 08:05:03.042 定时上报：未开启\r\n").toUtf8());
     }
     clock.advance(60 * 60 * 1000);
     MainWindow second(installation.executable());
-    EXPECT_EQ(testing::child<QTimeEdit>(second, "DateTimePicker3")->time(), QTime(0, 10, 0));
+    EXPECT_EQ(testing::child<QTimeEdit>(second, names::dailyUploadTime)->time(), QTime(0, 10, 0));
     EXPECT_EQ(savedLog(second), QStringLiteral("\r\n2023-12-19 08:05:03.042 定时上报：未开启\r\n"
                                                "\r\n2023-12-19 09:05:03.042 定时上报：未开启\r\n")
                                     .toUtf8());
@@ -118,9 +121,9 @@ TEST_F(Startup, ScheduleOnIsShownLoggedAndLeftUnwritten)
     const QByteArray ini = "[option]\r\ndsopen=1\r\ndstime=08:30:00\r\n";
     installation.write("tumbel.ini", ini);
     MainWindow window(installation.executable());
-    EXPECT_TRUE(testing::child<QCheckBox>(window, "CheckBox1")->isChecked());
-    EXPECT_FALSE(testing::child<QTimeEdit>(window, "DateTimePicker3")->isEnabled());
-    EXPECT_EQ(testing::child<QTimeEdit>(window, "DateTimePicker3")->time(), QTime(8, 30, 0));
+    EXPECT_TRUE(testing::child<QCheckBox>(window, names::dailyUploadSwitch)->isChecked());
+    EXPECT_FALSE(testing::child<QTimeEdit>(window, names::dailyUploadTime)->isEnabled());
+    EXPECT_EQ(testing::child<QTimeEdit>(window, names::dailyUploadTime)->time(), QTime(8, 30, 0));
     EXPECT_EQ(installation.read("tumbel.ini"), ini);
     EXPECT_EQ(window.statusPanels().text(0), QStringLiteral(" 定时上报时间：08:30:00"));
     EXPECT_EQ(window.activityLog().lines(),
@@ -131,21 +134,20 @@ TEST_F(Startup, DatePickersStartAroundToday)
 {
     MainWindow window(installation.executable());
     const QDate today = startTime.date();
-    EXPECT_EQ(child<QDateEdit>(window, "DateTimePicker1")->date(), today.addDays(-1));
-    EXPECT_EQ(child<QDateEdit>(window, "DateTimePicker2")->date(), today);
-    EXPECT_EQ(testing::child<QDateEdit>(window, "DateTimePicker4")->date(), today);
-    EXPECT_EQ(testing::child<QDateEdit>(window, "DateTimePicker5")->date(), today);
-    for (QDateEdit* picker :
-         {child<QDateEdit>(window, "DateTimePicker1"), child<QDateEdit>(window, "DateTimePicker2")}) {
+    EXPECT_EQ(child<QDateEdit>(window, names::startDate)->date(), today.addDays(-1));
+    EXPECT_EQ(child<QDateEdit>(window, names::endDate)->date(), today);
+    EXPECT_EQ(testing::child<QDateEdit>(window, names::fromDate)->date(), today);
+    EXPECT_EQ(testing::child<QDateEdit>(window, names::toDate)->date(), today);
+    for (QDateEdit* picker : {child<QDateEdit>(window, names::startDate), child<QDateEdit>(window, names::endDate)}) {
         EXPECT_EQ(picker->maximumDate(), today);
         EXPECT_EQ(picker->minimumDate(), today.addDays(-360));
     }
-    EXPECT_FALSE(testing::child<QPushButton>(window, "Button11")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>(window, "Button15")->isEnabled());
+    EXPECT_FALSE(testing::child<QPushButton>(window, names::saveSettingsButton)->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(window, names::exportUploadButton)->isEnabled());
 }
 
-// Each failure stops window creation at its step: the error is shown, Timer1 is not armed and
-// the schedule line is not written, and the window still comes up.
+// Each failure stops window creation at its step: the error is shown, the initialisation timer is
+// not armed and the schedule line is not written, and the window still comes up.
 TEST_F(Startup, AFailingStepStopsWindowCreationWithTheErrorShown)
 {
     struct Case {
@@ -169,7 +171,7 @@ TEST_F(Startup, AFailingStepStopsWindowCreationWithTheErrorShown)
             EXPECT_EQ(boxes.shown[0].text, c.expectedText.arg(folder.folder())) << c.name;
         else
             EXPECT_TRUE(boxes.shown[0].text.contains(todaysLog)) << boxes.shown[0].text.toStdString();
-        EXPECT_FALSE(child<QTimer>(window, "Timer1")->isActive()) << c.name;
+        EXPECT_FALSE(child<QTimer>(window, names::initialisationTimer)->isActive()) << c.name;
         EXPECT_TRUE(window.statusPanels().text(0).isEmpty()) << c.name;
         EXPECT_FALSE(window.activityLog().lines().join('\n').contains(QStringLiteral("定时上报"))) << c.name;
         EXPECT_TRUE(window.core().connection().target().connectionString.isEmpty()) << c.name;
@@ -191,13 +193,13 @@ TEST_F(Startup, ADaysLogHeldAtStartLosesNoLinesAndShowsOneBox)
     ASSERT_EQ(dialogs.shown.size(), 1);
     window.activityLog().add(QStringLiteral(" --- 本次运行"));
     for (int tick = 0; tick < 3; ++tick)
-        guarded([&] { window.Timer4Timer(); });
+        guarded([&] { window.autoSaveLog(); });
     EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(QFileInfo(installation.filePath(todaysLog)).isDir());
 
     ASSERT_TRUE(QDir(installation.folder()).rmdir(todaysLog));
     ASSERT_TRUE(QFile::rename(installation.filePath("log/held"), installation.filePath(todaysLog)));
-    guarded([&] { window.Timer4Timer(); });
+    guarded([&] { window.autoSaveLog(); });
     EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(installation.read(todaysLog),
               earlierRuns + QStringLiteral("\r\n2023-12-19 08:05:03.042 --- 本次运行\r\n").toUtf8());
@@ -211,10 +213,10 @@ TEST_F(Startup, ConnectionOpeningAndIdleCloseAreLogged)
     window.core().connection().ensureOpen();
     window.core().connection().ensureOpen();
     window.saveLog();
-    EXPECT_TRUE(child<QTimer>(window, "Timer5")->isActive());
-    window.Timer5Timer();
-    EXPECT_FALSE(child<QTimer>(window, "Timer5")->isActive());
-    window.Timer5Timer(); // already closed: nothing more
+    EXPECT_TRUE(child<QTimer>(window, names::idleCloseTimer)->isActive());
+    window.closeIdleConnection();
+    EXPECT_FALSE(child<QTimer>(window, names::idleCloseTimer)->isActive());
+    window.closeIdleConnection(); // already closed: nothing more
     window.core().connection().ensureOpen();
     EXPECT_EQ(window.activityLog().lines().mid(2),
               QStringList({QStringLiteral("2023-12-19 08:05:03.042 成功连接到数据源：srv,billing.db"),
@@ -225,14 +227,14 @@ TEST_F(Startup, ConnectionOpeningAndIdleCloseAreLogged)
 TEST_F(Startup, ALogChangeArmsTheAutoSaveAndHoldsOffTheIdleClose)
 {
     MainWindow window(installation.executable());
-    child<QTimer>(window, "Timer4")->stop();
+    child<QTimer>(window, names::autoSaveTimer)->stop();
     window.saveLog();
-    ASSERT_TRUE(child<QTimer>(window, "Timer5")->isActive());
-    child<QPlainTextEdit>(window, "Memo1")->appendPlainText(QStringLiteral("typed by the operator"));
-    EXPECT_TRUE(child<QTimer>(window, "Timer4")->isActive());
-    EXPECT_FALSE(child<QTimer>(window, "Timer5")->isActive());
-    window.Timer4Timer();
-    EXPECT_FALSE(child<QTimer>(window, "Timer4")->isActive());
+    ASSERT_TRUE(child<QTimer>(window, names::idleCloseTimer)->isActive());
+    child<QPlainTextEdit>(window, names::logView)->appendPlainText(QStringLiteral("typed by the operator"));
+    EXPECT_TRUE(child<QTimer>(window, names::autoSaveTimer)->isActive());
+    EXPECT_FALSE(child<QTimer>(window, names::idleCloseTimer)->isActive());
+    window.autoSaveLog();
+    EXPECT_FALSE(child<QTimer>(window, names::autoSaveTimer)->isActive());
     EXPECT_TRUE(installation.read(todaysLog).endsWith("typed by the operator\r\n"));
 }
 

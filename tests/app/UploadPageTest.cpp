@@ -8,8 +8,9 @@
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
+#include "fixtures/WidgetNames.h"
 #include "log/ActivityLog.h"
-#include "widgets/DBGridEh.h"
+#include "widgets/DataGrid.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+namespace names = tevrok::testing::names;
+
 namespace tevrok {
 namespace {
 
@@ -47,7 +50,7 @@ public:
     {
         // Start-up initialisation would otherwise run inside a send's waits; it is not what
         // these tests are about.
-        child<QTimer>(*this, "Timer1")->stop();
+        child<QTimer>(*this, names::initialisationTimer)->stop();
         core().setTransport([this](const QString&, const QString&, QString& responseText, QIODevice& jsonToSend,
                                    int& status) { return post(responseText, jsonToSend, status); });
     }
@@ -56,8 +59,8 @@ public:
     {
         const QJsonObject report = QJsonDocument::fromJson(jsonToSend.readAll()).object();
         posted << report.value(QStringLiteral("stationNo")).toString();
-        heldBackDuringSend << !child<QPushButton>(*this, "Button3")->isEnabled();
-        continuousOffered << child<QPushButton>(*this, "Button2")->isEnabled();
+        heldBackDuringSend << !child<QPushButton>(*this, names::selectButton)->isEnabled();
+        continuousOffered << child<QPushButton>(*this, names::continuousSendButton)->isEnabled();
         if (duringPost)
             duringPost(static_cast<int>(posted.size()));
         if (failures > 0) {
@@ -149,17 +152,17 @@ TEST_F(UploadPage, AutomaticModeSelectsTheHalfOpenDateWindowOfChargedReadings)
          "insert into sf_yhsf values ('002', 20, 1, '2023-12-18 10:00:00', 5)",
          "insert into sf_yhsf values ('003', 30, 1, '2023-12-18 10:00:00', 5)"});
     UploadWindow window(installation.executable());
-    child<QDateEdit>(window, "DateTimePicker1")->setDate(QDate(2023, 12, 17));
-    child<QDateEdit>(window, "DateTimePicker2")->setDate(QDate(2023, 12, 19));
+    child<QDateEdit>(window, names::startDate)->setDate(QDate(2023, 12, 17));
+    child<QDateEdit>(window, names::endDate)->setDate(QDate(2023, 12, 19));
     window.uploadPage().select();
 
     QStringList readings = listed(window, QStringLiteral("zs"));
     readings.sort();
     EXPECT_EQ(readings, QStringList({"0", "10", "11"}));
     EXPECT_EQ(listed(window, QStringLiteral("hm")), QStringList({"甲", "甲", "甲"}));
-    EXPECT_TRUE(child<QPushButton>(window, "Button2")->isEnabled());
-    EXPECT_TRUE(child<QPushButton>(window, "Button1")->isEnabled());
-    EXPECT_EQ(child<DBGridEh>(window, "DBGridEh1")->footerText(1), QStringLiteral("3"));
+    EXPECT_TRUE(child<QPushButton>(window, names::continuousSendButton)->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(window, names::sendCurrentButton)->isEnabled());
+    EXPECT_EQ(child<DataGrid>(window, names::uploadGrid)->footerText(1), QStringLiteral("3"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
@@ -169,14 +172,14 @@ TEST_F(UploadPage, ManualModeListsManualRowsByPlatformNumberAndGreysOutTheDates)
          "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('A1', '001', '甲', '一路', 0)",
          "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('C3', '003', '丙', '三路', 1)"});
     UploadWindow window(installation.executable());
-    child<QRadioButton>(window, "RadioButton2")->click();
-    EXPECT_FALSE(child<QGroupBox>(window, "GroupBox3")->isEnabled());
+    child<QRadioButton>(window, names::manualMode)->click();
+    EXPECT_FALSE(child<QGroupBox>(window, names::dateRangeGroup)->isEnabled());
     EXPECT_EQ(listed(window, QStringLiteral("stationNo")), QStringList({"A1", "B2"}));
 
-    child<QRadioButton>(window, "RadioButton1")->click();
-    EXPECT_TRUE(child<QGroupBox>(window, "GroupBox3")->isEnabled());
+    child<QRadioButton>(window, names::automaticMode)->click();
+    EXPECT_TRUE(child<QGroupBox>(window, names::dateRangeGroup)->isEnabled());
     EXPECT_TRUE(listed(window, QStringLiteral("stationNo")).isEmpty());
-    EXPECT_FALSE(child<QPushButton>(window, "Button2")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(window, names::continuousSendButton)->isEnabled());
 }
 
 TEST_F(UploadPage, AStartAfterTheEndIsSaidWhenTheOperatorSelectsButNotDuringTheAutomaticUpload)
@@ -193,29 +196,29 @@ TEST_F(UploadPage, AStartAfterTheEndIsSaidWhenTheOperatorSelectsButNotDuringTheA
         return texts;
     };
     shown();
-    child<QDateEdit>(window, "DateTimePicker1")->setDate(QDate(2023, 12, 16));
-    child<QDateEdit>(window, "DateTimePicker2")->setDate(QDate(2023, 12, 15));
-    child<QPushButton>(window, "Button3")->click();
+    child<QDateEdit>(window, names::startDate)->setDate(QDate(2023, 12, 16));
+    child<QDateEdit>(window, names::endDate)->setDate(QDate(2023, 12, 15));
+    child<QPushButton>(window, names::selectButton)->click();
     EXPECT_EQ(shown(), QStringList{"提示/开始日期晚于结束日期！"});
     EXPECT_TRUE(listed(window, QStringLiteral("stationNo")).isEmpty());
-    EXPECT_FALSE(child<QPushButton>(window, "Button2")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(window, names::continuousSendButton)->isEnabled());
 
     // The manual list has no date window.
-    child<QRadioButton>(window, "RadioButton2")->click();
+    child<QRadioButton>(window, names::manualMode)->click();
     EXPECT_EQ(listed(window, QStringLiteral("stationNo")), QStringList{"M1"});
     EXPECT_TRUE(shown().isEmpty());
 
     // The automatic upload's own selection never waits for an answer.
-    child<QDateEdit>(window, "DateTimePicker2")->setDate(QDate(2023, 12, 10));
+    child<QDateEdit>(window, names::endDate)->setDate(QDate(2023, 12, 10));
     window.uploadPage().selectCandidates(QDate(2023, 12, 14));
-    EXPECT_TRUE(child<QRadioButton>(window, "RadioButton1")->isChecked());
-    EXPECT_TRUE(child<QGroupBox>(window, "GroupBox3")->isEnabled());
+    EXPECT_TRUE(child<QRadioButton>(window, names::automaticMode)->isChecked());
+    EXPECT_TRUE(child<QGroupBox>(window, names::dateRangeGroup)->isEnabled());
     EXPECT_TRUE(shown().isEmpty());
 
     // Start and end on the same day is a window of one day.
-    child<QDateEdit>(window, "DateTimePicker1")->setDate(QDate(2023, 12, 15));
-    child<QDateEdit>(window, "DateTimePicker2")->setDate(QDate(2023, 12, 15));
-    child<QPushButton>(window, "Button3")->click();
+    child<QDateEdit>(window, names::startDate)->setDate(QDate(2023, 12, 15));
+    child<QDateEdit>(window, names::endDate)->setDate(QDate(2023, 12, 15));
+    child<QPushButton>(window, names::selectButton)->click();
     EXPECT_EQ(listed(window, QStringLiteral("stationNo")), QStringList{"A1"});
     EXPECT_TRUE(shown().isEmpty());
 }
@@ -224,14 +227,14 @@ TEST_F(UploadPage, AFailingStatementIsSwallowedWithTheListClosed)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    child<QRadioButton>(window, "RadioButton2")->click();
-    ASSERT_TRUE(child<QPushButton>(window, "Button2")->isEnabled());
+    child<QRadioButton>(window, names::manualMode)->click();
+    ASSERT_TRUE(child<QPushButton>(window, names::continuousSendButton)->isEnabled());
     const qsizetype lines = window.activityLog().lines().size();
     run({"drop table qarvo_yhinfo"});
     window.uploadPage().select();
     EXPECT_FALSE(window.core().uploadQuery().isOpen());
-    EXPECT_FALSE(child<QPushButton>(window, "Button2")->isEnabled());
-    EXPECT_EQ(child<DBGridEh>(window, "DBGridEh1")->rowCount(), 0);
+    EXPECT_FALSE(child<QPushButton>(window, names::continuousSendButton)->isEnabled());
+    EXPECT_EQ(child<DataGrid>(window, names::uploadGrid)->rowCount(), 0);
     EXPECT_EQ(window.activityLog().lines().size(), lines);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -240,10 +243,10 @@ TEST_F(UploadPage, ContinuousSendFromTheFifthRowReportsToTheEndOnce)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    child<QRadioButton>(window, "RadioButton2")->click();
+    child<QRadioButton>(window, names::manualMode)->click();
     window.core().uploadQuery().moveTo(5);
     dialogs.answer(Dialogs::Answer::Ok);
-    child<QPushButton>(window, "Button2")->click();
+    child<QPushButton>(window, names::continuousSendButton)->click();
 
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("询问"));
@@ -251,29 +254,30 @@ TEST_F(UploadPage, ContinuousSendFromTheFifthRowReportsToTheEndOnce)
     EXPECT_EQ(window.posted, QStringList({"M05", "M06", "M07", "M08", "M09", "M10"}));
     EXPECT_EQ(window.heldBackDuringSend, QList<bool>(6, true));
     EXPECT_EQ(completionLines(window), QStringList({"2023-12-19 08:05:03.042--- 连续发送完成"}));
-    EXPECT_EQ(child<QPushButton>(window, "Button2")->text(), QStringLiteral("连续发送"));
-    EXPECT_TRUE(child<DBGridEh>(window, "DBGridEh1")->isEnabled());
-    EXPECT_TRUE(child<QPushButton>(window, "Button3")->isEnabled());
-    EXPECT_FALSE(child<QGroupBox>(window, "GroupBox3")->isEnabled()) << "manual mode's date window stays greyed out";
+    EXPECT_EQ(child<QPushButton>(window, names::continuousSendButton)->text(), QStringLiteral("连续发送"));
+    EXPECT_TRUE(child<DataGrid>(window, names::uploadGrid)->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(window, names::selectButton)->isEnabled());
+    EXPECT_FALSE(child<QGroupBox>(window, names::dateRangeGroup)->isEnabled())
+        << "manual mode's date window stays greyed out";
 }
 
 TEST_F(UploadPage, StopDuringTheWaitAfterTheSeventhRowEndsTheRunThere)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    child<QRadioButton>(window, "RadioButton2")->click();
+    child<QRadioButton>(window, names::manualMode)->click();
     window.core().uploadQuery().moveTo(5);
     window.duringPost = [&](int posts) {
         if (posts == 3) // the seventh row: "停止" is handled in the wait that follows
-            QTimer::singleShot(0, child<QPushButton>(window, "Button2"), &QPushButton::click);
+            QTimer::singleShot(0, child<QPushButton>(window, names::continuousSendButton), &QPushButton::click);
     };
     dialogs.answer(Dialogs::Answer::Ok);
-    child<QPushButton>(window, "Button2")->click();
+    child<QPushButton>(window, names::continuousSendButton)->click();
 
     EXPECT_EQ(window.posted, QStringList({"M05", "M06", "M07"}));
     EXPECT_EQ(window.core().uploadQuery().recNo(), 8);
     EXPECT_EQ(completionLines(window).size(), 2);
-    EXPECT_EQ(child<QPushButton>(window, "Button2")->text(), QStringLiteral("连续发送"));
+    EXPECT_EQ(child<QPushButton>(window, names::continuousSendButton)->text(), QStringLiteral("连续发送"));
 }
 
 // The status bar's last panel says how the last send of the page ended.
@@ -281,7 +285,7 @@ TEST_F(UploadPage, TheStatusBarSaysHowASingleSendEndedWithThePlatformsMessage)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    child<QRadioButton>(window, "RadioButton2")->click();
+    child<QRadioButton>(window, names::manualMode)->click();
     const struct {
         const char* name;
         int failures;
@@ -296,9 +300,9 @@ TEST_F(UploadPage, TheStatusBarSaysHowASingleSendEndedWithThePlatformsMessage)
     for (const auto& c : cases) {
         window.failures = c.failures;
         window.answering = [&c](int) { return std::pair{c.status, QString::fromUtf8(c.answer)}; };
-        child<QPushButton>(window, "Button18")->click();
-        EXPECT_EQ(child<QLabel>(window, "SendResultPanel")->text(), QString::fromUtf8(c.shown)) << c.name;
-        EXPECT_EQ(child<QStatusBar>(window, "StatusBar1")->currentMessage(), QString::fromUtf8(c.shown)) << c.name;
+        child<QPushButton>(window, names::singleSendButton)->click();
+        EXPECT_EQ(child<QLabel>(window, names::resultPanel)->text(), QString::fromUtf8(c.shown)) << c.name;
+        EXPECT_EQ(child<QStatusBar>(window, names::statusBar)->currentMessage(), QString::fromUtf8(c.shown)) << c.name;
     }
 }
 
@@ -306,7 +310,7 @@ TEST_F(UploadPage, AContinuousSendEndsWithTheCountsOfItsEndingsInTheStatusBar)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    child<QRadioButton>(window, "RadioButton2")->click();
+    child<QRadioButton>(window, names::manualMode)->click();
     window.core().uploadQuery().moveTo(5);
     // Rows 5 to 10, one post each until the third row is refused; the fifth row's four
     // attempts (posts 5 to 8) get no answer.
@@ -316,8 +320,8 @@ TEST_F(UploadPage, AContinuousSendEndsWithTheCountsOfItsEndingsInTheStatusBar)
         return posts == 3 ? std::pair{403, QStringLiteral(R"({"msg":"禁止"})")} : std::pair{200, QStringLiteral("ok")};
     };
     dialogs.answer(Dialogs::Answer::Ok);
-    child<QPushButton>(window, "Button2")->click();
-    EXPECT_EQ(child<QLabel>(window, "SendResultPanel")->text(),
+    child<QPushButton>(window, names::continuousSendButton)->click();
+    EXPECT_EQ(child<QLabel>(window, names::resultPanel)->text(),
               QStringLiteral("连续发送完成：已送达 4 条，未送达 1 条，被拒绝 1 条"));
 }
 
@@ -325,9 +329,9 @@ TEST_F(UploadPage, CancellingTheQuestionSendsNothing)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    child<QRadioButton>(window, "RadioButton2")->click();
+    child<QRadioButton>(window, names::manualMode)->click();
     dialogs.answer(Dialogs::Answer::Cancel);
-    child<QPushButton>(window, "Button2")->click();
+    child<QPushButton>(window, names::continuousSendButton)->click();
     EXPECT_TRUE(window.posted.isEmpty());
     EXPECT_TRUE(completionLines(window).isEmpty());
 }
@@ -336,41 +340,44 @@ TEST_F(UploadPage, SendAndAdvanceOnTheLastRowReportsItAgain)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    child<QRadioButton>(window, "RadioButton2")->click();
+    child<QRadioButton>(window, names::manualMode)->click();
     window.core().uploadQuery().moveTo(9);
     for (int i = 0; i < 3; ++i)
-        child<QPushButton>(window, "Button18")->click();
+        child<QPushButton>(window, names::singleSendButton)->click();
     EXPECT_EQ(window.posted, QStringList({"M09", "M10", "M10"}));
     EXPECT_EQ(window.core().uploadQuery().recNo(), 10);
-    EXPECT_EQ(child<DBGridEh>(window, "DBGridEh1")->currentRow(), 9);
+    EXPECT_EQ(child<DataGrid>(window, names::uploadGrid)->currentRow(), 9);
 }
 
 TEST_F(UploadPage, EveryGridsCopyMenuCopiesTheCurrentRowsFields)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    child<QRadioButton>(window, "RadioButton2")->click();
+    child<QRadioButton>(window, names::manualMode)->click();
     window.core().uploadQuery().moveTo(3);
     const struct {
         const char* name;
         const char* caption;
-    } items[] = {{"N26", "台账号"},  {"N27", "平台编号"},  {"N28", "用户名"}, {"N29", "地址"},
-                 {"N20", " 台账号"}, {"N21", "平台编号 "}, {"N22", "用户名"}, {"N23", "地址"},
-                 {"N32", "台账号"},  {"N33", "平台编号"},  {"N34", "用户名"}, {"N35", "地址"}};
+    } items[] = {{names::uploadCopyLedger, "台账号"},    {names::uploadCopyPlatformNumber, "平台编号"},
+                 {names::uploadCopyName, "用户名"},      {names::uploadCopyAddress, "地址"},
+                 {names::registerCopyLedger, " 台账号"}, {names::registerCopyPlatformNumber, "平台编号 "},
+                 {names::registerCopyName, "用户名"},    {names::registerCopyAddress, "地址"},
+                 {names::sendLogCopyLedger, "台账号"},   {names::sendLogCopyPlatformNumber, "平台编号"},
+                 {names::sendLogCopyName, "用户名"},     {names::sendLogCopyAddress, "地址"}};
     for (const auto& item : items) {
         auto* action = window.findChild<QAction*>(QString::fromLatin1(item.name));
         ASSERT_TRUE(action) << item.name;
         EXPECT_EQ(action->text(), QString::fromUtf8(item.caption)) << item.name;
     }
-    EXPECT_EQ(child<QMenu>(window, "PopupMenu3")->actions().last()->text(), QStringLiteral("复制"));
+    EXPECT_EQ(child<QMenu>(window, names::uploadGridMenu)->actions().last()->text(), QStringLiteral("复制"));
 
-    window.findChild<QAction*>(QStringLiteral("N27"))->trigger();
+    window.findChild<QAction*>(names::uploadCopyPlatformNumber)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("M03"));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("成功复制:M03"));
 
     // The send log was never listed: its copy fails.
-    window.findChild<QAction*>(QStringLiteral("N33"))->trigger();
+    window.findChild<QAction*>(names::sendLogCopyPlatformNumber)->trigger();
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("复制失败！"));
 }
@@ -381,7 +388,7 @@ TEST_F(UploadPage, AnAutomaticUploadWaitsForTheReadingEditorToClose)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
-    child<QRadioButton>(window, "RadioButton2")->click();
+    child<QRadioButton>(window, names::manualMode)->click();
     const auto uploadStarted = [&] {
         return window.activityLog().lines().join('\n').contains(QStringLiteral(" 开始自动上传"));
     };
@@ -389,14 +396,15 @@ TEST_F(UploadPage, AnAutomaticUploadWaitsForTheReadingEditorToClose)
     QTimer::singleShot(0, &window, [&] {
         auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(editor);
-        window.Timer3Timer(); // the armed upload falls due
+        window.uploadTriggered(); // the armed upload falls due
         startedWhileOpen = uploadStarted();
         editor->reject();
     });
     window.uploadPage().openReadingEditor();
     EXPECT_FALSE(startedWhileOpen);
     EXPECT_TRUE(uploadStarted());
-    EXPECT_TRUE(child<QRadioButton>(window, "RadioButton1")->isChecked()) << "the upload reports in automatic mode";
+    EXPECT_TRUE(child<QRadioButton>(window, names::automaticMode)->isChecked())
+        << "the upload reports in automatic mode";
 }
 
 // The automatic upload replaces and moves the upload list: one that falls due in the retry
@@ -408,19 +416,19 @@ TEST_F(UploadPage, AnAutomaticUploadWaitsForASingleSendWithItsRetries)
     run({"insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('A1', '001', '甲', '一路', 1)",
          "insert into sf_yhsf values ('001', 7, 1, '2023-12-18 10:00:00', 5)"});
     UploadWindow window(installation.executable());
-    child<QRadioButton>(window, "RadioButton2")->click();
+    child<QRadioButton>(window, names::manualMode)->click();
     window.core().uploadQuery().moveTo(2);
     window.failures = 1;
     window.duringPost = [&](int posts) {
         if (posts == 1) // handled in the pause before the retry
-            QTimer::singleShot(0, &window, [&] { window.Timer3Timer(); });
+            QTimer::singleShot(0, &window, [&] { window.uploadTriggered(); });
     };
-    child<QPushButton>(window, "Button18")->click();
+    child<QPushButton>(window, names::singleSendButton)->click();
 
     EXPECT_EQ(window.posted, QStringList({"M02", "M02", "A1"}));
     // The automatic upload greys "连续发送" while it runs, and gives it back after.
     EXPECT_EQ(window.continuousOffered, QList<bool>({true, true, false}));
-    EXPECT_TRUE(child<QPushButton>(window, "Button2")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(window, names::continuousSendButton)->isEnabled());
     const QList<QStringList> rows =
         installation.rows(QStringLiteral("select stationNo, sendjson from qarvo_sendlog order by xh"));
     ASSERT_EQ(rows.size(), 2);

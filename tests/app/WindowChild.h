@@ -7,8 +7,8 @@
 
 namespace tevrok::testing {
 
-// A component of the window by its name, as the description names it; a missing one fails the
-// test where it is looked for.
+// A widget of the window by its object name (fixtures/WidgetNames.h); a missing one fails the test
+// where it is looked for.
 template <class T = QWidget> T* child(const QObject& window, const char* name)
 {
     T* found = window.findChild<T*>(QString::fromLatin1(name));

@@ -349,12 +349,12 @@ TEST(UploadCommand, TheDaysLogKeepsTheWindowsAndTheCommandsLinesInOrder)
     installation.configure();
     const QString logFolder = installation.path(QStringLiteral("log"));
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
 
     // A window's run, then the command, then another window's run.
     {
-        ActivityLog window(&memo, &timer4, &timer5, logFolder);
+        ActivityLog window(&memo, &autoSaveTimer, &idleCloseTimer, logFolder);
         window.load();
         window.add(QStringLiteral(" 窗口第一次"));
         window.save();
@@ -362,7 +362,7 @@ TEST(UploadCommand, TheDaysLogKeepsTheWindowsAndTheCommandsLinesInOrder)
     ASSERT_EQ(installation.run().status, 0);
     memo.clear();
     {
-        ActivityLog window(&memo, &timer4, &timer5, logFolder);
+        ActivityLog window(&memo, &autoSaveTimer, &idleCloseTimer, logFolder);
         window.load();
         window.add(QStringLiteral(" 窗口第二次"));
         window.save();

@@ -42,7 +42,7 @@ protected:
              GetParam().provider == Connection::Provider::Sqlite ? file.path() : file.odbcConnectionString(),
              {}});
         dataSet = std::make_unique<DataSet>(connection, dialect);
-        dataSet->setObjectName("ADOQuery2");
+        dataSet->setObjectName("registerList");
         dataSet->setUpdateTable("qarvo_yhinfo");
     }
 
@@ -182,7 +182,7 @@ TEST_P(DataSetOnBackend, ClosedDataSetHasNoFieldsAndCannotMove)
     dataSet->close();
     EXPECT_EQ(dataSet->recordCount(), 0);
     EXPECT_TRUE(dataSet->eof());
-    EXPECT_EQ(messageOf([&] { dataSet->text("tzh"); }), "ADOQuery2: Field 'tzh' not found");
+    EXPECT_EQ(messageOf([&] { dataSet->text("tzh"); }), "registerList: Field 'tzh' not found");
     EXPECT_THROW(dataSet->next(), std::runtime_error);
 }
 

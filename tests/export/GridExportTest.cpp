@@ -12,7 +12,7 @@
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
-#include "widgets/DBGridEh.h"
+#include "widgets/DataGrid.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -112,9 +112,9 @@ protected:
     QTemporaryDir logDir;
     QTemporaryDir outDir;
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
-    ActivityLog log{&memo, &timer4, &timer5, logDir.path()};
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
+    ActivityLog log{&memo, &autoSaveTimer, &idleCloseTimer, logDir.path()};
     GridExport exporter{log};
     QStringList opened;
 };
@@ -127,7 +127,7 @@ TEST_F(GridExportTest, AnEmptyListShowsNothingAndLogsNothing)
     // A grid whose query was never opened has no rows either.
     SendLogDatabase database(2);
     DataSetModel model(database.dataSet());
-    DBGridEh grid;
+    DataGrid grid;
     grid.setModel(&model);
     grid.setColumns(sendLogColumns());
     exporter.run(grid, QStringLiteral("发送记录表"), QStringLiteral("张三"));
@@ -422,7 +422,7 @@ protected:
 
     SendLogDatabase database{3};
     DataSetModel model{database.dataSet()};
-    DBGridEh grid;
+    DataGrid grid;
 };
 
 TEST_F(SendLogExportTest, HiddenColumnsAreNotExported)
@@ -573,7 +573,7 @@ TEST(GridExportTable, RowNumberColumnCountsRowsAndHiddenColumnsAreLeftOut)
     SendLogDatabase database(3);
     database.open();
     DataSetModel model(database.dataSet());
-    DBGridEh grid;
+    DataGrid grid;
     grid.setModel(&model);
     grid.setColumns({{"序号", "", 40, true},
                      {"台账号", "tzh", 70, true},

@@ -2,6 +2,7 @@
 
 #include "fixtures/FileSizeLimit.h"
 #include "fixtures/SettableClock.h"
+#include "fixtures/WidgetNames.h"
 #include "log/LogFile.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+
+namespace names = tevrok::testing::names;
 
 using tevrok::ActivityLog;
 using tevrok::testing::SettableClock;
@@ -66,23 +69,24 @@ std::string errorOf(const std::function<void()>& call)
     return {};
 }
 
-// The log view and the two timers as the main window creates and wires them: Timer4 running
-// from creation, Timer5 stopped, the memo's changes going to changed().
+// The log view and the two timers as the main window creates and wires them: the auto-save running
+// from creation, the idle close stopped, the memo's changes going to changed().
 struct LogWindow {
-    explicit LogWindow(const QByteArray& charset = {}) : log(&memo, &timer4, &timer5, QStringLiteral("log"), charset)
+    explicit LogWindow(const QByteArray& charset = {})
+        : log(&memo, &autoSaveTimer, &idleCloseTimer, QStringLiteral("log"), charset)
     {
-        memo.setObjectName(QStringLiteral("Memo1"));
-        timer4.setObjectName(QStringLiteral("Timer4"));
-        timer4.setInterval(5000);
-        timer4.start();
-        timer5.setObjectName(QStringLiteral("Timer5"));
-        timer5.setInterval(1000000);
+        memo.setObjectName(names::logView);
+        autoSaveTimer.setObjectName(names::autoSaveTimer);
+        autoSaveTimer.setInterval(5000);
+        autoSaveTimer.start();
+        idleCloseTimer.setObjectName(names::idleCloseTimer);
+        idleCloseTimer.setInterval(1000000);
         QObject::connect(&memo, &QPlainTextEdit::textChanged, [this] { log.changed(); });
     }
 
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
     ActivityLog log;
 };
 
@@ -345,39 +349,39 @@ TEST_F(ActivityLogTest, ChineseIsWrittenAndReadInTheFilesCharset)
     EXPECT_EQ(again.log.lines(), (QStringList{"", QStringLiteral("水表 --- 数据"), ""}));
 }
 
-TEST_F(ActivityLogTest, ChangesStartTimer4OnceAndStopTimer5UntilTheSave)
+TEST_F(ActivityLogTest, ChangesStartTheAutoSaveOnceAndStopTheIdleCloseUntilTheSave)
 {
     LogWindow w;
     w.log.load();
     w.log.autoSave(); // the tick after start-up: the database may now close when idle
-    ASSERT_FALSE(w.timer4.isActive());
-    ASSERT_TRUE(w.timer5.isActive());
+    ASSERT_FALSE(w.autoSaveTimer.isActive());
+    ASSERT_TRUE(w.idleCloseTimer.isActive());
 
-    TimerStarts timer4(w.timer4);
-    TimerStarts timer5(w.timer5);
+    TimerStarts autoSaveTimer(w.autoSaveTimer);
+    TimerStarts idleCloseTimer(w.idleCloseTimer);
     for (int i = 0; i < 10; ++i) {
         w.log.add(QStringLiteral(" --- change %1").arg(i));
         clock.advance(100);
     }
-    EXPECT_TRUE(w.timer4.isActive());
-    EXPECT_EQ(timer4.starts, 1);
-    EXPECT_EQ(timer4.stops, 0) << "a running Timer4 was restarted, postponing the save";
-    EXPECT_FALSE(w.timer5.isActive());
-    EXPECT_EQ(timer5.stops, 1);
+    EXPECT_TRUE(w.autoSaveTimer.isActive());
+    EXPECT_EQ(autoSaveTimer.starts, 1);
+    EXPECT_EQ(autoSaveTimer.stops, 0) << "a running auto-save was restarted, postponing the save";
+    EXPECT_FALSE(w.idleCloseTimer.isActive());
+    EXPECT_EQ(idleCloseTimer.stops, 1);
 
     w.log.autoSave();
-    EXPECT_FALSE(w.timer4.isActive());
-    EXPECT_TRUE(w.timer5.isActive());
-    EXPECT_EQ(timer5.starts, 1);
+    EXPECT_FALSE(w.autoSaveTimer.isActive());
+    EXPECT_TRUE(w.idleCloseTimer.isActive());
+    EXPECT_EQ(idleCloseTimer.starts, 1);
     EXPECT_EQ(w.log.lines().size(), 11);
     EXPECT_EQ(contentOf(dayFile).count("\r\n"), 11);
 
-    // A save while Timer5 runs starts its count again.
+    // A save while the idle close runs starts its count again.
     w.log.save();
-    EXPECT_EQ(timer5.stops, 2);
-    EXPECT_EQ(timer5.starts, 2);
-    EXPECT_TRUE(w.timer5.isActive());
-    EXPECT_FALSE(w.timer4.isActive()) << "a save is no change of the memo";
+    EXPECT_EQ(idleCloseTimer.stops, 2);
+    EXPECT_EQ(idleCloseTimer.starts, 2);
+    EXPECT_TRUE(w.idleCloseTimer.isActive());
+    EXPECT_FALSE(w.autoSaveTimer.isActive()) << "a save is no change of the memo";
 }
 
 TEST_F(ActivityLogTest, RolloverAfterMidnightSavesYesterdayAndClears)
@@ -398,7 +402,7 @@ TEST_F(ActivityLogTest, RolloverAfterMidnightSavesYesterdayAndClears)
     EXPECT_EQ(w.log.fileName(), QStringLiteral("20231220_qarvo.log"));
     EXPECT_TRUE(w.log.lines().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(nextDayFile));
-    EXPECT_TRUE(w.timer4.isActive()) << "clearing is a change that the auto-save must write";
+    EXPECT_TRUE(w.autoSaveTimer.isActive()) << "clearing is a change that the auto-save must write";
 
     w.log.autoSave();
     EXPECT_EQ(contentOf(nextDayFile), QByteArray());
@@ -543,7 +547,7 @@ TEST_F(ActivityLogTest, ADaysFileUnreadableAtLoadKeepsItsLinesThroughEverySave)
         for (int save = 0; save < c.savesWhileHeld; ++save) {
             EXPECT_NO_THROW(w.log.autoSave()) << "the reason was shown by the load";
             EXPECT_TRUE(QFileInfo(dayFile).isDir()) << "a save replaced the file it could not read";
-            EXPECT_TRUE(w.timer4.isActive()) << "the lines wait for the next save";
+            EXPECT_TRUE(w.autoSaveTimer.isActive()) << "the lines wait for the next save";
         }
         EXPECT_EQ(w.log.lines(), QStringList{QStringLiteral("2023-12-19 08:05:03.042 --- third run")});
 
@@ -608,7 +612,7 @@ TEST_F(ActivityLogTest, AFailingAutoSaveIsShownOncePerReasonAndWritesEverythingO
         s.fault();
         if (s.lineAdded)
             w.log.add(QStringLiteral(" --- during the fault %1").arg(++line));
-        TimerStarts timer5(w.timer5);
+        TimerStarts idleCloseTimer(w.idleCloseTimer);
         bool threw = false;
         try {
             w.log.autoSave();
@@ -616,16 +620,16 @@ TEST_F(ActivityLogTest, AFailingAutoSaveIsShownOncePerReasonAndWritesEverythingO
             threw = true;
         }
         EXPECT_EQ(threw, s.throws);
-        EXPECT_TRUE(w.timer4.isActive()) << "no retry armed";
+        EXPECT_TRUE(w.autoSaveTimer.isActive()) << "no retry armed";
         if (!s.lineAdded) {
-            EXPECT_EQ(timer5.starts, 0) << "a bare retry restarted the idle-close count";
+            EXPECT_EQ(idleCloseTimer.starts, 0) << "a bare retry restarted the idle-close count";
         }
     }
     EXPECT_EQ(w.log.lines().size(), 2 + line);
 
     folderWorks();
     EXPECT_NO_THROW(w.log.autoSave());
-    EXPECT_FALSE(w.timer4.isActive()) << "retries go on after a save that worked";
+    EXPECT_FALSE(w.autoSaveTimer.isActive()) << "retries go on after a save that worked";
     QByteArray expected = saved;
     for (int i = 1; i <= line; ++i)
         expected += "2023-12-19 08:05:03.042 --- during the fault " + QByteArray::number(i) + "\r\n";

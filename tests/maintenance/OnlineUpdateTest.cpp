@@ -140,8 +140,8 @@ protected:
         return OnlineUpdate(context, settings).run();
     }
 
-    // The command ended with one box, an error box unless the update was started, whose text
-    // begins with the sentence that names the ending; the bar is gone and Label1 has its caption.
+    // The command ended with one box, an error box unless the update was started, whose text begins
+    // with the sentence that names the ending; the bar is gone and the label has its caption.
     void expectEnding(const OnlineUpdate::Result& result, Ending ending, const QString& sentence)
     {
         EXPECT_EQ(result.ending, ending);
@@ -209,11 +209,11 @@ protected:
     LoopbackServer server;
     OnlineUpdate::Settings settings;
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
-    ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
+    ActivityLog log{&memo, &autoSaveTimer, &idleCloseTimer, folder.filePath(QStringLiteral("log"))};
     QProgressBar bar;
-    // Label1 of the settings page and the address edit beside it, placed as the page places them.
+    // The address's caption on the settings page and the address edit beside it, placed as the page places them.
     QWidget page;
     QLabel& label = *placed(new QLabel(QStringLiteral("报送地址："), &page), QRect(7, 30, 80, 17));
     QLineEdit& edit = *placed(new QLineEdit(QStringLiteral("http://127.0.0.1:9990/"), &page), QRect(88, 27, 593, 23));

@@ -36,8 +36,9 @@ protected:
     // The readings are an hour old: within the upload's last five days and today.
     const QDateTime readAt = QDateTime::currentDateTime().addSecs(-3600);
 
-    // Starts the program with the upload set 6 s ahead: Timer2 arms it 4 s before that time,
-    // it fires 10 s later and waits 5 s, so the first report leaves about 17 s after start.
+    // Starts the program with the upload set 6 s ahead: the every-second tick arms it 4 s before
+    // that time, it fires 10 s later and waits 5 s, so the first report leaves about 17 s after
+    // start.
     void runUpload(ProgramInstallation& installation, int customers, const QString& reportingAddress)
     {
         installation.addAutomaticCustomers(customers, readAt);

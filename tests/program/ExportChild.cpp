@@ -33,9 +33,9 @@ int main(int argc, char* argv[])
     dialogs.chooseFile(path, entry);
     QTemporaryDir logFolder;
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
-    tevrok::ActivityLog log(&memo, &timer4, &timer5, logFolder.path());
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
+    tevrok::ActivityLog log(&memo, &autoSaveTimer, &idleCloseTimer, logFolder.path());
 
     tevrok::ListExportTable table(QStringLiteral("用户信息"),
                                   {QStringLiteral("平台编号"), QStringLiteral("台账号"), QStringLiteral("用户名"),

@@ -48,7 +48,7 @@ protected:
                     "'2023-12-01 08:30:15')",
                     "insert into candidates values ('209', '010002', '李四', '青山镇', NULL, 3, "
                     "'2023-12-01 09:00:00')"}),
-          log(&memo, &timer4, &timer5, logFolder.path())
+          log(&memo, &autoSaveTimer, &idleCloseTimer, logFolder.path())
     {
         connection.setTarget({Connection::Provider::Sqlite, database.path(), {}});
         list.setSql(QStringLiteral("select * from candidates order by stationNo"));
@@ -102,8 +102,8 @@ protected:
     DataSet scratch{connection};
     QTemporaryDir logFolder;
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
     ActivityLog log;
     SettableClock clock{QDateTime(QDate(2023, 12, 19), QTime(8, 5, 3, 42))};
     LoopbackServer server;
@@ -201,7 +201,7 @@ TEST_F(SendOperationTest, AReportRecordedNowhereTellsTheSequenceToStop)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QPlainTextEdit otherMemo;
-    ActivityLog unwritable(&otherMemo, &timer4, &timer5, blocker.fileName() + QStringLiteral("/log"));
+    ActivityLog unwritable(&otherMemo, &autoSaveTimer, &idleCloseTimer, blocker.fileName() + QStringLiteral("/log"));
     const auto send = [&] {
         return SendOperation(
                    {list, scratch,

@@ -1,6 +1,6 @@
-// Timer2 and Timer3 of the main window driven through the settable clock: a simulated event
-// loop fires the window's timers at their due times and the upload's pauses run it on, so that
-// hours of schedule pass without waiting.
+// The schedule's every-second tick and upload trigger driven through the settable clock: a
+// simulated event loop fires the window's timers at their due times and the upload's pauses run it
+// on, so that hours of schedule pass without waiting.
 #include "schedule/ScheduleWatch.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
@@ -44,11 +44,11 @@ public:
     QTime configuredTime() const override { return configured; }
     std::string longTimeFormat() const override { return "HH:mm:ss"; }
 
-    bool timer1Enabled() const override { return timer1Due.has_value(); }
-    void startTimer1() override { timer1Due = now() + 3000; }
-    bool timer3Enabled() const override { return timer3Due.has_value(); }
-    void startTimer3() override { timer3Due = now() + 10000; }
-    void stopTimer3() override { timer3Due.reset(); }
+    bool initialisationArmed() const override { return initialisationDue.has_value(); }
+    void armInitialisation() override { initialisationDue = now() + 3000; }
+    bool uploadTriggerArmed() const override { return uploadTriggerDue.has_value(); }
+    void armUploadTrigger() override { uploadTriggerDue = now() + 10000; }
+    void disarmUploadTrigger() override { uploadTriggerDue.reset(); }
 
     void resetDatePickers(const PickerDates& dates) override
     {
@@ -119,10 +119,10 @@ public:
     bool sendSequenceRunning() const override { return sequenceRunning; }
     void holdListCommands(bool hold) override { held = hold; }
 
-    // Timer1Timer: start-up initialisation disables its timer and reloads the settings row.
+    // Start-up initialisation disables its timer and reloads the settings row.
     void initialisation()
     {
-        timer1Due.reset();
+        initialisationDue.reset();
         steps.push_back(QStringLiteral("initialisation"));
         initialisations.push_back(clock_.now().time());
         if (duringInitialisation)
@@ -131,8 +131,8 @@ public:
 
     bool on = true;
     QTime configured{8, 0};
-    std::optional<qint64> timer1Due;
-    std::optional<qint64> timer3Due;
+    std::optional<qint64> initialisationDue;
+    std::optional<qint64> uploadTriggerDue;
     int page = 1;
     std::optional<PickerDates> pickers;
     std::vector<QTime> pickerResets;
@@ -160,19 +160,20 @@ private:
     SettableClock& clock_;
 };
 
-// The window's event loop: fires Timer1, Timer2 and Timer3 at their due times, one at a time,
-// and reports a handler's error as the general error display would, then goes on. A timer
-// whose handler is running does not fire again inside it, as with Qt's timers.
+// The window's event loop: fires the initialisation timer, the every-second tick and the upload
+// trigger at their due times, one at a time, and reports a handler's error as the general error
+// display would, then goes on. A timer whose handler is running does not fire again inside it, as
+// with Qt's timers.
 class Timeline {
 public:
     Timeline(SettableClock& clock, FakeWindow& window) : clock_(clock), window_(window) {}
 
     void setWatch(ScheduleWatch& watch) { watch_ = &watch; }
-    // Timer2 ticks at `at` and every second after it.
+    // The every-second tick comes at `at` and every second after it.
     void startAt(const QDateTime& at)
     {
         clock_.set(at);
-        timer2Due_ = msecs(at);
+        everySecondDue_ = msecs(at);
     }
     // The thread was blocked until `at`: the overdue timers fire once when it is free.
     void blockedUntil(const QDateTime& at) { startAt(at); }
@@ -185,7 +186,7 @@ private:
     void runUntilMsecs(qint64 deadline)
     {
         for (;;) {
-            enum class Which { None, Timer1, Timer2, Timer3 } which = Which::None;
+            enum class Which { None, Initialisation, EverySecond, UploadTrigger } which = Which::None;
             qint64 due = deadline + 1;
             const auto consider = [&](std::optional<qint64> at, Which timer) {
                 if (at && *at < due) {
@@ -193,29 +194,29 @@ private:
                     which = timer;
                 }
             };
-            consider(window_.timer1Due, Which::Timer1);
-            consider(timer2Due_, Which::Timer2);
-            if (!inTimer3_)
-                consider(window_.timer3Due, Which::Timer3);
+            consider(window_.initialisationDue, Which::Initialisation);
+            consider(everySecondDue_, Which::EverySecond);
+            if (!inUploadTrigger_)
+                consider(window_.uploadTriggerDue, Which::UploadTrigger);
             if (which == Which::None) {
                 clock_.set(QDateTime::fromMSecsSinceEpoch(deadline));
                 return;
             }
             clock_.set(QDateTime::fromMSecsSinceEpoch(due));
             try {
-                if (which == Which::Timer1) {
+                if (which == Which::Initialisation) {
                     window_.initialisation();
-                } else if (which == Which::Timer2) {
-                    timer2Due_ = due + 1000;
-                    watch_->Timer2Timer();
+                } else if (which == Which::EverySecond) {
+                    everySecondDue_ = due + 1000;
+                    watch_->everySecond();
                 } else {
-                    window_.timer3Due = due + 10000;
-                    inTimer3_ = true;
-                    watch_->Timer3Timer();
-                    inTimer3_ = false;
+                    window_.uploadTriggerDue = due + 10000;
+                    inUploadTrigger_ = true;
+                    watch_->uploadTriggered();
+                    inUploadTrigger_ = false;
                 }
             } catch (const std::exception& error) {
-                inTimer3_ = false;
+                inUploadTrigger_ = false;
                 errors.push_back(error.what());
             }
         }
@@ -224,15 +225,15 @@ private:
     SettableClock& clock_;
     FakeWindow& window_;
     ScheduleWatch* watch_ = nullptr;
-    qint64 timer2Due_ = 0;
-    bool inTimer3_ = false;
+    qint64 everySecondDue_ = 0;
+    bool inUploadTrigger_ = false;
 };
 
 class ScheduleWatchTest : public ::testing::Test {
 protected:
     ScheduleWatchTest()
-        : clock(QDateTime(day, QTime(7, 59, 50))), log(&memo, &timer4, &timer5, logFolder()), window(clock),
-          timeline(clock, window), watch(window, window, log, [this](int ms) { timeline.runFor(ms); })
+        : clock(QDateTime(day, QTime(7, 59, 50))), log(&memo, &autoSaveTimer, &idleCloseTimer, logFolder()),
+          window(clock), timeline(clock, window), watch(window, window, log, [this](int ms) { timeline.runFor(ms); })
     {
         timeline.setWatch(watch);
         log.load();
@@ -267,8 +268,8 @@ protected:
     QTemporaryDir folder;
     SettableClock clock;
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
     ActivityLog log;
     FakeWindow window;
     Timeline timeline;
@@ -282,7 +283,7 @@ TEST_F(ScheduleWatchTest, WindowBringsTheUploadPageToTheFrontEachTickAndArmsOnce
 
     EXPECT_EQ(window.broughtToFront, everySecond(QTime(7, 59, 56), QTime(8, 0, 4)));
     EXPECT_EQ(logged(), std::vector<QString>{line("07:59:56", " --- 准备自动上传...")});
-    EXPECT_EQ(window.timer3Due, msecs(QDateTime(day, QTime(8, 0, 6))));
+    EXPECT_EQ(window.uploadTriggerDue, msecs(QDateTime(day, QTime(8, 0, 6))));
     // The page was another one: its showing ran the selection once.
     EXPECT_EQ(window.steps, std::vector<QString>{QStringLiteral("selection")});
 }
@@ -297,7 +298,7 @@ TEST_F(ScheduleWatchTest, WithoutTheLockTheUploadTimeOnlySaysSo)
 
     EXPECT_TRUE(timeline.errors.empty());
     EXPECT_EQ(logged(), std::vector<QString>{line("07:59:56", " --- 未取得安装目录的运行锁，不进行自动上传")});
-    EXPECT_FALSE(window.timer3Due);
+    EXPECT_FALSE(window.uploadTriggerDue);
     EXPECT_TRUE(window.sent.empty());
 }
 
@@ -321,16 +322,16 @@ TEST_F(ScheduleWatchTest, AutomaticUploadSendsTheLastFiveDaysOneRowPerSecond)
                                                       {QStringLiteral("B"), QTime(8, 0, 12)},
                                                       {QStringLiteral("C"), QTime(8, 0, 13)}};
     EXPECT_EQ(window.sent, sent);
-    // Initialisation ran in the first pause, three seconds after Timer3 fired, before the
-    // selection; switching to automatic mode selected once more.
+    // Initialisation ran in the first pause, three seconds after the upload trigger fired, before
+    // the selection; switching to automatic mode selected once more.
     const std::vector<QString> steps{QStringLiteral("initialisation"), QStringLiteral("selection"),
                                      QStringLiteral("selection")};
     EXPECT_EQ(window.steps, steps);
     EXPECT_TRUE(runningDuringInitialisation);
     EXPECT_EQ(window.startDate, day.addDays(-5));
     EXPECT_TRUE(window.automatic);
-    EXPECT_FALSE(window.timer3Enabled());
-    EXPECT_FALSE(window.timer1Enabled());
+    EXPECT_FALSE(window.uploadTriggerArmed());
+    EXPECT_FALSE(window.initialisationArmed());
     EXPECT_FALSE(window.held);
     EXPECT_FALSE(watch.running());
     // The ticks went on through the upload's pauses.
@@ -371,10 +372,10 @@ TEST(AutomaticUpload, StopsAtThreeUnansweredReadingsInARowAtAnUnrecordableOneAnd
         SettableClock clock(QDateTime(day, QTime(8, 0, 11)));
         FakeWindow fake(clock);
         QPlainTextEdit memo;
-        QTimer timer4;
-        QTimer timer5;
+        QTimer autoSaveTimer;
+        QTimer idleCloseTimer;
         QTemporaryDir folder;
-        ActivityLog log(&memo, &timer4, &timer5, folder.path());
+        ActivityLog log(&memo, &autoSaveTimer, &idleCloseTimer, folder.path());
         fake.billingRows.clear();
         const QString outcomes = QString::fromLatin1(c.outcomes);
         for (qsizetype i = 0; i < outcomes.size(); ++i)
@@ -416,7 +417,7 @@ TEST_F(ScheduleWatchTest, CountdownPanelAroundTheConfiguredTime)
     };
     for (const auto& c : cases) {
         clock.set(QDateTime(day, c.now));
-        watch.Timer2Timer();
+        watch.everySecond();
         EXPECT_EQ(window.panels[1], QString::fromUtf8(c.countdown)) << c.now.toString().toStdString();
         EXPECT_EQ(window.panels[0], QStringLiteral(" 定时上报时间：08:00:00"));
     }
@@ -436,7 +437,7 @@ TEST_F(ScheduleWatchTest, SwitchingOffEmptiesTheCountdownWithinATickAndKeepsAnAr
 {
     timeline.startAt(QDateTime(day, QTime(7, 59, 55)));
     timeline.runUntil(QDateTime(day, QTime(7, 59, 57, 500)));
-    ASSERT_TRUE(window.timer3Enabled());
+    ASSERT_TRUE(window.uploadTriggerArmed());
     EXPECT_EQ(window.panels[1], QStringLiteral("00:00:03秒后执行任务。"));
 
     window.on = false;
@@ -462,8 +463,8 @@ TEST_F(ScheduleWatchTest, RolloverAt0003ResetsThePickersStartsInitialisationAndS
     EXPECT_EQ(window.pickers->sendLogDay, today);
     EXPECT_EQ(window.pickers->earliest, today.addDays(-45));
     EXPECT_EQ(window.pickers->latest, today);
-    // Timer1 was started by the first tick of the window only, and initialisation ran once,
-    // three seconds later.
+    // The initialisation timer was started by the first tick of the window only, and initialisation
+    // ran once, three seconds later.
     EXPECT_EQ(window.initialisations, std::vector<QTime>{QTime(0, 3, 2)});
 
     EXPECT_EQ(log.fileName(), ActivityLog::fileNameFor(today));
@@ -495,16 +496,16 @@ TEST_F(ScheduleWatchTest, FailedRolloverSaveSkipsTheRestOfTheTickAndTheNextTickR
     window.panels = {QStringLiteral("before"), QStringLiteral("before")};
 
     clock.set(QDateTime(day, QTime(0, 3, 0)));
-    EXPECT_THROW(watch.Timer2Timer(), std::runtime_error);
-    EXPECT_FALSE(window.timer1Enabled());
+    EXPECT_THROW(watch.everySecond(), std::runtime_error);
+    EXPECT_FALSE(window.initialisationArmed());
     EXPECT_FALSE(window.pickers);
     EXPECT_EQ(window.panels[0], QStringLiteral("before"));
 
     ASSERT_TRUE(QFile::remove(logFolder()));
     ASSERT_TRUE(QDir().mkpath(logFolder()));
     clock.set(QDateTime(day, QTime(0, 3, 1)));
-    watch.Timer2Timer();
-    EXPECT_TRUE(window.timer1Enabled());
+    watch.everySecond();
+    EXPECT_TRUE(window.initialisationArmed());
     EXPECT_TRUE(window.pickers);
     EXPECT_EQ(window.panels[0], QStringLiteral(" 定时上报时间：08:00:00"));
 }
@@ -562,7 +563,7 @@ TEST_F(ScheduleWatchTest, FailedSelectionEndsTheUploadWithTheListsError)
     const std::vector<QString> expected{line("07:59:56", " --- 准备自动上传..."), line("08:00:11", " 开始自动上传")};
     EXPECT_EQ(logged(), expected);
     EXPECT_FALSE(watch.running());
-    EXPECT_FALSE(window.timer3Enabled());
+    EXPECT_FALSE(window.uploadTriggerArmed());
 }
 
 TEST_F(ScheduleWatchTest, WindowMissedByABlockedThreadIsMadeUpOnceTheSameDay)
@@ -654,7 +655,7 @@ TEST_F(ScheduleWatchTest, UploadDueDuringAContinuousSendRunsWhenItEnds)
     timeline.runUntil(QDateTime(day, QTime(8, 0, 30)));
 
     EXPECT_TRUE(watch.uploadPending());
-    EXPECT_FALSE(window.timer3Enabled());
+    EXPECT_FALSE(window.uploadTriggerArmed());
     EXPECT_EQ(logged(), std::vector<QString>{line("07:59:56", " --- 准备自动上传...")});
     // An end reported while a sequence still runs (a stop clicked inside it) starts nothing.
     watch.sendSequenceEnded();

@@ -66,13 +66,13 @@ TEST(BrowserControlWindow, OpensWithTheControlAndClosesWithItsBar)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("撤销信息"));
     EXPECT_EQ(window->size(), QSize(815, 477));
-    EXPECT_EQ(window->Panel1->text(), QStringLiteral("关闭窗口"));
-    EXPECT_EQ(window->Panel1->height(), 41);
+    EXPECT_EQ(window->closeBar->text(), QStringLiteral("关闭窗口"));
+    EXPECT_EQ(window->closeBar->height(), 41);
 
     ASSERT_NE(window->control().browser(), nullptr);
-    EXPECT_TRUE(window->WebBrowser1->testAttribute(Qt::WA_NativeWindow));
+    EXPECT_TRUE(window->browser->testAttribute(Qt::WA_NativeWindow));
 
-    window->Panel1->click();
+    window->closeBar->click();
     handleDeletes();
     EXPECT_TRUE(alive.isNull()) << "the page goes with its window";
     EXPECT_EQ(withdrawalWindows(), 0);
@@ -89,7 +89,7 @@ TEST(BrowserControlWindow, TwentyOpensLeaveNoWindowAndNoReferenceToTheControl)
         // A reference of the test's own: once the window is gone it must be the last one.
         browser->AddRef();
         if (i % 2 == 0)
-            window->Panel1->click();
+            window->closeBar->click();
         else
             delete window; // the program ending with the window still open
         handleDeletes();
@@ -147,14 +147,14 @@ TEST(BrowserControlOnAWindow, WindowClosedWhilePageLoadsGivesEveryReferenceBack)
         const int askedBefore = asked;
         auto* window = new BrowserControlWindow;
         window->show();
-        EXPECT_TRUE(IsWindow(reinterpret_cast<HWND>(window->WebBrowser1->winId())));
+        EXPECT_TRUE(IsWindow(reinterpret_cast<HWND>(window->browser->winId())));
         IWebBrowser2* browser = window->control().browser();
         browser->AddRef();
         ASSERT_TRUE(SUCCEEDED(window->control().navigate(c.page.toStdWString())));
         if (c.waitForRequest) {
             EXPECT_TRUE(handleEventsUntil([&] { return asked > askedBefore; }, 10000)) << "the page was not asked for";
         }
-        window->Panel1->click();
+        window->closeBar->click();
         handleDeletes();
         // Wine's control does not stop a download it was told to stop; its references come back
         // once the download is given up, which messages handled here complete.
@@ -179,9 +179,9 @@ protected:
     QTemporaryDir folder;
     testing::ScriptedDialogs dialogs;
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
-    ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
+    ActivityLog log{&memo, &autoSaveTimer, &idleCloseTimer, folder.filePath(QStringLiteral("log"))};
     int reloads = 0;
 };
 

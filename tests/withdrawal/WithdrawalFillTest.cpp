@@ -87,9 +87,9 @@ TEST(WithdrawalFill, FillsInOrderUpToWhatThePageHasAndPausesWhereItStops)
         QTemporaryDir folder;
         testing::ScriptedDialogs dialogs;
         QPlainTextEdit memo;
-        QTimer timer4;
-        QTimer timer5;
-        ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
+        QTimer autoSaveTimer;
+        QTimer idleCloseTimer;
+        ActivityLog log{&memo, &autoSaveTimer, &idleCloseTimer, folder.filePath(QStringLiteral("log"))};
         int reloads = 0;
         Withdrawal command({log, [] { return address; }, [] { return apiKey; }, [] { return report; },
                             [&reloads] { ++reloads; }, nullptr},

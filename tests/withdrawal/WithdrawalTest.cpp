@@ -99,9 +99,9 @@ protected:
     testing::ScriptedDialogs dialogs;
     testing::PageServer server;
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
-    ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
+    ActivityLog log{&memo, &autoSaveTimer, &idleCloseTimer, folder.filePath(QStringLiteral("log"))};
     QStringList reports{report};
     int reportReads = 0;
     int reloads = 0;

@@ -19,9 +19,9 @@ TEST(WithdrawalWithoutBrowser, SaysThePageIsNotInThisBuildAndOpensNoWindow)
     testing::ScriptedDialogs dialogs;
     QTemporaryDir folder;
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
-    ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
+    ActivityLog log{&memo, &autoSaveTimer, &idleCloseTimer, folder.filePath(QStringLiteral("log"))};
     int reportReads = 0;
     int reloads = 0;
     const auto topLevelBefore = QApplication::topLevelWidgets().size();

@@ -78,12 +78,12 @@ int main(int argc, char** argv)
         processEventsFor(500);
         // Start-up initialisation creates the program's tables; the pictures need not wait for
         // its timer.
-        window.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
-        window.Timer1Timer();
+        window.findChild<QTimer*>(QStringLiteral("initialisationTimer"))->stop();
+        window.runInitialisation();
         processEventsFor(500);
         if (const int count = parser.value(sends).toInt(); count > 0)
             recordSends(window, count);
-        auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pages"));
         for (int page = 0; page < pages->count(); ++page) {
             pages->setCurrentIndex(page);
             processEventsFor(1000);

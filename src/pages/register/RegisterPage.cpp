@@ -9,7 +9,7 @@
 #include "data/SqlDialect.h"
 #include "export/GridExport.h"
 #include "log/ActivityLog.h"
-#include "widgets/DBGridEh.h"
+#include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -37,45 +37,45 @@ const QColor manualColour(0, 128, 0);
 } // namespace
 
 RegisterPage::RegisterPage(Context context, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::RegisterPage>()), context_(std::move(context))
+    : QWidget(parent), ui_(std::make_unique<Ui::RegisterPage>()), context_(std::move(context))
 {
-    ui->setupUi(this);
+    ui_->setupUi(this);
     // Only the program sets the mode: the lookup ticks it, the cascade unticks it.
-    ui->CheckBox2->setEnabled(false);
+    ui_->automaticModeCheck->setEnabled(false);
     context_.registerList.setUpdateTable(registerTable);
 
     buildGrid();
     buildContextMenu();
 
-    connectTextChange(ui->Edit3, &RegisterPage::stationNoChanged);
-    connectTextChange(ui->Edit4, &RegisterPage::ledgerNumberChanged);
-    connectClick(ui->Button9, &RegisterPage::fillPanel);
-    connectClick(ui->Button10, &RegisterPage::lookUpCustomer);
-    connectClick(ui->Button4, &RegisterPage::saveRow);
-    connectClick(ui->Button8, &RegisterPage::deleteRow);
-    connectClick(ui->Button14, &RegisterPage::exportList);
+    connectTextChange(ui_->platformNumberEdit, &RegisterPage::stationNoChanged);
+    connectTextChange(ui_->ledgerEdit, &RegisterPage::ledgerNumberChanged);
+    connectClick(ui_->fillButton, &RegisterPage::fillPanel);
+    connectClick(ui_->fetchCustomerButton, &RegisterPage::lookUpCustomer);
+    connectClick(ui_->saveRegisterButton, &RegisterPage::saveRow);
+    connectClick(ui_->deleteRegisterButton, &RegisterPage::deleteRow);
+    connectClick(ui_->exportRegisterButton, &RegisterPage::exportList);
 }
 
 RegisterPage::~RegisterPage() = default;
 
 QPushButton* RegisterPage::saveButton() const
 {
-    return ui->Button4;
+    return ui_->saveRegisterButton;
 }
 
 QPushButton* RegisterPage::deleteButton() const
 {
-    return ui->Button8;
+    return ui_->deleteRegisterButton;
 }
 
 QPushButton* RegisterPage::exportButton() const
 {
-    return ui->Button14;
+    return ui_->exportRegisterButton;
 }
 
 QPushButton* RegisterPage::refreshButton() const
 {
-    return ui->Button7;
+    return ui_->refreshRegisterButton;
 }
 
 void RegisterPage::connectClick(QPushButton* button, void (RegisterPage::*handler)())
@@ -99,13 +99,13 @@ void RegisterPage::buildGrid()
 {
     DataSet& list = context_.registerList;
     model_ = new DataSetModel(list, this);
-    DBGridEh2 = new DBGridEh(ui->GroupBox4);
-    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
-    DBGridEh2->setAccessibleName(QStringLiteral("用户信息"));
-    ui->GroupBox4->layout()->addWidget(DBGridEh2);
+    grid_ = new DataGrid(ui_->registerGroup);
+    grid_->setObjectName(QStringLiteral("registerGrid"));
+    grid_->setAccessibleName(QStringLiteral("用户信息"));
+    ui_->registerGroup->layout()->addWidget(grid_);
 
-    DBGridEh2->setModel(model_);
-    DBGridEh2->setColumns({
+    grid_->setModel(model_);
+    grid_->setColumns({
         {QStringLiteral("序号"), QString(), 61, true, GridColumn::positionSample()},
         {QStringLiteral("平台编号"), stationNoField, 98, true, GridColumn::stationNoSample()},
         {QStringLiteral("台账号"), QStringLiteral("tzh"), 78, true, GridColumn::ledgerNumberSample()},
@@ -113,9 +113,9 @@ void RegisterPage::buildGrid()
         {QStringLiteral("地址"), QStringLiteral("dz"), 193},
         {QStringLiteral("自动模式"), autobitField, 66, true, QString(), GridColumn::Form::YesNo},
     });
-    DBGridEh2->setFooterCountField(stationNoField);
+    grid_->setFooterCountField(stationNoField);
     // An empty flag counts as manual, like 0.
-    DBGridEh2->setRowTextColour([&list](int row) -> std::optional<QColor> {
+    grid_->setRowTextColour([&list](int row) -> std::optional<QColor> {
         const int field = list.fieldIndex(autobitField);
         if (field < 0 || row < 0 || row >= list.recordCount())
             return std::nullopt;
@@ -126,29 +126,29 @@ void RegisterPage::buildGrid()
     });
 
     // The grid's current row is the data set's current record.
-    DBGridEh2->followCurrentRow(model_);
+    grid_->followCurrentRow(model_);
     // A mouse click on a data cell fills the panel, and so does moving the current row with
     // the keyboard: the panel shows the row the grid marks. Other moves (a reload, a delete)
     // fill it themselves.
-    connect(DBGridEh2, &DBGridEh::clicked, this, [this] { guarded([&] { cellClicked(); }); });
-    connect(DBGridEh2, &DBGridEh::rowMovedByKey, this, [this] { guarded([&] { rowMovedByKey(); }); });
+    connect(grid_, &DataGrid::clicked, this, [this] { guarded([&] { cellClicked(); }); });
+    connect(grid_, &DataGrid::rowMovedByKey, this, [this] { guarded([&] { rowMovedByKey(); }); });
 }
 
 void RegisterPage::buildContextMenu()
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N9 = PopupMenu1->addAction(QStringLiteral("删除"));
-    N9->setObjectName(QStringLiteral("N9"));
-    PopupMenu1->addSeparator();
-    N17 = PopupMenu1->addAction(QStringLiteral("转“手动”"));
-    N17->setObjectName(QStringLiteral("N17"));
-    PopupMenu1->addSeparator();
-    DBGridEh2->setContextMenu(PopupMenu1);
+    gridMenu_ = new QMenu(this);
+    gridMenu_->setObjectName(QStringLiteral("registerGridMenu"));
+    deleteAction_ = gridMenu_->addAction(QStringLiteral("删除"));
+    deleteAction_->setObjectName(QStringLiteral("registerDeleteAction"));
+    gridMenu_->addSeparator();
+    manualAction_ = gridMenu_->addAction(QStringLiteral("转“手动”"));
+    manualAction_->setObjectName(QStringLiteral("registerManualAction"));
+    gridMenu_->addSeparator();
+    grid_->setContextMenu(gridMenu_);
 
-    connectTrigger(N9, &RegisterPage::deleteRow);
-    connectTrigger(N17, &RegisterPage::setManual);
-    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { guarded([&] { contextMenuOpening(); }); });
+    connectTrigger(deleteAction_, &RegisterPage::deleteRow);
+    connectTrigger(manualAction_, &RegisterPage::setManual);
+    connect(gridMenu_, &QMenu::aboutToShow, this, [this] { guarded([&] { contextMenuOpening(); }); });
 }
 
 void RegisterPage::refresh()
@@ -174,11 +174,11 @@ void RegisterPage::fillPanel()
     // company code + ledger number over the stored platform number, and a save would then add
     // a second row for the same customer.
     const QScopedValueRollback filling(filling_, true);
-    ui->Edit3->setText(list.text(stationNoField));
-    ui->Edit4->setText(list.text(QStringLiteral("tzh")));
-    ui->Edit5->setText(list.text(QStringLiteral("hm")));
-    ui->Edit6->setText(list.text(QStringLiteral("dz")));
-    ui->CheckBox2->setChecked(list.boolean(autobitField));
+    ui_->platformNumberEdit->setText(list.text(stationNoField));
+    ui_->ledgerEdit->setText(list.text(QStringLiteral("tzh")));
+    ui_->customerNameEdit->setText(list.text(QStringLiteral("hm")));
+    ui_->customerAddressEdit->setText(list.text(QStringLiteral("dz")));
+    ui_->automaticModeCheck->setChecked(list.boolean(autobitField));
 }
 
 void RegisterPage::cellClicked()
@@ -197,43 +197,43 @@ void RegisterPage::stationNoChanged()
         return;
     // Only the user typing a platform number drops the ledger number; the program setting it
     // (the generated number of ledgerNumberChanged, the clearing after a save) does not.
-    if (ui->Edit3->hasFocus())
-        ui->Edit4->clear();
-    ui->Edit5->clear();
-    ui->Edit6->clear();
-    ui->CheckBox2->setChecked(false);
+    if (ui_->platformNumberEdit->hasFocus())
+        ui_->ledgerEdit->clear();
+    ui_->customerNameEdit->clear();
+    ui_->customerAddressEdit->clear();
+    ui_->automaticModeCheck->setChecked(false);
 }
 
 void RegisterPage::ledgerNumberChanged()
 {
     if (filling_)
         return;
-    ui->Edit5->clear();
-    ui->Edit6->clear();
-    ui->CheckBox2->setChecked(false);
-    if (ui->CheckBox3->isChecked())
-        ui->Edit3->setText(context_.reporting.companyCode + ui->Edit4->text());
+    ui_->customerNameEdit->clear();
+    ui_->customerAddressEdit->clear();
+    ui_->automaticModeCheck->setChecked(false);
+    if (ui_->generateNumberCheck->isChecked())
+        ui_->platformNumberEdit->setText(context_.reporting.companyCode + ui_->ledgerEdit->text());
 }
 
 void RegisterPage::lookUpCustomer()
 {
-    if (ui->Edit4->text().isEmpty())
+    if (ui_->ledgerEdit->text().isEmpty())
         return;
-    ui->CheckBox2->setChecked(false);
+    ui_->automaticModeCheck->setChecked(false);
     DataSet& query = context_.scratchQuery;
     query.close();
-    query.setStatement(context_.dialect().selectBillingCustomer(ui->Edit4->text()));
+    query.setStatement(context_.dialect().selectBillingCustomer(ui_->ledgerEdit->text()));
     query.open();
     if (!query.isEmpty()) {
-        ui->Edit5->setText(query.text(QStringLiteral("hm")));
-        ui->Edit6->setText(query.text(QStringLiteral("dz")));
-        ui->CheckBox2->setChecked(true);
+        ui_->customerNameEdit->setText(query.text(QStringLiteral("hm")));
+        ui_->customerAddressEdit->setText(query.text(QStringLiteral("dz")));
+        ui_->automaticModeCheck->setChecked(true);
     } else {
-        ui->Edit5->clear();
-        ui->Edit6->clear();
+        ui_->customerNameEdit->clear();
+        ui_->customerAddressEdit->clear();
         // Emptied fields alone look like a customer without name and address.
         Dialogs::current().information(this, QStringLiteral("提示"),
-                                       QStringLiteral("没有台账号为“%1”的用户！").arg(ui->Edit4->text()));
+                                       QStringLiteral("没有台账号为“%1”的用户！").arg(ui_->ledgerEdit->text()));
     }
 }
 
@@ -242,9 +242,10 @@ QString RegisterPage::registerLine(const QString& action) const
     // The values as they stand in the panel, between "','" like the statement's literals would
     // read; the flag as the billing system writes a true bit, -1.
     const QString separator = QStringLiteral("','");
-    return QLatin1Char(' ') + context_.currentOperator + action + ui->Edit3->text() + separator + ui->Edit4->text() +
-           separator + ui->Edit5->text() + separator + ui->Edit6->text() + QStringLiteral("',") +
-           (ui->CheckBox2->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
+    return QLatin1Char(' ') + context_.currentOperator + action + ui_->platformNumberEdit->text() + separator +
+           ui_->ledgerEdit->text() + separator + ui_->customerNameEdit->text() + separator +
+           ui_->customerAddressEdit->text() + QStringLiteral("',") +
+           (ui_->automaticModeCheck->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
 bool RegisterPage::saveAllowed(const SqlDialect::RegisterRow& row)
@@ -303,8 +304,9 @@ void RegisterPage::saveRow()
 {
     // The texts are stored as they stand; the server refuses what does not fit.
     const SqlDialect& dialect = context_.dialect();
-    const SqlDialect::RegisterRow row{ui->Edit3->text(), ui->Edit4->text(), ui->Edit5->text(), ui->Edit6->text(),
-                                      ui->CheckBox2->isChecked()};
+    const SqlDialect::RegisterRow row{ui_->platformNumberEdit->text(), ui_->ledgerEdit->text(),
+                                      ui_->customerNameEdit->text(), ui_->customerAddressEdit->text(),
+                                      ui_->automaticModeCheck->isChecked()};
     if (!saveAllowed(row))
         return;
     DataSet& query = context_.scratchQuery;
@@ -327,9 +329,9 @@ void RegisterPage::saveRow()
             Dialogs::current().information(this, QStringLiteral("提示"), QStringLiteral("添加成功！"));
             // Through the cascade this also empties the address and the mode, and with
             // "自动生成" leaves the bare company code as the platform number.
-            ui->Edit3->clear();
-            ui->Edit4->clear();
-            ui->Edit5->clear();
+            ui_->platformNumberEdit->clear();
+            ui_->ledgerEdit->clear();
+            ui_->customerNameEdit->clear();
         }
     }
     refresh();
@@ -354,7 +356,7 @@ void RegisterPage::deleteRow()
 
 void RegisterPage::exportList()
 {
-    GridExport(context_.log).run(*DBGridEh2, QStringLiteral("用户信息表"), context_.currentOperator);
+    GridExport(context_.log).run(*grid_, QStringLiteral("用户信息表"), context_.currentOperator);
 }
 
 void RegisterPage::setManual()
@@ -376,9 +378,9 @@ void RegisterPage::contextMenuOpening()
 {
     // "删除" is "删除用户" and "转“手动”" changes a row: both need the operator and the
     // editing rights that "关闭" of a later login dialog withdraws from "删除用户".
-    const bool mayChange = !context_.currentOperator.isEmpty() && ui->Button8->isEnabledTo(this);
-    N9->setEnabled(mayChange);
-    N17->setEnabled(mayChange);
+    const bool mayChange = !context_.currentOperator.isEmpty() && ui_->deleteRegisterButton->isEnabledTo(this);
+    deleteAction_->setEnabled(mayChange);
+    manualAction_->setEnabled(mayChange);
 }
 
 } // namespace tevrok

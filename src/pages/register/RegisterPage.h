@@ -23,13 +23,12 @@ class ActivityLog;
 class Connection;
 class DataSet;
 class DataSetModel;
-class DBGridEh;
+class DataGrid;
 struct ReportingSettings;
 
-// The account register page "用户信息" (TabSheet2 of the main window): the grid DBGridEh2 over
-// the register list (ADOQuery2) with its context menu PopupMenu1, and the edit panel that saves,
-// deletes and switches register rows. The layout comes from RegisterPage.ui beside it, and
-// every widget's objectName is its component name.
+// The account register page "用户信息": the grid over the register list with its context menu, and the
+// edit panel that saves, deletes and switches register rows. The layout comes from RegisterPage.ui
+// beside it.
 //
 // The panel's platform-number and ledger-number edits are tied by a change cascade that runs on
 // every change of their text, typed or set by the program, except while the panel is filled
@@ -45,9 +44,9 @@ class RegisterPage : public QWidget {
 public:
     struct Context {
         Connection& connection;
-        // The register list (ADOQuery2).
+        // The register list.
         DataSet& registerList;
-        // The scratch query for the lookup, the existence test and the insert or update (ADOQuery4).
+        // The scratch query for the lookup, the existence test and the insert or update.
         DataSet& scratchQuery;
         ActivityLog& log;
         // CurrentOperator: empty while nobody is logged in.
@@ -58,45 +57,44 @@ public:
         std::function<const SqlDialect&()> dialect;
     };
 
-    // Builds the grid DBGridEh2 in GroupBox4 and the context menu PopupMenu1 with "删除" (N9)
-    // and "转“手动”" (N17).
+    // Builds the grid in its group box and the context menu with "删除" and "转“手动”".
     explicit RegisterPage(Context context, QWidget* parent = nullptr);
     ~RegisterPage() override;
 
-    DBGridEh* grid() const { return DBGridEh2; }
+    DataGrid* grid() const { return grid_; }
     DataSetModel* model() const { return model_; }
-    // PopupMenu1; the copy submenu is appended after its last separator.
-    QMenu* contextMenu() const { return PopupMenu1; }
+    // The grid's context menu; the copy submenu is appended after its last separator.
+    QMenu* contextMenu() const { return gridMenu_; }
     // Gated commands.
-    QPushButton* saveButton() const;   // Button4 "添加/修改"
-    QPushButton* deleteButton() const; // Button8 "删除用户"
-    QPushButton* exportButton() const; // Button14 "导出数据"
+    QPushButton* saveButton() const;   // "添加/修改"
+    QPushButton* deleteButton() const; // "删除用户"
+    QPushButton* exportButton() const; // "导出数据"
     // For the window, which connects it to refresh().
-    QPushButton* refreshButton() const; // Button7 "刷新列表"
+    QPushButton* refreshButton() const; // "刷新列表"
 
     // Reload the list at the remembered position, then fill the panel.
-    void refresh(); // Button7 "刷新列表"
+    void refresh(); // "刷新列表"
     // The panel from the current row.
-    void fillPanel(); // Button9 "填充" (hidden)
+    void fillPanel(); // "填充" (hidden)
     // A click on a data cell, and the current row moved by the keyboard: fill the panel.
-    void cellClicked();   // DBGridEh2 cell click
-    void rowMovedByKey(); // DBGridEh2 key move
+    void cellClicked();   // a cell clicked
+    void rowMovedByKey(); // the current row moved by a key
     // The change cascade; a fill from the list does not run it.
-    void stationNoChanged();    // Edit3 change
-    void ledgerNumberChanged(); // Edit4 change
+    void stationNoChanged();    // the platform number edited
+    void ledgerNumberChanged(); // the ledger number edited
     // Name and address from billing; found means automatic mode.
-    void lookUpCustomer(); // Button10 "获取信息"
+    void lookUpCustomer(); // "获取信息"
     // Update every row with the platform number, or insert a new one.
-    void saveRow(); // Button4 "添加/修改"
+    void saveRow(); // "添加/修改"
     // Delete the current row, after asking.
-    void deleteRow(); // Button8 "删除用户", N9 "删除"
+    void deleteRow(); // "删除用户", "删除"
     // The list to a file the user chooses.
-    void exportList(); // Button14 "导出数据"
+    void exportList(); // "导出数据"
     // Put the current row into manual mode, after asking.
-    void setManual(); // N17 "转“手动”"
+    void setManual(); // "转“手动”"
     // The context menu opens: "删除" and "转“手动”" need a logged-in operator and an enabled
     // "删除用户".
-    void contextMenuOpening(); // PopupMenu1 popup
+    void contextMenuOpening(); // the context menu opens
 
 private:
     void connectClick(QPushButton* button, void (RegisterPage::*handler)());
@@ -109,13 +107,13 @@ private:
     // confirms a change of an existing row's ledger number or name.
     bool saveAllowed(const SqlDialect::RegisterRow& row);
 
-    std::unique_ptr<Ui::RegisterPage> ui;
+    std::unique_ptr<Ui::RegisterPage> ui_;
     Context context_;
-    DBGridEh* DBGridEh2 = nullptr;
+    DataGrid* grid_ = nullptr;
     DataSetModel* model_ = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* N9 = nullptr;
-    QAction* N17 = nullptr;
+    QMenu* gridMenu_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+    QAction* manualAction_ = nullptr;
     // While the panel is filled from the list.
     bool filling_ = false;
 };

@@ -6,7 +6,7 @@
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
 #include "export/GridExport.h"
-#include "widgets/DBGridEh.h"
+#include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/PickerSectionClick.h"
@@ -28,56 +28,56 @@ const QString stationNoField = QStringLiteral("stationNo");
 } // namespace
 
 SendLogPage::SendLogPage(Context context, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::SendLogPage>()), context_(std::move(context))
+    : QWidget(parent), ui_(std::make_unique<Ui::SendLogPage>()), context_(std::move(context))
 {
-    ui->setupUi(this);
-    for (QDateEdit* picker : {ui->DateTimePicker4, ui->DateTimePicker5})
+    ui_->setupUi(this);
+    for (QDateEdit* picker : {ui_->fromDate, ui_->toDate})
         PickerSectionClick::install(picker);
     buildGrid();
     buildContextMenu();
 
     // The pickers follow the choice, whichever way it was made (a click, the keyboard, "全部显示").
-    ui->RadioButton4->isChecked() ? dateRangeChosen() : allDatesChosen();
-    connect(ui->RadioButton3, &QRadioButton::toggled, this, [this](bool on) {
+    ui_->dateRange->isChecked() ? dateRangeChosen() : allDatesChosen();
+    connect(ui_->allDates, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             guarded([&] { allDatesChosen(); });
     });
-    connect(ui->RadioButton4, &QRadioButton::toggled, this, [this](bool on) {
+    connect(ui_->dateRange, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             guarded([&] { dateRangeChosen(); });
     });
-    connect(ui->Button12, &QPushButton::clicked, this, [this] { guarded([&] { showAll(); }); });
-    connect(ui->Button13, &QPushButton::clicked, this, [this] { guarded([&] { exportList(); }); });
-    connect(N12, &QAction::triggered, this, [this] { guarded([&] { showSendsOfCurrentStation(); }); });
+    connect(ui_->showAllButton, &QPushButton::clicked, this, [this] { guarded([&] { showAll(); }); });
+    connect(ui_->exportSendLogButton, &QPushButton::clicked, this, [this] { guarded([&] { exportList(); }); });
+    connect(queryAction_, &QAction::triggered, this, [this] { guarded([&] { showSendsOfCurrentStation(); }); });
     // Enter in the filter runs the query, as "刷新显示" does.
-    connect(ui->Edit7, &QLineEdit::returnPressed, ui->Button6, &QPushButton::click);
+    connect(ui_->conditionEdit, &QLineEdit::returnPressed, ui_->refreshSendLogButton, &QPushButton::click);
 }
 
 SendLogPage::~SendLogPage() = default;
 
 QPushButton* SendLogPage::exportButton() const
 {
-    return ui->Button13;
+    return ui_->exportSendLogButton;
 }
 
 QPushButton* SendLogPage::refreshButton() const
 {
-    return ui->Button6;
+    return ui_->refreshSendLogButton;
 }
 
 void SendLogPage::buildGrid()
 {
     DataSet& list = context_.sendLog;
     model_ = new DataSetModel(list, this);
-    DBGridEh3 = new DBGridEh(ui->GroupBox6);
-    DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
-    DBGridEh3->setAccessibleName(QStringLiteral("发送记录"));
-    ui->GroupBox6->layout()->addWidget(DBGridEh3);
+    grid_ = new DataGrid(ui_->sendLogGroup);
+    grid_->setObjectName(QStringLiteral("sendLogGrid"));
+    grid_->setAccessibleName(QStringLiteral("发送记录"));
+    ui_->sendLogGroup->layout()->addWidget(grid_);
 
-    DBGridEh3->setModel(model_);
+    grid_->setModel(model_);
     // Column 0 is the log's own sequence number, not a painted row position. Nothing in the
     // program writes the three withdrawal columns; they stay hidden.
-    DBGridEh3->setColumns({
+    grid_->setColumns({
         {QStringLiteral("序号"), QStringLiteral("xh"), 46, true, GridColumn::countSample()},
         {QStringLiteral("发送日期"), QStringLiteral("sendtime"), 162, true, GridColumn::dateTimeSample()},
         {QStringLiteral("撤回时间"), QStringLiteral("unsendtime"), 75, false},
@@ -95,42 +95,42 @@ void SendLogPage::buildGrid()
         {QStringLiteral("撤回串"), QStringLiteral("unsendjson"), 183, false},
         {QStringLiteral("撤回返回"), QStringLiteral("retrununjson"), 149, false},
     });
-    DBGridEh3->setFooterCountField(stationNoField);
+    grid_->setFooterCountField(stationNoField);
 
     // The grid's current row is the data set's current record.
-    DBGridEh3->followCurrentRow(model_);
+    grid_->followCurrentRow(model_);
 }
 
 void SendLogPage::buildContextMenu()
 {
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    N10 = PopupMenu2->addAction(QStringLiteral("撤回"));
-    N10->setObjectName(QStringLiteral("N10"));
+    gridMenu_ = new QMenu(this);
+    gridMenu_->setObjectName(QStringLiteral("sendLogGridMenu"));
+    withdrawAction_ = gridMenu_->addAction(QStringLiteral("撤回"));
+    withdrawAction_->setObjectName(QStringLiteral("withdrawAction"));
     // A gated command: the login enables it.
-    N10->setEnabled(false);
-    PopupMenu2->addSeparator();
-    N12 = PopupMenu2->addAction(QStringLiteral("查询"));
-    N12->setObjectName(QStringLiteral("N12"));
-    PopupMenu2->addSeparator();
-    DBGridEh3->setContextMenu(PopupMenu2);
+    withdrawAction_->setEnabled(false);
+    gridMenu_->addSeparator();
+    queryAction_ = gridMenu_->addAction(QStringLiteral("查询"));
+    queryAction_->setObjectName(QStringLiteral("queryAction"));
+    gridMenu_->addSeparator();
+    grid_->setContextMenu(gridMenu_);
 }
 
 void SendLogPage::setDateRange(QDate first, QDate last)
 {
-    ui->DateTimePicker4->setDate(first);
-    ui->DateTimePicker5->setDate(last);
+    ui_->fromDate->setDate(first);
+    ui_->toDate->setDate(last);
 }
 
 SqlDialect::SendLogFilter SendLogPage::filter() const
 {
     SqlDialect::SendLogFilter conditions;
     // As typed: a platform number with blanks is looked for with its blanks.
-    conditions.stationNo = ui->Edit7->text();
-    conditions.byDate = ui->RadioButton4->isChecked();
+    conditions.stationNo = ui_->conditionEdit->text();
+    conditions.byDate = ui_->dateRange->isChecked();
     if (conditions.byDate) {
-        conditions.firstDay = ui->DateTimePicker4->date();
-        conditions.lastDay = ui->DateTimePicker5->date();
+        conditions.firstDay = ui_->fromDate->date();
+        conditions.lastDay = ui_->toDate->date();
     }
     return conditions;
 }
@@ -154,26 +154,26 @@ void SendLogPage::refresh()
 
 void SendLogPage::showAll()
 {
-    ui->RadioButton3->setChecked(true);
-    ui->Edit7->clear();
+    ui_->allDates->setChecked(true);
+    ui_->conditionEdit->clear();
     refresh();
 }
 
 void SendLogPage::allDatesChosen()
 {
-    ui->DateTimePicker4->setEnabled(false);
-    ui->DateTimePicker5->setEnabled(false);
+    ui_->fromDate->setEnabled(false);
+    ui_->toDate->setEnabled(false);
 }
 
 void SendLogPage::dateRangeChosen()
 {
-    ui->DateTimePicker4->setEnabled(true);
-    ui->DateTimePicker5->setEnabled(true);
+    ui_->fromDate->setEnabled(true);
+    ui_->toDate->setEnabled(true);
 }
 
 void SendLogPage::exportList()
 {
-    GridExport(context_.log).run(*DBGridEh3, QStringLiteral("发送记录表"), context_.currentOperator);
+    GridExport(context_.log).run(*grid_, QStringLiteral("发送记录表"), context_.currentOperator);
 }
 
 void SendLogPage::showSendsOfCurrentStation()
@@ -181,7 +181,7 @@ void SendLogPage::showSendsOfCurrentStation()
     DataSet& list = context_.sendLog;
     if (list.isEmpty())
         return;
-    ui->Edit7->setText(list.text(stationNoField));
+    ui_->conditionEdit->setText(list.text(stationNoField));
     refresh();
 }
 

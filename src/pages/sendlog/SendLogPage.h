@@ -22,24 +22,22 @@ class ActivityLog;
 class Connection;
 class DataSet;
 class DataSetModel;
-class DBGridEh;
+class DataGrid;
 
-// The send-log page "报送记录" (TabSheet3 of the main window): the grid DBGridEh3 over the send
-// log (ADOQuery3), newest sends first, narrowed by platform number and send date, with its
-// context menu PopupMenu2. The layout comes from SendLogPage.ui beside it, and every widget's
-// objectName is its component name.
+// The send-log page "报送记录": the grid over the send log, newest sends first, narrowed by platform
+// number and send date, with its context menu. The layout comes from SendLogPage.ui beside it.
 //
-// The window connects "刷新显示" (which it also clicks when the page is shown and after a
-// withdrawal) and "撤回" (N10, made here and disabled like every gated command); the page's other
-// buttons, radio buttons and "查询" are connected here and run through tevrok::guarded. Called directly (as tests do) a
-// handler lets its error through.
+// The window connects "刷新显示" (which it also clicks when the page is shown and after a withdrawal)
+// and "撤回" (made here and disabled like every gated command); the page's other buttons, radio
+// buttons and "查询" are connected here and run through tevrok::guarded. Called directly (as tests
+// do) a handler lets its error through.
 class SendLogPage : public QWidget {
     Q_OBJECT
 
 public:
     struct Context {
         Connection& connection;
-        // The send-log list (ADOQuery3).
+        // The send-log list.
         DataSet& sendLog;
         // The statements of the server the connection talks to, asked for at each reload.
         std::function<const SqlDialect&()> dialect;
@@ -51,46 +49,46 @@ public:
     explicit SendLogPage(Context context, QWidget* parent = nullptr);
     ~SendLogPage() override;
 
-    DBGridEh* grid() const { return DBGridEh3; }
+    DataGrid* grid() const { return grid_; }
     DataSetModel* model() const { return model_; }
-    // PopupMenu2; the copy submenu is appended after its last separator.
-    QMenu* contextMenu() const { return PopupMenu2; }
+    // The grid's context menu; the copy submenu is appended after its last separator.
+    QMenu* contextMenu() const { return gridMenu_; }
     // For the withdrawal, a gated command.
-    QAction* withdrawAction() const { return N10; } // N10 "撤回"
+    QAction* withdrawAction() const { return withdrawAction_; } // "撤回"
     // For the export, a gated command.
-    QPushButton* exportButton() const; // Button13 "导出表格"
+    QPushButton* exportButton() const; // "导出表格"
     // For the window, which connects it to refresh().
-    QPushButton* refreshButton() const; // Button6 "刷新显示"
+    QPushButton* refreshButton() const; // "刷新显示"
 
     // Puts the send-date pickers at these days; the list waits for "刷新显示".
-    void setDateRange(QDate first, QDate last); // DateTimePicker4, DateTimePicker5
+    void setDateRange(QDate first, QDate last);
     // The conditions the page's controls give now.
     SqlDialect::SendLogFilter filter() const;
 
     // Reload with the current conditions, at the remembered position. The window runs it when
     // the page is shown and after a withdrawal.
-    void refresh(); // Button6 "刷新显示"
+    void refresh(); // "刷新显示"
     // No conditions, then reload.
-    void showAll(); // Button12 "全部显示"
+    void showAll(); // "全部显示"
     // The radio buttons only enable or disable the pickers; the list waits for "刷新显示".
-    void allDatesChosen();  // RadioButton3 "所有日期"
-    void dateRangeChosen(); // RadioButton4 "发送日期：从"
+    void allDatesChosen();  // "所有日期"
+    void dateRangeChosen(); // "发送日期：从"
     // The list to a file the user chooses.
-    void exportList(); // Button13 "导出表格"
+    void exportList(); // "导出表格"
     // Every send of the current row's platform number.
-    void showSendsOfCurrentStation(); // N12 "查询"
+    void showSendsOfCurrentStation(); // "查询"
 
 private:
     void buildGrid();
     void buildContextMenu();
 
-    std::unique_ptr<Ui::SendLogPage> ui;
+    std::unique_ptr<Ui::SendLogPage> ui_;
     Context context_;
-    DBGridEh* DBGridEh3 = nullptr;
+    DataGrid* grid_ = nullptr;
     DataSetModel* model_ = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QAction* N10 = nullptr;
-    QAction* N12 = nullptr;
+    QMenu* gridMenu_ = nullptr;
+    QAction* withdrawAction_ = nullptr;
+    QAction* queryAction_ = nullptr;
 };
 
 } // namespace tevrok

@@ -43,28 +43,30 @@ bool leaves(const QEvent* event)
 } // namespace
 
 SettingsPage::SettingsPage(Context context, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::SettingsPage>()), context_(std::move(context))
+    : QWidget(parent), ui_(std::make_unique<Ui::SettingsPage>()), context_(std::move(context))
 {
-    ui->setupUi(this);
-    PickerSectionClick::install(ui->DateTimePicker3);
-    ui->Edit1->setReadOnly(true);
-    ui->Edit2->setReadOnly(true);
+    ui_->setupUi(this);
+    PickerSectionClick::install(ui_->dailyUploadTime);
+    ui_->reportingAddressEdit->setReadOnly(true);
+    ui_->apiKeyEdit->setReadOnly(true);
     // Qt neither copies nor drags the text of a masked edit, so the key does not leave it
     // while it is locked.
-    ui->Edit2->setEchoMode(QLineEdit::Password);
-    ui->Edit1->installEventFilter(this);
-    ui->Edit2->installEventFilter(this);
+    ui_->apiKeyEdit->setEchoMode(QLineEdit::Password);
+    ui_->reportingAddressEdit->installEventFilter(this);
+    ui_->apiKeyEdit->installEventFilter(this);
 
     ReportingSettings& reporting = context_.reporting;
-    connect(ui->Edit1, &QLineEdit::textChanged, this, [&reporting](const QString& text) { reporting.address = text; });
-    connect(ui->Edit2, &QLineEdit::textChanged, this, [&reporting](const QString& text) { reporting.apiKey = text; });
-    connect(ui->Edit10, &QLineEdit::textChanged, this,
+    connect(ui_->reportingAddressEdit, &QLineEdit::textChanged, this,
+            [&reporting](const QString& text) { reporting.address = text; });
+    connect(ui_->apiKeyEdit, &QLineEdit::textChanged, this,
+            [&reporting](const QString& text) { reporting.apiKey = text; });
+    connect(ui_->companyCodeEdit, &QLineEdit::textChanged, this,
             [&reporting](const QString& text) { reporting.companyCode = text; });
 
-    connect(ui->CheckBox1, &QCheckBox::toggled, this, [this] { guarded([this] { dailyUploadSwitched(); }); });
-    connectClick(ui->Button11, &SettingsPage::saveSettings);
-    connectClick(ui->Button16, &SettingsPage::encode);
-    connectClick(ui->Button17, &SettingsPage::decode);
+    connect(ui_->dailyUploadSwitch, &QCheckBox::toggled, this, [this] { guarded([this] { dailyUploadSwitched(); }); });
+    connectClick(ui_->saveSettingsButton, &SettingsPage::saveSettings);
+    connectClick(ui_->encodeButton, &SettingsPage::encode);
+    connectClick(ui_->decodeButton, &SettingsPage::decode);
 }
 
 SettingsPage::~SettingsPage() = default;
@@ -73,44 +75,44 @@ void SettingsPage::showReportingSettings()
 {
     // A copy: each edit's change writes back into the value.
     const ReportingSettings settings = context_.reporting;
-    ui->Edit1->setText(settings.address);
-    ui->Edit2->setText(settings.apiKey);
-    ui->Edit10->setText(settings.companyCode);
+    ui_->reportingAddressEdit->setText(settings.address);
+    ui_->apiKeyEdit->setText(settings.apiKey);
+    ui_->companyCodeEdit->setText(settings.companyCode);
 }
 
 QLabel* SettingsPage::addressLabel() const
 {
-    return ui->Label1;
+    return ui_->reportingAddressLabel;
 }
 
 QLineEdit* SettingsPage::addressEdit() const
 {
-    return ui->Edit1;
+    return ui_->reportingAddressEdit;
 }
 
 QLineEdit* SettingsPage::apiKeyEdit() const
 {
-    return ui->Edit2;
+    return ui_->apiKeyEdit;
 }
 
 QLineEdit* SettingsPage::companyCodeEdit() const
 {
-    return ui->Edit10;
+    return ui_->companyCodeEdit;
 }
 
 QCheckBox* SettingsPage::dailyUploadSwitch() const
 {
-    return ui->CheckBox1;
+    return ui_->dailyUploadSwitch;
 }
 
 QTimeEdit* SettingsPage::dailyUploadTime() const
 {
-    return ui->DateTimePicker3;
+    return ui_->dailyUploadTime;
 }
 
 QPushButton* SettingsPage::saveButton() const
 {
-    return ui->Button11;
+    return ui_->saveSettingsButton;
 }
 
 void SettingsPage::connectClick(QPushButton* button, void (SettingsPage::*handler)())
@@ -120,8 +122,8 @@ void SettingsPage::connectClick(QPushButton* button, void (SettingsPage::*handle
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->Edit1 || watched == ui->Edit2) {
-        const bool address = watched == ui->Edit1;
+    if (watched == ui_->reportingAddressEdit || watched == ui_->apiKeyEdit) {
+        const bool address = watched == ui_->reportingAddressEdit;
         if (event->type() == QEvent::MouseButtonDblClick)
             guarded([&] { address ? unlockAddress() : unlockApiKey(); });
         else if (leaves(event))
@@ -133,42 +135,42 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
 
 void SettingsPage::dailyUploadSwitched()
 {
-    ui->DateTimePicker3->setEnabled(!ui->CheckBox1->isChecked());
+    ui_->dailyUploadTime->setEnabled(!ui_->dailyUploadSwitch->isChecked());
 }
 
 void SettingsPage::unlockAddress()
 {
-    ui->Edit1->setReadOnly(false);
+    ui_->reportingAddressEdit->setReadOnly(false);
 }
 
 void SettingsPage::unlockApiKey()
 {
-    ui->Edit2->setReadOnly(false);
-    ui->Edit2->setEchoMode(QLineEdit::Normal);
+    ui_->apiKeyEdit->setReadOnly(false);
+    ui_->apiKeyEdit->setEchoMode(QLineEdit::Normal);
 }
 
 void SettingsPage::lockAddress()
 {
-    ui->Edit1->setReadOnly(true);
+    ui_->reportingAddressEdit->setReadOnly(true);
 }
 
 void SettingsPage::lockApiKey()
 {
-    ui->Edit2->setReadOnly(true);
-    ui->Edit2->setEchoMode(QLineEdit::Password);
+    ui_->apiKeyEdit->setReadOnly(true);
+    ui_->apiKeyEdit->setEchoMode(QLineEdit::Password);
 }
 
 void SettingsPage::saveSettings()
 {
     // The code heads every generated platform number; nothing is written with a wrong one.
     static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
-    if (!fourDigits.match(ui->Edit10->text()).hasMatch()) {
+    if (!fourDigits.match(ui_->companyCodeEdit->text()).hasMatch()) {
         Dialogs::current().warning(this, QStringLiteral("警告信息"), QStringLiteral("企业编码必须是4位数字！"));
         return;
     }
     const QString longTime = QString::fromStdString(context_.formats.longTime);
-    const QTime uploadTime = ui->DateTimePicker3->time();
-    const bool uploadOn = ui->CheckBox1->isChecked();
+    const QTime uploadTime = ui_->dailyUploadTime->time();
+    const bool uploadOn = ui_->dailyUploadSwitch->isChecked();
 
     // Each write replaces the file at once, so nothing stays open when a later step fails.
     IniFile ini(context_.iniPath);
@@ -179,7 +181,8 @@ void SettingsPage::saveSettings()
     // The texts as they stand, without trimming.
     const SqlDialect& dialect = SqlDialect::forProvider(context_.connection.target().provider);
     context_.query.close();
-    context_.query.setStatement(dialect.updateSettings(ui->Edit1->text(), ui->Edit2->text(), ui->Edit10->text()));
+    context_.query.setStatement(dialect.updateSettings(ui_->reportingAddressEdit->text(), ui_->apiKeyEdit->text(),
+                                                       ui_->companyCodeEdit->text()));
     context_.query.execute();
 
     // The save line has a prefix of its own: the run's date and time formats, no milliseconds.
@@ -193,21 +196,21 @@ void SettingsPage::saveSettings()
 
 void SettingsPage::encode()
 {
-    ui->Edit9->setText(Base64::encode(ui->Edit8->text()));
+    ui_->encodedTextEdit->setText(Base64::encode(ui_->plainTextEdit->text()));
 }
 
 void SettingsPage::decode()
 {
     QString decoded;
     try {
-        decoded = Base64::decodeStrict(ui->Edit9->text());
+        decoded = Base64::decodeStrict(ui_->encodedTextEdit->text());
     } catch (const std::exception& error) {
         Dialogs::current().message(this, QStringLiteral("错误信息"),
                                    QStringLiteral("解密失败！") + ErrorDisplay::messageOf(error), Dialogs::Icon::Error,
                                    Dialogs::Buttons::Ok);
         return;
     }
-    ui->Edit8->setText(decoded);
+    ui_->plainTextEdit->setText(decoded);
 }
 
 } // namespace tevrok

@@ -11,9 +11,9 @@ class SqlDialect;
 // What the reading editor reaches of the main window: the upload list it edits in place, the
 // connection its own query runs on, and the upload page's state and selection.
 struct ReadingEditorContext {
-    // ADOQuery1 of the main window.
+    // The upload list of the main window.
     DataSet& uploadList;
-    // ADOConnection1.
+    // The program's connection.
     Connection& connection;
     // The statements of the connected server.
     std::function<const SqlDialect&()> dialect;
@@ -21,7 +21,7 @@ struct ReadingEditorContext {
     std::function<bool()> manualMode;
     // A continuous send or the automatic upload is working through the list.
     std::function<bool()> sendSequenceRunning;
-    // The selection (Button3Click): reads the upload list again.
+    // The selection: reads the upload list again.
     std::function<void()> runSelection;
 };
 

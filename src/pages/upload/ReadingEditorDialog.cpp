@@ -6,12 +6,12 @@
 #include "data/TableDefinitions.h"
 #include "pages/upload/ReadingEditorContext.h"
 #include "runtime/ProgramClock.h"
-#include "widgets/DBNavigator.h"
 #include "widgets/DataBoundControls.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/FieldCopy.h"
 #include "widgets/FormStyle.h"
 #include "widgets/PickerSectionClick.h"
+#include "widgets/RecordNavigator.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -30,73 +30,73 @@ constexpr int pickerDays = 60;
 } // namespace
 
 ReadingEditorDialog::ReadingEditorDialog(ReadingEditorContext& context, QWidget* parent)
-    : QDialog(parent), ui(new Ui::ReadingEditorDialog), uploadList_(&context.uploadList),
+    : QDialog(parent), ui_(std::make_unique<Ui::ReadingEditorDialog>()), uploadList_(&context.uploadList),
       readingDateQuery_(context.connection), context_(context)
 {
-    ui->setupUi(this);
-    PickerSectionClick::install(ui->DateTimePicker1);
+    ui_->setupUi(this);
+    PickerSectionClick::install(ui_->readingDate);
     FormStyle::makeFixedDialog(this, clientWidth, clientHeight);
 
     setFont(FormStyle::formFont());
     for (QLabel* label :
-         {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7, ui->Label8})
+         {ui_->customerNameCaption, ui_->customerAddressCaption, ui_->readingCaption, ui_->volumeCaption,
+          ui_->readingDateCaption, ui_->platformNumberCaption, ui_->ledgerCaption, ui_->volumeOptional})
         label->adjustSize();
 
     // Posting the list's row writes the register row it was read from; the list's fields are
     // columns of the register by name.
     uploadList_->setUpdateTable(TableDefinitions::accountRegister().name);
 
-    // The data-bound controls over the upload list. DBText3 keeps its size; the others fit their text.
-    bound_ = std::make_unique<DataBoundControls>(*uploadList_, ui->DBNavigator1);
-    bound_->bindLabel(ui->DBText1, QStringLiteral("hm"), true);
-    bound_->bindLabel(ui->DBText2, QStringLiteral("dz"), true);
-    bound_->bindLabel(ui->DBText3, QStringLiteral("tzh"), false);
-    bound_->bindLabel(ui->DBText4, QStringLiteral("stationNo"), true);
+    // The data-bound controls over the upload list. The ledger number keeps its size; the others fit their text.
+    bound_ = std::make_unique<DataBoundControls>(*uploadList_, ui_->navigator);
+    bound_->bindLabel(ui_->customerNameText, QStringLiteral("hm"), true);
+    bound_->bindLabel(ui_->customerAddressText, QStringLiteral("dz"), true);
+    bound_->bindLabel(ui_->ledgerText, QStringLiteral("tzh"), false);
+    bound_->bindLabel(ui_->platformNumberText, QStringLiteral("stationNo"), true);
     // A meter reading is never negative, and a row without one cannot be reported.
-    bound_->bindWholeNumberEdit(ui->DBEdit1, QStringLiteral("zs"), QStringLiteral("水表读数"));
-    bound_->bindWholeNumberEdit(ui->DBEdit2, QStringLiteral("sl"));
+    bound_->bindWholeNumberEdit(ui_->readingEdit, QStringLiteral("zs"), QStringLiteral("水表读数"));
+    bound_->bindWholeNumberEdit(ui_->volumeEdit, QStringLiteral("sl"));
     bound_->setCommands([this](const QWidget* widget) { return isCommand(widget); });
 
     copyLabels_ = {{
-        {ui->DBText1, &ReadingEditorDialog::copyName},
-        {ui->DBText2, &ReadingEditorDialog::copyAddress},
-        {ui->DBText3, &ReadingEditorDialog::copyLedgerNumber},
-        {ui->DBText4, &ReadingEditorDialog::copyStationNo},
+        {ui_->customerNameText, &ReadingEditorDialog::copyName},
+        {ui_->customerAddressText, &ReadingEditorDialog::copyAddress},
+        {ui_->ledgerText, &ReadingEditorDialog::copyLedgerNumber},
+        {ui_->platformNumberText, &ReadingEditorDialog::copyStationNo},
     }};
     for (const CopyLabel& copy : copyLabels_) {
         // Keyboard users reach the copy commands too: Tab to a value, then Space or Enter.
         copy.label->setFocusPolicy(Qt::TabFocus);
-        copy.label->setAccessibleDescription(copy.label->toolTip().isEmpty() ? ui->GroupBox1->toolTip()
+        copy.label->setAccessibleDescription(copy.label->toolTip().isEmpty() ? ui_->readingGroup->toolTip()
                                                                              : copy.label->toolTip());
         copy.label->installEventFilter(this);
     }
 
     // The commands come after the edits; the navigator and the copy labels follow them.
-    QWidget* previous = ui->DBText2;
-    for (auto which : {DBNavigator::Button::First, DBNavigator::Button::Prior, DBNavigator::Button::Next,
-                       DBNavigator::Button::Last, DBNavigator::Button::Post, DBNavigator::Button::Cancel}) {
-        QWidget* button = ui->DBNavigator1->button(which);
+    QWidget* previous = ui_->customerAddressText;
+    for (auto which : {RecordNavigator::Button::First, RecordNavigator::Button::Prior, RecordNavigator::Button::Next,
+                       RecordNavigator::Button::Last, RecordNavigator::Button::Post, RecordNavigator::Button::Cancel}) {
+        QWidget* button = ui_->navigator->button(which);
         setTabOrder(previous, button);
         previous = button;
     }
 
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([this] { save(); }); });
-    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { saveAndClose(); }); });
-    connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { guarded([this] { cancelAndClose(); }); });
+    connect(ui_->saveReadingButton, &QPushButton::clicked, this, [this] { guarded([this] { save(); }); });
+    connect(ui_->okButton, &QPushButton::clicked, this, [this] { guarded([this] { saveAndClose(); }); });
+    connect(ui_->closeButton, &QPushButton::clicked, this, [this] { guarded([this] { cancelAndClose(); }); });
 
     guarded([this] { resetDatePicker(); });
     // Connected after resetDatePicker: only the user's picks change the row's state.
-    connect(ui->DateTimePicker1, &QDateEdit::dateChanged, this, [this] { guarded([this] { datePicked(); }); });
+    connect(ui_->readingDate, &QDateEdit::dateChanged, this, [this] { guarded([this] { datePicked(); }); });
 
     bound_->discardTyping();
-    ui->DBEdit1->setFocus();
+    ui_->readingEdit->setFocus();
 }
 
 ReadingEditorDialog::~ReadingEditorDialog()
 {
     // The list outlives the dialog; its signals must not reach the controls being deleted.
     bound_.reset();
-    delete ui;
 }
 
 bool ReadingEditorDialog::open(ReadingEditorContext& context, QWidget* parent)
@@ -109,8 +109,8 @@ bool ReadingEditorDialog::open(ReadingEditorContext& context, QWidget* parent)
     if (!context.uploadList.isOpen() || context.uploadList.isEmpty())
         return false;
     {
-        ReadingEditorDialog Form2(context, parent);
-        Form2.exec();
+        ReadingEditorDialog dialog(context, parent);
+        dialog.exec();
     }
     // The list shows the stored values again, from its first row, for the next send.
     context.runSelection();
@@ -120,8 +120,8 @@ bool ReadingEditorDialog::open(ReadingEditorContext& context, QWidget* parent)
 void ReadingEditorDialog::resetDatePicker()
 {
     const QDate now = ProgramClock::today();
-    ui->DateTimePicker1->setDateRange(now.addDays(-pickerDays), now);
-    ui->DateTimePicker1->setDate(now.addDays(-1));
+    ui_->readingDate->setDateRange(now.addDays(-pickerDays), now);
+    ui_->readingDate->setDate(now.addDays(-1));
 }
 
 void ReadingEditorDialog::datePicked()
@@ -137,7 +137,7 @@ void ReadingEditorDialog::save()
         list.post();
 
     readingDateQuery_.setStatement(
-        context_.dialect().updateReadingDate(ui->DBText4->text(), ui->DateTimePicker1->date()));
+        context_.dialect().updateReadingDate(ui_->platformNumberText->text(), ui_->readingDate->date()));
     readingDateQuery_.execute();
 
     list.next();
@@ -162,36 +162,36 @@ void ReadingEditorDialog::cancelAndClose()
 
 void ReadingEditorDialog::copyName()
 {
-    FieldCopy::copyText(this, ui->DBText1->text());
+    FieldCopy::copyText(this, ui_->customerNameText->text());
 }
 
 void ReadingEditorDialog::copyAddress()
 {
-    FieldCopy::copyText(this, ui->DBText2->text());
+    FieldCopy::copyText(this, ui_->customerAddressText->text());
 }
 
 void ReadingEditorDialog::copyLedgerNumber()
 {
-    FieldCopy::copyText(this, ui->DBText3->text());
+    FieldCopy::copyText(this, ui_->ledgerText->text());
 }
 
 void ReadingEditorDialog::copyStationNo()
 {
-    FieldCopy::copyText(this, ui->DBText4->text());
+    FieldCopy::copyText(this, ui_->platformNumberText->text());
 }
 
 bool ReadingEditorDialog::isCommand(const QWidget* widget) const
 {
     if (widget == nullptr)
         return false;
-    return widget == ui->Button1 || widget == ui->BitBtn1 || widget == ui->BitBtn2 ||
-           widget->parentWidget() == ui->DBNavigator1;
+    return widget == ui_->saveReadingButton || widget == ui_->okButton || widget == ui_->closeButton ||
+           widget->parentWidget() == ui_->navigator;
 }
 
 void ReadingEditorDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Cancel)) {
-        ui->BitBtn2->click();
+        ui_->closeButton->click();
         return;
     }
     QDialog::keyPressEvent(event);

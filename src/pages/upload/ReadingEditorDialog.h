@@ -20,12 +20,12 @@ namespace tevrok {
 class DataBoundControls;
 struct ReadingEditorContext;
 
-// The reading editor "抄表水量" (Form2 of Unit2): the operator corrects the reading, the volume
-// and the reading date of the manual customers in the upload list, row by row. The dialog has no data of its own: its
-// data source is the main window's upload list, edited in place, so the grid behind it follows its current row. The
-// reading and volume edits are bound to the fields zs and sl and write into the register row the list row was read
-// from; the reading date is written by a separate update on "保存". The layout comes from
-// ReadingEditorDialog.ui beside it, and every widget's objectName is its component name.
+// The reading editor "抄表水量": the operator corrects the reading, the volume and the reading date of
+// the manual customers in the upload list, row by row. The dialog has no data of its own: its data
+// source is the main window's upload list, edited in place, so the grid behind it follows its
+// current row. The reading and volume edits are bound to the fields zs and sl and write into the
+// register row the list row was read from; the reading date is written by a separate update on
+// "保存". The layout comes from ReadingEditorDialog.ui beside it.
 //
 // The buttons, the navigator and the copy labels run their handlers through tevrok::guarded;
 // called directly (as tests do) a handler lets its error through.
@@ -36,27 +36,27 @@ public:
     explicit ReadingEditorDialog(ReadingEditorContext& context, QWidget* parent = nullptr);
     ~ReadingEditorDialog() override;
 
-    // DBGridEh1DblClick of the main window: in manual mode, on a list with rows and while no
-    // send sequence works through the list, a new dialog shown modally, then the selection
-    // runs again. Returns whether the dialog was shown.
+    // A double-click on the upload list: in manual mode, on a list with rows and while no send
+    // sequence works through the list, a new dialog shown modally, then the selection runs again.
+    // Returns whether the dialog was shown.
     static bool open(ReadingEditorContext& context, QWidget* parent);
 
 public slots:
     // Sets the date picker: from 60 days ago up to today, at yesterday.
-    void resetDatePicker(); // FormCreate
+    void resetDatePicker(); // when the dialog is made
     // A date picked by the user puts the list's current row into the edit state.
-    void datePicked(); // DateTimePicker1 change
+    void datePicked(); // a date picked
     // Post, set the reading date, next row, read the list again at the noted position.
-    void save(); // Button1 "保存"
+    void save(); // "保存"
     // Save, then close.
-    void saveAndClose(); // BitBtn1 "确定"
+    void saveAndClose(); // "确定"
     // Cancels an edit of the current row and closes.
-    void cancelAndClose(); // BitBtn2 "关闭"
+    void cancelAndClose(); // "关闭"
     // Copy the shown name, address, ledger number and platform number.
-    void copyName();         // DBText1
-    void copyAddress();      // DBText2
-    void copyLedgerNumber(); // DBText3
-    void copyStationNo();    // DBText4
+    void copyName();
+    void copyAddress();
+    void copyLedgerNumber();
+    void copyStationNo();
 
 protected:
     // Esc presses "关闭".
@@ -65,11 +65,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Ui::ReadingEditorDialog* ui;
+    std::unique_ptr<Ui::ReadingEditorDialog> ui_;
     // The upload list the data-bound controls and the navigator act on.
-    DataSet* uploadList_; // DataSource1
+    DataSet* uploadList_;
     // The dialog's own query on the main window's connection; it only updates the reading date.
-    DataSet readingDateQuery_; // ADOQuery1
+    DataSet readingDateQuery_;
     // A value label that copies its text when clicked.
     struct CopyLabel {
         QLabel* label;

@@ -15,14 +15,13 @@ class UploadPage;
 namespace tevrok {
 
 class ActivityLog;
-class DBGridEh;
+class DataGrid;
 class ProgramCore;
 class ScheduleWatch;
 
-// The upload page "信息上报" (TabSheet1 of the main window), its layout in UploadPage.ui: the
-// mode, the date window, the upload list DBGridEh1 with its context menu, and the commands that
-// select, send and export the list. The logic is the core's upload list; the page reads its
-// controls, calls it and shows the result.
+// The upload page "信息上报", its layout in UploadPage.ui: the mode, the date window, the upload list
+// with its context menu, and the commands that select, send and export the list. The logic is the
+// core's upload list; the page reads its controls, calls it and shows the result.
 //
 // Every click runs its handler through tevrok::guarded; called directly (as the window and
 // tests do) a handler lets its error through.
@@ -43,24 +42,23 @@ public:
     explicit UploadPage(Context context, QWidget* parent = nullptr);
     ~UploadPage() override;
 
-    // Button3 "组织数据": the list in the selected mode and date window; a start after the end
-    // is said.
+    // "组织数据": the list in the selected mode and date window; a start after the end is said.
     void select();
-    // RadioButton1 "自动" / RadioButton2 "手动": the date window is for the automatic mode only.
+    // "自动" / "手动": the date window is for the automatic mode only.
     void modeChanged();
-    // Button1 (hidden): the send operation on the current row.
+    // The hidden "单次发送": the send operation on the current row.
     void send();
-    // Button18 "单次发送" and PopupMenu31: sends the current row and moves to the next.
+    // "单次发送" and the grid's menu item: sends the current row and moves to the next.
     void sendAndAdvance();
-    // Button2 "连续发送" / "停止": asks, then sends to the end of the list; clicked during the
-    // run it stops after the current row.
+    // "连续发送" / "停止": asks, then sends to the end of the list; clicked during the run it stops after
+    // the current row.
     void toggleContinuous();
-    // Button15 "导出信息".
+    // "导出信息".
     void exportList();
-    // DBGridEh1's double-click: the reading editor on the current row.
+    // The grid's double-click: the reading editor on the current row.
     void openReadingEditor();
 
-    // The page has become visible: Button3 is clicked.
+    // The page has become visible: "组织数据" is clicked.
     void shown();
     // The automatic upload's selection: the start date, "自动" and the selection.
     void selectCandidates(QDate start);
@@ -73,10 +71,10 @@ public:
     // A send sequence runs or the reading editor is open.
     bool busy() const;
 
-    DBGridEh* grid() const { return DBGridEh1; }
-    // Button15 "导出信息", one of the commands a login unlocks.
+    DataGrid* grid() const { return grid_; }
+    // "导出信息", one of the commands a login unlocks.
     QPushButton* exportCommand() const;
-    QMenu* contextMenu() const { return PopupMenu3; }
+    QMenu* contextMenu() const { return gridMenu_; }
 
 signals:
     // A send of the page ended: how (SendResultText), for the status bar.
@@ -91,11 +89,11 @@ private:
     // The selection without a word; false when a send sequence keeps the list as it stands.
     bool selectList();
 
-    Context c_;
+    Context context_;
     std::unique_ptr<Ui::UploadPage> ui_;
-    DBGridEh* DBGridEh1 = nullptr;
-    QMenu* PopupMenu3 = nullptr;
-    QAction* PopupMenu31 = nullptr; // "单次发送"
+    DataGrid* grid_ = nullptr;
+    QMenu* gridMenu_ = nullptr;
+    QAction* sendAction_ = nullptr; // "单次发送"
     std::unique_ptr<SendSequence> held_;
     bool readingEditorOpen_ = false;
 };

@@ -27,16 +27,16 @@ std::string hresultText(HRESULT result)
 BrowserControlWindow::BrowserControlWindow()
 {
     // The control draws into a window of its own, a child of this native widget's.
-    WebBrowser1 = new QWidget(this);
-    WebBrowser1->setAttribute(Qt::WA_NativeWindow);
-    placeBrowser(WebBrowser1);
+    browser = new QWidget(this);
+    browser->setAttribute(Qt::WA_NativeWindow);
+    placeBrowser(browser);
     layout()->activate();
-    WebBrowser1->installEventFilter(this);
+    browser->installEventFilter(this);
 
     if (!apartment_.initialised())
         throw std::runtime_error("无法创建网页控件：COM 不可用");
     HRESULT why = S_OK;
-    control_ = platform::BrowserControl::create(reinterpret_cast<HWND>(WebBrowser1->winId()), &why);
+    control_ = platform::BrowserControl::create(reinterpret_cast<HWND>(browser->winId()), &why);
     if (!control_)
         throw std::runtime_error("无法创建网页控件：" + hresultText(why));
 
@@ -45,14 +45,14 @@ BrowserControlWindow::BrowserControlWindow()
 
 BrowserControlWindow::~BrowserControlWindow()
 {
-    // Before WebBrowser1's window, which the control draws into, goes.
-    WebBrowser1->removeEventFilter(this);
+    // Before the browser's window, which the control draws into, goes.
+    browser->removeEventFilter(this);
     control_.reset();
 }
 
 bool BrowserControlWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == WebBrowser1 && event->type() == QEvent::Resize && control_)
+    if (watched == browser && event->type() == QEvent::Resize && control_)
         control_->fitHost();
     return QWidget::eventFilter(watched, event);
 }

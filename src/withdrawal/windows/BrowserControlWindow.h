@@ -15,8 +15,8 @@ namespace platform {
 class BrowserControl;
 }
 
-// The withdrawal window of the Windows build: WebBrowser1 is a native child window holding
-// Windows' WebBrowser control, which goes with the window.
+// The withdrawal window of the Windows build: the browser is a native child window holding Windows'
+// WebBrowser control, which goes with the window.
 class BrowserControlWindow : public WithdrawalFrame {
     Q_OBJECT
 
@@ -36,7 +36,7 @@ public:
 
     platform::BrowserControl& control() { return *control_; }
 
-    QWidget* WebBrowser1;
+    QWidget* browser;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -175,9 +175,9 @@ TEST_P(UpdateReplacement, ReplacesTheRunningProgramOnlyWithASignedWholeDownload)
     ASSERT_TRUE(waitFor([&] { return startedRuns(folder.path()).size() == 1; }, 30000));
 
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
-    ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
+    ActivityLog log{&memo, &autoSaveTimer, &idleCloseTimer, folder.filePath(QStringLiteral("log"))};
     QProgressBar bar;
     QLabel label(QStringLiteral("报送地址："));
     bool saved = false;

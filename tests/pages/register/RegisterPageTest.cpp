@@ -9,8 +9,9 @@
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
+#include "fixtures/WidgetNames.h"
 #include "log/ActivityLog.h"
-#include "widgets/DBGridEh.h"
+#include "widgets/DataGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +34,8 @@
 
 #include <memory>
 #include <stdexcept>
+
+namespace names = tevrok::testing::names;
 
 namespace tevrok {
 namespace {
@@ -72,20 +75,20 @@ protected:
         connection.setTarget(target);
         reporting.companyCode = QStringLiteral("0012");
         registerPage = std::make_unique<RegisterPage>(
-            RegisterPage::Context{connection, ADOQuery2, ADOQuery4, log, currentOperator, reporting,
+            RegisterPage::Context{connection, registerList, scratch, log, currentOperator, reporting,
                                   []() -> const SqlDialect& { return sqlite(); }});
     }
 
     ~RegisterPageTest() override
     {
-        ADOQuery2.close();
-        ADOQuery4.close();
+        registerList.close();
+        scratch.close();
         connection.close();
         QSqlDatabase::database(fixtureConnection(), false).close();
         QSqlDatabase::removeDatabase(fixtureConnection());
     }
 
-    // A widget of the page by its component name.
+    // A widget of the page by its object name.
     template <class T = QLineEdit> T* get(const char* name) const
     {
         auto* found = registerPage->findChild<T*>(QString::fromLatin1(name));
@@ -129,12 +132,13 @@ protected:
         return rows;
     }
 
-    // The panel as "Edit3|Edit4|Edit5|Edit6|CheckBox2".
+    // The panel as "platform number|ledger|name|address|automatic mode".
     QString panel() const
     {
-        return QStringList{text("Edit3"), text("Edit4"), text("Edit5"), text("Edit6"),
-                           get<QCheckBox>("CheckBox2")->isChecked() ? QStringLiteral("ticked")
-                                                                    : QStringLiteral("unticked")}
+        return QStringList{text(names::platformNumberEdit), text(names::ledgerEdit), text(names::customerNameEdit),
+                           text(names::customerAddressEdit),
+                           get<QCheckBox>(names::automaticModeCheck)->isChecked() ? QStringLiteral("ticked")
+                                                                                  : QStringLiteral("unticked")}
             .join(QLatin1Char('|'));
     }
 
@@ -160,12 +164,12 @@ protected:
     SettableClock clock{QDateTime(QDate(2024, 3, 1), QTime(9, 15, 2, 123))};
     ScriptedDialogs dialogs;
     Connection connection;
-    DataSet ADOQuery2{connection};
-    DataSet ADOQuery4{connection};
+    DataSet registerList{connection};
+    DataSet scratch{connection};
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
-    ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
+    ActivityLog log{&memo, &autoSaveTimer, &idleCloseTimer, folder.filePath(QStringLiteral("log"))};
     QString currentOperator = QStringLiteral("张三");
     ReportingSettings reporting;
     std::unique_ptr<RegisterPage> registerPage;
@@ -174,24 +178,24 @@ protected:
 TEST_F(RegisterPageTest, TypingALedgerNumberGeneratesThePlatformNumberAndEmptiesTheRest)
 {
     showPage();
-    edit("Edit5")->setText(QStringLiteral("旧名"));
-    edit("Edit6")->setText(QStringLiteral("旧址"));
-    get<QCheckBox>("CheckBox2")->setChecked(true);
-    edit("Edit4")->setFocus();
-    QTest::keyClicks(edit("Edit4"), QStringLiteral("345"));
+    edit(names::customerNameEdit)->setText(QStringLiteral("旧名"));
+    edit(names::customerAddressEdit)->setText(QStringLiteral("旧址"));
+    get<QCheckBox>(names::automaticModeCheck)->setChecked(true);
+    edit(names::ledgerEdit)->setFocus();
+    QTest::keyClicks(edit(names::ledgerEdit), QStringLiteral("345"));
     EXPECT_EQ(panel(), QStringLiteral("0012345|345|||unticked"));
 }
 
 TEST_F(RegisterPageTest, WithoutGenerationALedgerNumberLeavesThePlatformNumber)
 {
     showPage();
-    get<QCheckBox>("CheckBox3")->setChecked(false);
-    edit("Edit3")->setText(QStringLiteral("P-1"));
-    edit("Edit5")->setText(QStringLiteral("旧名"));
-    edit("Edit6")->setText(QStringLiteral("旧址"));
-    get<QCheckBox>("CheckBox2")->setChecked(true);
-    edit("Edit4")->setFocus();
-    QTest::keyClicks(edit("Edit4"), QStringLiteral("345"));
+    get<QCheckBox>(names::generateNumberCheck)->setChecked(false);
+    edit(names::platformNumberEdit)->setText(QStringLiteral("P-1"));
+    edit(names::customerNameEdit)->setText(QStringLiteral("旧名"));
+    edit(names::customerAddressEdit)->setText(QStringLiteral("旧址"));
+    get<QCheckBox>(names::automaticModeCheck)->setChecked(true);
+    edit(names::ledgerEdit)->setFocus();
+    QTest::keyClicks(edit(names::ledgerEdit), QStringLiteral("345"));
     EXPECT_EQ(panel(), QStringLiteral("P-1|345|||unticked"));
 }
 
@@ -209,14 +213,14 @@ TEST_F(RegisterPageTest, TypingAPlatformNumberClearsTheLedgerNumber)
     for (const Case& c : cases) {
         // Set up away from the platform number: with the focus there, the program's own change
         // of it would clear the ledger number as well.
-        edit("Edit5")->setFocus();
-        get<QCheckBox>("CheckBox3")->setChecked(true);
-        edit("Edit4")->setText(QStringLiteral("345"));
-        edit("Edit5")->setText(QStringLiteral("旧名"));
-        get<QCheckBox>("CheckBox3")->setChecked(c.generate);
-        edit("Edit3")->setFocus();
-        edit("Edit3")->end(false);
-        QTest::keyClicks(edit("Edit3"), QStringLiteral("X"));
+        edit(names::customerNameEdit)->setFocus();
+        get<QCheckBox>(names::generateNumberCheck)->setChecked(true);
+        edit(names::ledgerEdit)->setText(QStringLiteral("345"));
+        edit(names::customerNameEdit)->setText(QStringLiteral("旧名"));
+        get<QCheckBox>(names::generateNumberCheck)->setChecked(c.generate);
+        edit(names::platformNumberEdit)->setFocus();
+        edit(names::platformNumberEdit)->end(false);
+        QTest::keyClicks(edit(names::platformNumberEdit), QStringLiteral("X"));
         EXPECT_EQ(panel(), c.expected) << c.generate;
     }
 }
@@ -244,19 +248,19 @@ TEST_F(RegisterPageTest, FillShowsTheRowAsStored)
     registerPage->refresh();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        get<QCheckBox>("CheckBox3")->setChecked(c.generate);
-        edit("Edit4")->setText(c.shownBefore);
-        edit("Edit3")->setText(QStringLiteral("typed"));
-        ADOQuery2.moveTo(c.recNo);
+        get<QCheckBox>(names::generateNumberCheck)->setChecked(c.generate);
+        edit(names::ledgerEdit)->setText(c.shownBefore);
+        edit(names::platformNumberEdit)->setText(QStringLiteral("typed"));
+        registerList.moveTo(c.recNo);
         registerPage->fillPanel();
         EXPECT_EQ(panel(), c.expected);
     }
 
     // Typing after a fill still runs the cascade.
-    get<QCheckBox>("CheckBox3")->setChecked(true);
-    edit("Edit4")->setFocus();
-    edit("Edit4")->end(false);
-    QTest::keyClicks(edit("Edit4"), QStringLiteral("7"));
+    get<QCheckBox>(names::generateNumberCheck)->setChecked(true);
+    edit(names::ledgerEdit)->setFocus();
+    edit(names::ledgerEdit)->end(false);
+    QTest::keyClicks(edit(names::ledgerEdit), QStringLiteral("7"));
     EXPECT_EQ(panel(), QStringLiteral("00123467|3467|||unticked"));
 }
 
@@ -266,10 +270,10 @@ TEST_F(RegisterPageTest, CorrectingAFilledRowUpdatesItInsteadOfAddingAnother)
     insert(
         {{QStringLiteral("9999345"), QStringLiteral("345"), QStringLiteral("王五"), QStringLiteral("幸福路1号"), 1}});
     registerPage->refresh();
-    edit("Edit6")->setFocus();
-    edit("Edit6")->end(false);
-    QTest::keyClicks(edit("Edit6"), QStringLiteral("A"));
-    get<QPushButton>("Button4")->setFocus();
+    edit(names::customerAddressEdit)->setFocus();
+    edit(names::customerAddressEdit)->end(false);
+    QTest::keyClicks(edit(names::customerAddressEdit), QStringLiteral("A"));
+    get<QPushButton>(names::saveRegisterButton)->setFocus();
     registerPage->saveRow();
 
     EXPECT_EQ(table(), QStringList{"9999345|345|王五|幸福路1号A|1"});
@@ -285,7 +289,7 @@ TEST_F(RegisterPageTest, MovingTheCurrentRowWithTheKeyboardFillsThePanel)
             {QStringLiteral("C"), QStringLiteral("3"), QStringLiteral("丙"), QStringLiteral("c"), 1}});
     registerPage->refresh();
     showPage();
-    DBGridEh* grid = registerPage->grid();
+    DataGrid* grid = registerPage->grid();
     grid->setFocus();
     const struct {
         Qt::Key key;
@@ -297,14 +301,14 @@ TEST_F(RegisterPageTest, MovingTheCurrentRowWithTheKeyboardFillsThePanel)
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(static_cast<int>(k.key));
-        edit("Edit5")->setText(QStringLiteral("typed"));
+        edit(names::customerNameEdit)->setText(QStringLiteral("typed"));
         QTest::keyClick(grid, k.key);
         EXPECT_EQ(panel(), k.expected);
     }
     // A key that leaves the row where it is leaves the panel as typed.
-    edit("Edit5")->setText(QStringLiteral("typed"));
+    edit(names::customerNameEdit)->setText(QStringLiteral("typed"));
     QTest::keyClick(grid, Qt::Key_Up);
-    EXPECT_EQ(text("Edit5"), QStringLiteral("typed"));
+    EXPECT_EQ(text(names::customerNameEdit), QStringLiteral("typed"));
 }
 
 TEST_F(RegisterPageTest, ReloadListsManualRowsFirstAndKeepsThePosition)
@@ -315,24 +319,24 @@ TEST_F(RegisterPageTest, ReloadListsManualRowsFirstAndKeepsThePosition)
             {QStringLiteral("D"), QStringLiteral("4"), QStringLiteral("d"), QStringLiteral("d"), {}}});
     registerPage->refresh();
     QStringList order;
-    for (int row = 0; row < ADOQuery2.recordCount(); ++row)
-        order << ADOQuery2.valueAt(row, ADOQuery2.fieldIndex(QStringLiteral("stationNo"))).toString();
+    for (int row = 0; row < registerList.recordCount(); ++row)
+        order << registerList.valueAt(row, registerList.fieldIndex(QStringLiteral("stationNo"))).toString();
     EXPECT_EQ(order, QStringList({"D", "C", "A", "B"}));
     EXPECT_EQ(registerPage->grid()->footerText(1), QStringLiteral("4"));
 
     registerPage->grid()->setCurrentRow(2);
-    EXPECT_EQ(ADOQuery2.recNo(), 3);
+    EXPECT_EQ(registerList.recNo(), 3);
     registerPage->refresh();
-    EXPECT_EQ(ADOQuery2.recNo(), 3);
+    EXPECT_EQ(registerList.recNo(), 3);
     EXPECT_EQ(registerPage->grid()->currentRow(), 2);
-    EXPECT_EQ(text("Edit4"), QStringLiteral("3"));
+    EXPECT_EQ(text(names::ledgerEdit), QStringLiteral("3"));
 
     // A position the shorter list no longer has falls back to the first row.
-    ADOQuery2.moveTo(4);
+    registerList.moveTo(4);
     run(QStringLiteral("delete from qarvo_yhinfo where stationNo in ('A', 'B')"));
     registerPage->refresh();
-    EXPECT_EQ(ADOQuery2.recNo(), 1);
-    EXPECT_EQ(text("Edit4"), QStringLiteral("4"));
+    EXPECT_EQ(registerList.recNo(), 1);
+    EXPECT_EQ(text(names::ledgerEdit), QStringLiteral("4"));
 }
 
 // The export writes the mode as the grid shows it, from the rows taken for the file and from
@@ -355,7 +359,7 @@ TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreenAndTheModeReadsYesOrNoAls
     } cases[] = {{"A", false, QStringLiteral("是")}, {"B", true, QStringLiteral("否")}, {"C", true, QString()}};
     for (const auto& c : cases) {
         int row = 0;
-        while (ADOQuery2.valueAt(row, ADOQuery2.fieldIndex(QStringLiteral("stationNo"))).toString() !=
+        while (registerList.valueAt(row, registerList.fieldIndex(QStringLiteral("stationNo"))).toString() !=
                QLatin1String(c.stationNo))
             ++row;
         const QVariant colour = columns->data(columns->index(row, 3), Qt::ForegroundRole);
@@ -371,25 +375,25 @@ TEST_F(RegisterPageTest, RowsNotInAutomaticModeAreGreenAndTheModeReadsYesOrNoAls
 
 TEST_F(RegisterPageTest, LookupFillsNameAndAddressFromBilling)
 {
-    edit("Edit4")->setText(QStringLiteral("345"));
+    edit(names::ledgerEdit)->setText(QStringLiteral("345"));
     registerPage->lookUpCustomer();
     EXPECT_EQ(panel(), QStringLiteral("0012345|345|王五|幸福路1号|ticked"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     // Not found: emptied, manual, and said.
-    edit("Edit4")->setText(QStringLiteral("34"));
-    edit("Edit5")->setText(QStringLiteral("typed"));
-    get<QCheckBox>("CheckBox2")->setChecked(true);
+    edit(names::ledgerEdit)->setText(QStringLiteral("34"));
+    edit(names::customerNameEdit)->setText(QStringLiteral("typed"));
+    get<QCheckBox>(names::automaticModeCheck)->setChecked(true);
     registerPage->lookUpCustomer();
     EXPECT_EQ(panel(), QStringLiteral("001234|34|||unticked"));
     EXPECT_EQ(shownTexts(), QStringList{"提示/没有台账号为“34”的用户！"});
 
     // An empty ledger number looks nothing up.
     dialogs.shown.clear();
-    edit("Edit4")->clear();
-    edit("Edit5")->setText(QStringLiteral("typed"));
+    edit(names::ledgerEdit)->clear();
+    edit(names::customerNameEdit)->setText(QStringLiteral("typed"));
     registerPage->lookUpCustomer();
-    EXPECT_EQ(text("Edit5"), QStringLiteral("typed"));
+    EXPECT_EQ(text(names::customerNameEdit), QStringLiteral("typed"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
@@ -398,11 +402,11 @@ TEST_F(RegisterPageTest, SavingANewNumberInsertsLogsTheLineAndShowsTheReloadedRo
     showPage();
     insert({{QStringLiteral("0012000"), QStringLiteral("000"), QStringLiteral("甲"), QStringLiteral("a"), 0}});
     registerPage->refresh();
-    edit("Edit4")->setFocus();
-    edit("Edit4")->clear();
-    QTest::keyClicks(edit("Edit4"), QStringLiteral("345"));
+    edit(names::ledgerEdit)->setFocus();
+    edit(names::ledgerEdit)->clear();
+    QTest::keyClicks(edit(names::ledgerEdit), QStringLiteral("345"));
     registerPage->lookUpCustomer();
-    get<QPushButton>("Button4")->setFocus();
+    get<QPushButton>(names::saveRegisterButton)->setFocus();
     registerPage->saveRow();
 
     EXPECT_EQ(log.lines().value(0),
@@ -410,20 +414,21 @@ TEST_F(RegisterPageTest, SavingANewNumberInsertsLogsTheLineAndShowsTheReloadedRo
     EXPECT_EQ(shownTexts(), QStringList{"提示/添加成功！"});
     EXPECT_EQ(table(), QStringList({"0012000|000|甲|a|0", "0012345|345|王五|幸福路1号|1"}));
     // The reload ends with a fill of the remembered first row, not the cleared panel.
-    EXPECT_EQ(ADOQuery2.recordCount(), 2);
+    EXPECT_EQ(registerList.recordCount(), 2);
     EXPECT_EQ(panel(), QStringLiteral("0012000|000|甲|a|unticked"));
 }
 
 TEST_F(RegisterPageTest, SavingOnAnEmptyListClearsThePanelThroughTheCascade)
 {
     showPage();
-    edit("Edit4")->setFocus();
-    QTest::keyClicks(edit("Edit4"), QStringLiteral("77"));
-    edit("Edit5")->setText(QStringLiteral("名"));
-    edit("Edit6")->setText(QStringLiteral("址"));
-    get<QPushButton>("Button4")->setFocus();
+    edit(names::ledgerEdit)->setFocus();
+    QTest::keyClicks(edit(names::ledgerEdit), QStringLiteral("77"));
+    edit(names::customerNameEdit)->setText(QStringLiteral("名"));
+    edit(names::customerAddressEdit)->setText(QStringLiteral("址"));
+    get<QPushButton>(names::saveRegisterButton)->setFocus();
     QStringList shownNumbers;
-    QObject::connect(edit("Edit3"), &QLineEdit::textChanged, [&](const QString& t) { shownNumbers << t; });
+    QObject::connect(edit(names::platformNumberEdit), &QLineEdit::textChanged,
+                     [&](const QString& t) { shownNumbers << t; });
     registerPage->saveRow();
     // Typed without "获取信息": the cascade has unticked the mode, so the row is manual.
     EXPECT_EQ(table(), QStringList{"001277|77|名|址|0"});
@@ -439,11 +444,11 @@ TEST_F(RegisterPageTest, SavingAnExistingNumberUpdatesEveryRowWithIt)
     insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 1},
             {QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 1},
             {QStringLiteral("P1"), QStringLiteral("3"), QStringLiteral("丙"), QStringLiteral("c"), 0}});
-    get<QCheckBox>("CheckBox3")->setChecked(false);
-    edit("Edit3")->setText(QStringLiteral("P1"));
-    edit("Edit4")->setText(QStringLiteral("9"));
-    edit("Edit5")->setText(QStringLiteral("新名"));
-    edit("Edit6")->setText(QStringLiteral("新址"));
+    get<QCheckBox>(names::generateNumberCheck)->setChecked(false);
+    edit(names::platformNumberEdit)->setText(QStringLiteral("P1"));
+    edit(names::ledgerEdit)->setText(QStringLiteral("9"));
+    edit(names::customerNameEdit)->setText(QStringLiteral("新名"));
+    edit(names::customerAddressEdit)->setText(QStringLiteral("新址"));
     registerPage->saveRow();
 
     EXPECT_EQ(table(), QStringList({"P1|9|新名|新址|0", "P2|2|乙|b|1", "P1|9|新名|新址|0"}));
@@ -453,7 +458,7 @@ TEST_F(RegisterPageTest, SavingAnExistingNumberUpdatesEveryRowWithIt)
                      "提示/更新成功！"}));
     EXPECT_EQ(log.lines().value(0), QStringLiteral("2024-03-01 09:15:02.123 张三 更新：P1','9','新名','新址',0"));
     // No clearing after an update; the reload fills the first row of the list.
-    EXPECT_EQ(ADOQuery2.recordCount(), 3);
+    EXPECT_EQ(registerList.recordCount(), 3);
     EXPECT_EQ(panel(), QStringLiteral("P1|9|新名|新址|unticked"));
 }
 
@@ -461,11 +466,11 @@ TEST_F(RegisterPageTest, TextsWithQuotesAndCommentsAreStoredAndLoggedAsTyped)
 {
     const QString name = QStringLiteral("O'Brien\"; drop table qarvo_yhinfo; --");
     const QString address = QStringLiteral("a'--b;c','d");
-    get<QCheckBox>("CheckBox3")->setChecked(false);
-    edit("Edit3")->setText(QStringLiteral("P';--"));
-    edit("Edit4")->setText(QStringLiteral("1'1"));
-    edit("Edit5")->setText(name);
-    edit("Edit6")->setText(address);
+    get<QCheckBox>(names::generateNumberCheck)->setChecked(false);
+    edit(names::platformNumberEdit)->setText(QStringLiteral("P';--"));
+    edit(names::ledgerEdit)->setText(QStringLiteral("1'1"));
+    edit(names::customerNameEdit)->setText(name);
+    edit(names::customerAddressEdit)->setText(address);
     registerPage->saveRow();
     EXPECT_EQ(table(),
               QStringList{QStringLiteral("P';--|1'1|") + name + QLatin1Char('|') + address + QStringLiteral("|0")});
@@ -473,31 +478,31 @@ TEST_F(RegisterPageTest, TextsWithQuotesAndCommentsAreStoredAndLoggedAsTyped)
                                         QStringLiteral("','") + address + QStringLiteral("',0"));
 
     // The existence test finds the same row again by its exact platform number.
-    edit("Edit3")->setText(QStringLiteral("P';--"));
-    edit("Edit4")->setText(QStringLiteral("2"));
-    edit("Edit5")->setText(QStringLiteral("二"));
+    edit(names::platformNumberEdit)->setText(QStringLiteral("P';--"));
+    edit(names::ledgerEdit)->setText(QStringLiteral("2"));
+    edit(names::customerNameEdit)->setText(QStringLiteral("二"));
     registerPage->saveRow();
     EXPECT_EQ(table(), QStringList{QStringLiteral("P';--|2|二||0")});
 }
 
 TEST_F(RegisterPageTest, AFailingSaveHasLoggedItsLineAndDoesNotReload)
 {
-    get<QCheckBox>("CheckBox3")->setChecked(false);
-    edit("Edit3")->setText(QStringLiteral("P1"));
+    get<QCheckBox>(names::generateNumberCheck)->setChecked(false);
+    edit(names::platformNumberEdit)->setText(QStringLiteral("P1"));
     // 21 characters: one more than the ledger number's column holds.
-    edit("Edit4")->setText(QString(21, QLatin1Char('9')));
-    edit("Edit5")->setText(QStringLiteral("甲"));
+    edit(names::ledgerEdit)->setText(QString(21, QLatin1Char('9')));
+    edit(names::customerNameEdit)->setText(QStringLiteral("甲"));
     EXPECT_THROW(registerPage->saveRow(), std::runtime_error);
     EXPECT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines().value(0).contains(QStringLiteral(" 添加：P1','999999999999999999999','")));
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_TRUE(table().isEmpty());
-    EXPECT_FALSE(ADOQuery2.isOpen());
+    EXPECT_FALSE(registerList.isOpen());
 }
 
 TEST_F(RegisterPageTest, ASaveWithoutPlatformNumberLedgerOrNameNamesTheFirstMissing)
 {
-    get<QCheckBox>("CheckBox3")->setChecked(false);
+    get<QCheckBox>(names::generateNumberCheck)->setChecked(false);
     const struct {
         QString stationNo;
         QString tzh;
@@ -512,9 +517,9 @@ TEST_F(RegisterPageTest, ASaveWithoutPlatformNumberLedgerOrNameNamesTheFirstMiss
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said.toStdString());
-        edit("Edit3")->setText(c.stationNo);
-        edit("Edit4")->setText(c.tzh);
-        edit("Edit5")->setText(c.hm);
+        edit(names::platformNumberEdit)->setText(c.stationNo);
+        edit(names::ledgerEdit)->setText(c.tzh);
+        edit(names::customerNameEdit)->setText(c.hm);
         dialogs.shown.clear();
         registerPage->saveRow();
         EXPECT_EQ(shownTexts(), QStringList{c.said});
@@ -536,12 +541,12 @@ TEST_F(RegisterPageTest, ALedgerNumberAnotherRowHasIsRefusedNamingThatRow)
     const QString refusal = QStringLiteral("警告信息/台账号“346”已登记在平台编号“0012346”（赵六）下，不能再登记一行！");
 
     // The first customer's row, another ledger number typed over it without "自动生成".
-    ADOQuery2.moveTo(1);
+    registerList.moveTo(1);
     registerPage->cellClicked();
-    get<QCheckBox>("CheckBox3")->setChecked(false);
-    edit("Edit4")->setFocus();
-    edit("Edit4")->selectAll();
-    QTest::keyClicks(edit("Edit4"), QStringLiteral("346"));
+    get<QCheckBox>(names::generateNumberCheck)->setChecked(false);
+    edit(names::ledgerEdit)->setFocus();
+    edit(names::ledgerEdit)->selectAll();
+    QTest::keyClicks(edit(names::ledgerEdit), QStringLiteral("346"));
     registerPage->lookUpCustomer();
     EXPECT_EQ(panel(), QStringLiteral("0012345|346|赵六|和平路2号|ticked"));
     registerPage->saveRow();
@@ -553,19 +558,19 @@ TEST_F(RegisterPageTest, ALedgerNumberAnotherRowHasIsRefusedNamingThatRow)
 
     // A new platform number with that ledger number would be a second row too.
     dialogs.shown.clear();
-    edit("Edit3")->setText(QStringLiteral("0099346"));
-    edit("Edit4")->setText(QStringLiteral("346"));
-    edit("Edit5")->setText(QStringLiteral("赵六"));
+    edit(names::platformNumberEdit)->setText(QStringLiteral("0099346"));
+    edit(names::ledgerEdit)->setText(QStringLiteral("346"));
+    edit(names::customerNameEdit)->setText(QStringLiteral("赵六"));
     registerPage->saveRow();
     EXPECT_EQ(shownTexts(), QStringList{refusal});
     EXPECT_EQ(table(), before);
 
     // The row's own ledger number is no conflict.
     dialogs.shown.clear();
-    edit("Edit3")->setText(QStringLiteral("0012346"));
-    edit("Edit4")->setText(QStringLiteral("346"));
-    edit("Edit5")->setText(QStringLiteral("赵六"));
-    edit("Edit6")->setText(QStringLiteral("和平路3号"));
+    edit(names::platformNumberEdit)->setText(QStringLiteral("0012346"));
+    edit(names::ledgerEdit)->setText(QStringLiteral("346"));
+    edit(names::customerNameEdit)->setText(QStringLiteral("赵六"));
+    edit(names::customerAddressEdit)->setText(QStringLiteral("和平路3号"));
     registerPage->saveRow();
     EXPECT_EQ(shownTexts(), QStringList{"提示/更新成功！"});
     EXPECT_EQ(table().value(1), QStringLiteral("0012346|346|赵六|和平路3号|0"));
@@ -574,7 +579,7 @@ TEST_F(RegisterPageTest, ALedgerNumberAnotherRowHasIsRefusedNamingThatRow)
 TEST_F(RegisterPageTest, ChangingAnExistingRowsLedgerOrNameAsksFirstNamingBoth)
 {
     insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 0}});
-    get<QCheckBox>("CheckBox3")->setChecked(false);
+    get<QCheckBox>(names::generateNumberCheck)->setChecked(false);
     const struct {
         const char* change;
         QString tzh;
@@ -588,9 +593,9 @@ TEST_F(RegisterPageTest, ChangingAnExistingRowsLedgerOrNameAsksFirstNamingBoth)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
-        edit("Edit3")->setText(QStringLiteral("P1"));
-        edit("Edit4")->setText(c.tzh);
-        edit("Edit5")->setText(c.hm);
+        edit(names::platformNumberEdit)->setText(QStringLiteral("P1"));
+        edit(names::ledgerEdit)->setText(c.tzh);
+        edit(names::customerNameEdit)->setText(c.hm);
         dialogs.shown.clear();
         dialogs.answer(ScriptedDialogs::Answer::Cancel);
         registerPage->saveRow();
@@ -601,17 +606,17 @@ TEST_F(RegisterPageTest, ChangingAnExistingRowsLedgerOrNameAsksFirstNamingBoth)
     }
 
     // OK saves; the address alone is no change that asks.
-    edit("Edit3")->setText(QStringLiteral("P1"));
-    edit("Edit4")->setText(QStringLiteral("2"));
-    edit("Edit5")->setText(QStringLiteral("乙"));
+    edit(names::platformNumberEdit)->setText(QStringLiteral("P1"));
+    edit(names::ledgerEdit)->setText(QStringLiteral("2"));
+    edit(names::customerNameEdit)->setText(QStringLiteral("乙"));
     dialogs.shown.clear();
     registerPage->saveRow();
     EXPECT_EQ(table(), QStringList{"P1|2|乙||0"});
     EXPECT_EQ(shownTexts().value(1), QStringLiteral("提示/更新成功！"));
-    edit("Edit3")->setText(QStringLiteral("P1"));
-    edit("Edit4")->setText(QStringLiteral("2"));
-    edit("Edit5")->setText(QStringLiteral("乙"));
-    edit("Edit6")->setText(QStringLiteral("新址"));
+    edit(names::platformNumberEdit)->setText(QStringLiteral("P1"));
+    edit(names::ledgerEdit)->setText(QStringLiteral("2"));
+    edit(names::customerNameEdit)->setText(QStringLiteral("乙"));
+    edit(names::customerAddressEdit)->setText(QStringLiteral("新址"));
     dialogs.shown.clear();
     registerPage->saveRow();
     EXPECT_EQ(shownTexts(), QStringList{"提示/更新成功！"});
@@ -623,7 +628,7 @@ TEST_F(RegisterPageTest, DeleteAsksLogsAndRemovesTheCurrentRow)
     insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 0},
             {QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 0},
             {QStringLiteral("P3"), QStringLiteral("3"), QStringLiteral("丙"), QStringLiteral("c"), 0}});
-    get<QCheckBox>("CheckBox3")->setChecked(false);
+    get<QCheckBox>(names::generateNumberCheck)->setChecked(false);
     registerPage->refresh();
     registerPage->grid()->setCurrentRow(1);
 
@@ -638,7 +643,7 @@ TEST_F(RegisterPageTest, DeleteAsksLogsAndRemovesTheCurrentRow)
     EXPECT_EQ(table(), QStringList({"P1|1|甲|a|0", "P3|3|丙|c|0"}));
     EXPECT_EQ(log.lines(), QStringList{"2024-03-01 09:15:02.123 张三 删除：P2,乙"});
     // Gone from the list at once; the next row is current and fills the panel.
-    EXPECT_EQ(ADOQuery2.recordCount(), 2);
+    EXPECT_EQ(registerList.recordCount(), 2);
     EXPECT_EQ(registerPage->grid()->currentRow(), 1);
     EXPECT_EQ(panel(), QStringLiteral("P3|3|丙|c|unticked"));
 }
@@ -661,8 +666,8 @@ TEST_F(RegisterPageTest, SwitchToManualAsksAndUpdatesTheRowInPlace)
     EXPECT_EQ(table(), QStringList({"P1|1|甲|a|0", "P2|2|乙|b|1", "P3|3|丙|c|0"}));
     EXPECT_TRUE(log.lines().isEmpty());
     // Not reloaded: the row keeps its place, now green; the panel is not refilled.
-    EXPECT_EQ(ADOQuery2.recNo(), 3);
-    EXPECT_EQ(ADOQuery2.text(QStringLiteral("stationNo")), QStringLiteral("P3"));
+    EXPECT_EQ(registerList.recNo(), 3);
+    EXPECT_EQ(registerList.text(QStringLiteral("stationNo")), QStringLiteral("P3"));
     auto* columns = registerPage->grid()->columnModel();
     EXPECT_EQ(columns->data(columns->index(2, 1), Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0));
     EXPECT_EQ(panel(), before);
@@ -683,8 +688,8 @@ TEST_F(RegisterPageTest, DeleteAndSwitchOnAnEmptyListDoNothing)
 TEST_F(RegisterPageTest, ContextMenuItemsNeedAnOperator)
 {
     QMenu* menu = registerPage->contextMenu();
-    auto* remove = menu->findChild<QAction*>(QStringLiteral("N9"));
-    auto* manual = menu->findChild<QAction*>(QStringLiteral("N17"));
+    auto* remove = menu->findChild<QAction*>(names::registerDeleteAction);
+    auto* manual = menu->findChild<QAction*>(names::registerManualAction);
     ASSERT_TRUE(remove && manual);
     EXPECT_EQ(remove->text(), QStringLiteral("删除"));
     EXPECT_EQ(manual->text(), QStringLiteral("转“手动”"));
@@ -706,7 +711,7 @@ TEST_F(RegisterPageTest, ContextMenuItemsNeedAnOperator)
     for (const auto& s : states) {
         SCOPED_TRACE(s.state);
         currentOperator = s.name;
-        get<QPushButton>("Button8")->setEnabled(s.deleteEnabled);
+        get<QPushButton>(names::deleteRegisterButton)->setEnabled(s.deleteEnabled);
         menu->popup(QPoint(0, 0));
         EXPECT_EQ(remove->isEnabled(), s.expected);
         EXPECT_EQ(manual->isEnabled(), s.expected);
@@ -718,17 +723,17 @@ TEST_F(RegisterPageTest, MenuDeleteAndButtonsRunTheirCommands)
 {
     insert({{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("a"), 0}});
     registerPage->refresh();
-    registerPage->contextMenu()->findChild<QAction*>(QStringLiteral("N9"))->trigger();
+    registerPage->contextMenu()->findChild<QAction*>(names::registerDeleteAction)->trigger();
     EXPECT_EQ(shownTexts(), QStringList{"询问/是否要删除:P1,甲吗？"});
     EXPECT_TRUE(table().isEmpty());
 
     // A click on a data cell fills the panel.
     insert({{QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("b"), 1}});
     registerPage->refresh();
-    get<QCheckBox>("CheckBox3")->setChecked(false);
-    edit("Edit3")->setText(QStringLiteral("typed"));
+    get<QCheckBox>(names::generateNumberCheck)->setChecked(false);
+    edit(names::platformNumberEdit)->setText(QStringLiteral("typed"));
     showPage();
-    DBGridEh* grid = registerPage->grid();
+    DataGrid* grid = registerPage->grid();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 2)).center());
     EXPECT_EQ(panel(), QStringLiteral("P2|2|乙|b|ticked"));
 }

@@ -7,8 +7,9 @@
 #include "export/ExportSnapshot.h"
 #include "export/GridExportTable.h"
 #include "fixtures/ScriptedDialogs.h"
+#include "fixtures/WidgetNames.h"
 #include "log/ActivityLog.h"
-#include "widgets/DBGridEh.h"
+#include "widgets/DataGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +34,8 @@
 
 #include <memory>
 #include <stdexcept>
+
+namespace names = tevrok::testing::names;
 
 namespace tevrok {
 namespace {
@@ -63,20 +66,20 @@ protected:
         target.connectionString = databasePath();
         connection.setTarget(target);
         sendLogPage = std::make_unique<SendLogPage>(SendLogPage::Context{
-            connection, ADOQuery3, []() -> const SqlDialect& { return sqlite(); }, log, currentOperator});
-        for (const char* picker : {"DateTimePicker4", "DateTimePicker5"})
+            connection, sendLogList, []() -> const SqlDialect& { return sqlite(); }, log, currentOperator});
+        for (const char* picker : {names::fromDate, names::toDate})
             get<QDateEdit>(picker)->setDate(QDate(2024, 3, 1));
     }
 
     ~SendLogPageTest() override
     {
-        ADOQuery3.close();
+        sendLogList.close();
         connection.close();
         QSqlDatabase::database(fixtureConnection(), false).close();
         QSqlDatabase::removeDatabase(fixtureConnection());
     }
 
-    // A widget of the page by its component name.
+    // A widget of the page by its object name.
     template <class T = QLineEdit> T* get(const char* name) const
     {
         auto* found = sendLogPage->findChild<T*>(QString::fromLatin1(name));
@@ -124,23 +127,23 @@ protected:
     QStringList listed(const char* field) const
     {
         QStringList values;
-        const int column = ADOQuery3.fieldIndex(QString::fromLatin1(field));
-        for (int row = 0; row < ADOQuery3.recordCount(); ++row)
-            values << DataSetModel::displayText(ADOQuery3.valueAt(row, column));
+        const int column = sendLogList.fieldIndex(QString::fromLatin1(field));
+        for (int row = 0; row < sendLogList.recordCount(); ++row)
+            values << DataSetModel::displayText(sendLogList.valueAt(row, column));
         return values;
     }
 
     QString footerCount() const
     {
-        DBGridEh* grid = sendLogPage->grid();
+        DataGrid* grid = sendLogPage->grid();
         return grid->footerText(grid->columnModel()->columnOfField(QStringLiteral("stationNo")));
     }
 
     void selectDates(QDate first, QDate last)
     {
-        get<QRadioButton>("RadioButton4")->click();
-        get<QDateEdit>("DateTimePicker4")->setDate(first);
-        get<QDateEdit>("DateTimePicker5")->setDate(last);
+        get<QRadioButton>(names::dateRange)->click();
+        get<QDateEdit>(names::fromDate)->setDate(first);
+        get<QDateEdit>(names::toDate)->setDate(last);
     }
 
     QStringList shownTexts() const
@@ -154,11 +157,11 @@ protected:
     QTemporaryDir folder;
     testing::ScriptedDialogs dialogs;
     Connection connection;
-    DataSet ADOQuery3{connection};
+    DataSet sendLogList{connection};
     QPlainTextEdit memo;
-    QTimer timer4;
-    QTimer timer5;
-    ActivityLog log{&memo, &timer4, &timer5, folder.filePath(QStringLiteral("log"))};
+    QTimer autoSaveTimer;
+    QTimer idleCloseTimer;
+    ActivityLog log{&memo, &autoSaveTimer, &idleCloseTimer, folder.filePath(QStringLiteral("log"))};
     QString currentOperator;
     std::unique_ptr<SendLogPage> sendLogPage;
 };
@@ -169,28 +172,28 @@ TEST_F(SendLogPageTest, FirstShowingListsTheNewestThousand)
 {
     insert(everyMinute(QStringLiteral("A"), march1, 1200));
     sendLogPage->refresh();
-    EXPECT_EQ(ADOQuery3.recordCount(), 1000);
+    EXPECT_EQ(sendLogList.recordCount(), 1000);
     EXPECT_EQ(footerCount(), QStringLiteral("1000"));
     const QStringList times = listed("sendtime");
     EXPECT_EQ(times.first(), march1.addSecs(60 * 1199).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     EXPECT_EQ(times.last(), march1.addSecs(60 * 200).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    EXPECT_EQ(ADOQuery3.recNo(), 1);
+    EXPECT_EQ(sendLogList.recNo(), 1);
 }
 
 TEST_F(SendLogPageTest, APlatformNumberListsAllItsRows)
 {
     insert(everyMinute(QStringLiteral("A"), march1, 1100) + everyMinute(QStringLiteral("B"), march1, 5) +
            everyMinute(QStringLiteral(" A"), march1, 2));
-    get("Edit7")->setText(QStringLiteral("A"));
+    get(names::conditionEdit)->setText(QStringLiteral("A"));
     sendLogPage->refresh();
-    EXPECT_EQ(ADOQuery3.recordCount(), 1100);
+    EXPECT_EQ(sendLogList.recordCount(), 1100);
     EXPECT_EQ(footerCount(), QStringLiteral("1100"));
     EXPECT_EQ(listed("stationNo").filter(QRegularExpression(QStringLiteral("^A$"))).size(), 1100);
 
     // As typed: the blank is part of the number looked for.
-    get("Edit7")->setText(QStringLiteral(" A"));
+    get(names::conditionEdit)->setText(QStringLiteral(" A"));
     sendLogPage->refresh();
-    EXPECT_EQ(ADOQuery3.recordCount(), 2);
+    EXPECT_EQ(sendLogList.recordCount(), 2);
 }
 
 TEST_F(SendLogPageTest, DateRangeIncludesItsWholeLastDay)
@@ -217,15 +220,15 @@ TEST_F(SendLogPageTest, DateRangeIncludesItsWholeLastDay)
     };
     for (const Case& c : cases) {
         selectDates(c.first, c.last);
-        get("Edit7")->setText(c.stationNo);
+        get(names::conditionEdit)->setText(c.stationNo);
         dialogs.shown.clear();
         sendLogPage->refresh();
         EXPECT_EQ(listed("stationNo"), c.expected) << c.first.toString().toStdString();
         EXPECT_EQ(shownTexts(), c.said) << c.first.toString().toStdString();
     }
     // Without the date condition the pickers' order does not matter.
-    get<QRadioButton>("RadioButton3")->click();
-    get("Edit7")->clear();
+    get<QRadioButton>(names::allDates)->click();
+    get(names::conditionEdit)->clear();
     dialogs.shown.clear();
     sendLogPage->refresh();
     EXPECT_EQ(listed("stationNo").size(), 5);
@@ -236,46 +239,46 @@ TEST_F(SendLogPageTest, EnterInTheFilterRunsTheQuery)
 {
     insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1, 2));
     // As the window connects "刷新显示".
-    QObject::connect(get<QPushButton>("Button6"), &QPushButton::clicked, sendLogPage.get(),
+    QObject::connect(get<QPushButton>(names::refreshSendLogButton), &QPushButton::clicked, sendLogPage.get(),
                      [this] { sendLogPage->refresh(); });
     sendLogPage->show();
     QApplication::setActiveWindow(sendLogPage.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(sendLogPage.get()));
-    get("Edit7")->setFocus();
-    QTest::keyClicks(get("Edit7"), QStringLiteral("B"));
-    EXPECT_FALSE(ADOQuery3.isOpen()) << "typing alone runs nothing";
-    QTest::keyClick(get("Edit7"), Qt::Key_Return);
+    get(names::conditionEdit)->setFocus();
+    QTest::keyClicks(get(names::conditionEdit), QStringLiteral("B"));
+    EXPECT_FALSE(sendLogList.isOpen()) << "typing alone runs nothing";
+    QTest::keyClick(get(names::conditionEdit), Qt::Key_Return);
     EXPECT_EQ(listed("stationNo"), QStringList({"B", "B"}));
-    QTest::keyClick(get("Edit7"), Qt::Key_Backspace);
-    QTest::keyClick(get("Edit7"), Qt::Key_Enter);
-    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+    QTest::keyClick(get(names::conditionEdit), Qt::Key_Backspace);
+    QTest::keyClick(get(names::conditionEdit), Qt::Key_Enter);
+    EXPECT_EQ(sendLogList.recordCount(), 5);
 }
 
 TEST_F(SendLogPageTest, ConditionsWaitForTheReload)
 {
     insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2));
-    auto* from = get<QDateEdit>("DateTimePicker4");
-    auto* to = get<QDateEdit>("DateTimePicker5");
+    auto* from = get<QDateEdit>(names::fromDate);
+    auto* to = get<QDateEdit>(names::toDate);
     EXPECT_FALSE(from->isEnabled());
     EXPECT_FALSE(to->isEnabled());
 
     sendLogPage->refresh();
-    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+    EXPECT_EQ(sendLogList.recordCount(), 5);
     selectDates(march1.date(), march1.date());
     EXPECT_TRUE(from->isEnabled());
     EXPECT_TRUE(to->isEnabled());
-    EXPECT_EQ(ADOQuery3.recordCount(), 5);
-    get<QPushButton>("Button6")->click();
+    EXPECT_EQ(sendLogList.recordCount(), 5);
+    get<QPushButton>(names::refreshSendLogButton)->click();
     // The window connects "刷新显示"; the page leaves it alone.
-    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+    EXPECT_EQ(sendLogList.recordCount(), 5);
     sendLogPage->refresh();
-    EXPECT_EQ(ADOQuery3.recordCount(), 3);
+    EXPECT_EQ(sendLogList.recordCount(), 3);
 
-    get<QRadioButton>("RadioButton3")->click();
+    get<QRadioButton>(names::allDates)->click();
     EXPECT_FALSE(from->isEnabled());
-    EXPECT_EQ(ADOQuery3.recordCount(), 3);
+    EXPECT_EQ(sendLogList.recordCount(), 3);
     sendLogPage->refresh();
-    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+    EXPECT_EQ(sendLogList.recordCount(), 5);
 }
 
 TEST_F(SendLogPageTest, FilteringAfterScrollingMakesTheFirstRowCurrent)
@@ -285,17 +288,17 @@ TEST_F(SendLogPageTest, FilteringAfterScrollingMakesTheFirstRowCurrent)
     insert(sends);
     sendLogPage->refresh();
     sendLogPage->grid()->setCurrentRow(799);
-    EXPECT_EQ(ADOQuery3.recNo(), 800);
+    EXPECT_EQ(sendLogList.recNo(), 800);
 
     // The position survives a reload of a list long enough to hold it.
     sendLogPage->refresh();
-    EXPECT_EQ(ADOQuery3.recNo(), 800);
+    EXPECT_EQ(sendLogList.recNo(), 800);
     EXPECT_EQ(sendLogPage->grid()->currentRow(), 799);
 
-    get("Edit7")->setText(QStringLiteral("C"));
+    get(names::conditionEdit)->setText(QStringLiteral("C"));
     sendLogPage->refresh();
-    EXPECT_EQ(ADOQuery3.recordCount(), 3);
-    EXPECT_EQ(ADOQuery3.recNo(), 1);
+    EXPECT_EQ(sendLogList.recordCount(), 3);
+    EXPECT_EQ(sendLogList.recNo(), 1);
     EXPECT_EQ(sendLogPage->grid()->currentRow(), 0);
 }
 
@@ -303,51 +306,51 @@ TEST_F(SendLogPageTest, ShowAllClearsTheConditions)
 {
     insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2));
     selectDates(march1.date(), march1.date());
-    get("Edit7")->setText(QStringLiteral("A"));
+    get(names::conditionEdit)->setText(QStringLiteral("A"));
     sendLogPage->refresh();
-    EXPECT_EQ(ADOQuery3.recordCount(), 3);
+    EXPECT_EQ(sendLogList.recordCount(), 3);
 
-    get<QPushButton>("Button12")->click();
-    EXPECT_TRUE(get<QRadioButton>("RadioButton3")->isChecked());
-    EXPECT_FALSE(get<QDateEdit>("DateTimePicker4")->isEnabled());
-    EXPECT_TRUE(get("Edit7")->text().isEmpty());
-    EXPECT_EQ(ADOQuery3.recordCount(), 5);
+    get<QPushButton>(names::showAllButton)->click();
+    EXPECT_TRUE(get<QRadioButton>(names::allDates)->isChecked());
+    EXPECT_FALSE(get<QDateEdit>(names::fromDate)->isEnabled());
+    EXPECT_TRUE(get(names::conditionEdit)->text().isEmpty());
+    EXPECT_EQ(sendLogList.recordCount(), 5);
 }
 
 TEST_F(SendLogPageTest, QueryFiltersOnTheCurrentRowsNumber)
 {
-    auto* query = sendLogPage->contextMenu()->findChild<QAction*>(QStringLiteral("N12"));
+    auto* query = sendLogPage->contextMenu()->findChild<QAction*>(names::queryAction);
     ASSERT_TRUE(query);
     EXPECT_EQ(query->text(), QStringLiteral("查询"));
 
     // Neither a closed nor an empty list has a row to filter on.
     query->trigger();
-    EXPECT_FALSE(ADOQuery3.isOpen());
+    EXPECT_FALSE(sendLogList.isOpen());
     sendLogPage->refresh();
     query->trigger();
-    EXPECT_TRUE(get("Edit7")->text().isEmpty());
+    EXPECT_TRUE(get(names::conditionEdit)->text().isEmpty());
 
     insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2) +
            everyMinute(QStringLiteral("B"), march1.addDays(9), 2));
     selectDates(march1.addDays(5).date(), march1.addDays(8).date());
-    get<QRadioButton>("RadioButton3")->click();
+    get<QRadioButton>(names::allDates)->click();
     sendLogPage->refresh();
     sendLogPage->grid()->setCurrentRow(3);
     query->trigger();
-    EXPECT_EQ(get("Edit7")->text(), QStringLiteral("B"));
+    EXPECT_EQ(get(names::conditionEdit)->text(), QStringLiteral("B"));
     EXPECT_EQ(listed("stationNo"), QStringList({"B", "B", "B", "B"}));
 
     // The date choice stays as it is.
-    get<QRadioButton>("RadioButton4")->click();
+    get<QRadioButton>(names::dateRange)->click();
     sendLogPage->showSendsOfCurrentStation();
-    EXPECT_EQ(ADOQuery3.recordCount(), 2);
+    EXPECT_EQ(sendLogList.recordCount(), 2);
 }
 
 TEST_F(SendLogPageTest, GridShowsTheLogsColumnsAndTheMenuItsCommands)
 {
-    DBGridEh* grid = sendLogPage->grid();
-    EXPECT_EQ(grid->objectName(), QStringLiteral("DBGridEh3"));
-    EXPECT_EQ(grid->parentWidget(), get<QGroupBox>("GroupBox6"));
+    DataGrid* grid = sendLogPage->grid();
+    EXPECT_EQ(grid->objectName(), names::sendLogGrid);
+    EXPECT_EQ(grid->parentWidget(), get<QGroupBox>(names::sendLogGroup));
     QStringList titles;
     QStringList hidden;
     for (const GridColumn& column : grid->columns()) {
@@ -373,8 +376,9 @@ TEST_F(SendLogPageTest, GridShowsTheLogsColumnsAndTheMenuItsCommands)
     for (QAction* action : sendLogPage->contextMenu()->actions())
         items << (action->isSeparator() ? QStringLiteral("-")
                                         : action->objectName() + QLatin1Char(' ') + action->text());
-    EXPECT_EQ(items, QStringList({"N10 撤回", "-", "N12 查询", "-"}));
-    EXPECT_EQ(sendLogPage->withdrawAction()->objectName(), QStringLiteral("N10"));
+    EXPECT_EQ(items,
+              QStringList({QString(names::withdrawAction) + " 撤回", "-", QString(names::queryAction) + " 查询", "-"}));
+    EXPECT_EQ(sendLogPage->withdrawAction()->objectName(), names::withdrawAction);
     EXPECT_FALSE(sendLogPage->withdrawAction()->isEnabled());
     EXPECT_EQ(grid->contextMenu(), sendLogPage->contextMenu());
 }
@@ -420,7 +424,7 @@ TEST_F(SendLogPageTest, ReloadReopensAClosedConnection)
     connection.close();
     sendLogPage->refresh();
     EXPECT_TRUE(connection.isOpen());
-    EXPECT_EQ(ADOQuery3.recordCount(), 1);
+    EXPECT_EQ(sendLogList.recordCount(), 1);
 }
 
 } // namespace

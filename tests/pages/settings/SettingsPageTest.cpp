@@ -8,6 +8,7 @@
 #include "fixtures/AccessFixture.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
+#include "fixtures/WidgetNames.h"
 #include "widgets/ErrorDisplay.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+namespace names = tevrok::testing::names;
 
 namespace tevrok {
 namespace {
@@ -51,10 +54,10 @@ protected:
         settings = std::make_unique<SettingsPage>(
             SettingsPage::Context{iniPath(), fixture.connection, query, fixture.log, formats, reporting});
         // As a super-account login leaves it.
-        get<QPushButton>("Button11")->setEnabled(true);
+        get<QPushButton>(names::saveSettingsButton)->setEnabled(true);
     }
 
-    // A widget of the page by its component name.
+    // A widget of the page by its object name.
     template <class T = QLineEdit> T* get(const char* name) const
     {
         return settings->findChild<T*>(QString::fromLatin1(name));
@@ -92,11 +95,11 @@ protected:
 
     void fill(const QString& web, const QString& key, const QString& code, bool uploadOn, QTime uploadTime)
     {
-        get("Edit1")->setText(web);
-        get("Edit2")->setText(key);
-        get("Edit10")->setText(code);
-        get<QCheckBox>("CheckBox1")->setChecked(uploadOn);
-        get<QTimeEdit>("DateTimePicker3")->setTime(uploadTime);
+        get(names::reportingAddressEdit)->setText(web);
+        get(names::apiKeyEdit)->setText(key);
+        get(names::companyCodeEdit)->setText(code);
+        get<QCheckBox>(names::dailyUploadSwitch)->setChecked(uploadOn);
+        get<QTimeEdit>(names::dailyUploadTime)->setTime(uploadTime);
     }
 
     void showActive()
@@ -137,7 +140,7 @@ TEST_P(SaveTest, WritesTheScheduleTheRowAndItsOwnLogLine)
     fill(c.web, c.key, c.code, c.uploadOn, c.uploadTime);
     const QStringList linesBefore = fixture.logLines();
 
-    get<QPushButton>("Button11")->click();
+    get<QPushButton>(names::saveSettingsButton)->click();
 
     EXPECT_EQ(iniValue("dstime"), c.dstime);
     EXPECT_EQ(iniValue("dsopen"), c.dsopen);
@@ -176,7 +179,7 @@ TEST_F(SettingsPageTest, TimeSavedInATwelveHourFormatIsReadAtTheNextStart)
         const platform::LocaleFormats twelveHourFormats{"yyyy/M/d", c.format};
         SettingsPage saver({iniPath(), fixture.connection, query, fixture.log, twelveHourFormats, reporting});
         saver.dailyUploadTime()->setTime(QTime(14, 30, 5));
-        saver.findChild<QLineEdit*>(QStringLiteral("Edit10"))->setText(oldCode);
+        saver.findChild<QLineEdit*>(names::companyCodeEdit)->setText(oldCode);
         saver.saveButton()->setEnabled(true);
         saver.saveButton()->click();
         ASSERT_EQ(iniValue("dstime"), QString::fromLatin1(c.written));
@@ -197,7 +200,7 @@ TEST_F(SettingsPageTest, ValueOverItsColumnWidthEndsTheSaveAfterTheKeys)
     const struct {
         const char* edit;
         int width;
-    } columns[] = {{"Edit1", 500}, {"Edit2", 50}};
+    } columns[] = {{names::reportingAddressEdit, 500}, {names::apiKeyEdit, 50}};
     for (const auto& column : columns) {
         SCOPED_TRACE(column.edit);
         writeIni("[option]\r\ndsopen=1\r\ndstime=6:00:00\r\n");
@@ -206,7 +209,7 @@ TEST_F(SettingsPageTest, ValueOverItsColumnWidthEndsTheSaveAfterTheKeys)
         const QStringList linesBefore = fixture.logLines();
         dialogs.shown.clear();
 
-        get<QPushButton>("Button11")->click();
+        get<QPushButton>(names::saveSettingsButton)->click();
 
         EXPECT_EQ(iniValue("dstime"), QStringLiteral("7:00:00"));
         EXPECT_EQ(iniValue("dsopen"), QStringLiteral("0"));
@@ -225,11 +228,11 @@ TEST_F(SettingsPageTest, ACompanyCodeOtherThanFourDigitsIsRefusedBeforeAnythingI
         SCOPED_TRACE(code.toStdString());
         writeIni("[option]\r\ndsopen=1\r\ndstime=6:00:00\r\n");
         fill(oldWeb, oldKey, oldCode, false, QTime(7, 0));
-        get("Edit10")->setText(code);
+        get(names::companyCodeEdit)->setText(code);
         const QStringList linesBefore = fixture.logLines();
         dialogs.shown.clear();
 
-        get<QPushButton>("Button11")->click();
+        get<QPushButton>(names::saveSettingsButton)->click();
 
         EXPECT_EQ(iniValue("dsopen"), QStringLiteral("1"));
         EXPECT_EQ(storedRow(), QStringList({oldWeb, oldKey, oldCode}));
@@ -239,9 +242,9 @@ TEST_F(SettingsPageTest, ACompanyCodeOtherThanFourDigitsIsRefusedBeforeAnythingI
                   QStringLiteral("警告信息/企业编码必须是4位数字！"));
         EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Warning);
     }
-    get("Edit10")->setText(QStringLiteral("0042"));
+    get(names::companyCodeEdit)->setText(QStringLiteral("0042"));
     dialogs.shown.clear();
-    get<QPushButton>("Button11")->click();
+    get<QPushButton>(names::saveSettingsButton)->click();
     EXPECT_EQ(storedRow().value(2), QStringLiteral("0042"));
     EXPECT_EQ(dialogs.shown.value(0).text, QStringLiteral("保存成功"));
 }
@@ -253,7 +256,7 @@ TEST_F(SettingsPageTest, UnwritableConfigurationEndsTheSaveBeforeTheRow)
     fill(QStringLiteral("http://new.example"), QStringLiteral("new-key"), QStringLiteral("0002"), true, QTime(8, 0));
     const QStringList linesBefore = fixture.logLines();
 
-    get<QPushButton>("Button11")->click();
+    get<QPushButton>(names::saveSettingsButton)->click();
 
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, ErrorDisplay::displayText(QStringLiteral("Unable to write to ") + iniPath()));
@@ -276,7 +279,7 @@ TEST_F(SettingsPageTest, SaveKeepsTheBillingSystemsSectionsAndComments)
              "copies=2\r\n");
     fill(oldWeb, oldKey, oldCode, true, QTime(8, 30));
 
-    get<QPushButton>("Button11")->click();
+    get<QPushButton>(names::saveSettingsButton)->click();
 
     EXPECT_EQ(iniBytes(), QByteArray("; written by the billing system\r\n"
                                      "[option]\r\n"
@@ -307,15 +310,15 @@ TEST_F(SettingsPageTest, EncoderWritesTheUtf8BytesOnOneLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plain.toStdString());
-        get("Edit8")->setText(c.plain);
-        get("Edit9")->setText(QStringLiteral("previous"));
+        get(names::plainTextEdit)->setText(c.plain);
+        get(names::encodedTextEdit)->setText(QStringLiteral("previous"));
 
-        get<QPushButton>("Button16")->click();
-        EXPECT_EQ(get("Edit9")->text(), c.encoded);
+        get<QPushButton>(names::encodeButton)->click();
+        EXPECT_EQ(get(names::encodedTextEdit)->text(), c.encoded);
 
-        get("Edit8")->setText(QStringLiteral("previous"));
-        get<QPushButton>("Button17")->click();
-        EXPECT_EQ(get("Edit8")->text(), c.plain);
+        get(names::plainTextEdit)->setText(QStringLiteral("previous"));
+        get<QPushButton>(names::decodeButton)->click();
+        EXPECT_EQ(get(names::plainTextEdit)->text(), c.plain);
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -332,13 +335,13 @@ TEST_F(SettingsPageTest, DecoderReportsWhyAndLeavesThePlainTextAlone)
         } catch (const std::exception& error) {
             reason = ErrorDisplay::messageOf(error);
         }
-        get("Edit8")->setText(QStringLiteral("原文"));
-        get("Edit9")->setText(text);
+        get(names::plainTextEdit)->setText(QStringLiteral("原文"));
+        get(names::encodedTextEdit)->setText(text);
         dialogs.shown.clear();
 
-        get<QPushButton>("Button17")->click();
+        get<QPushButton>(names::decodeButton)->click();
 
-        EXPECT_EQ(get("Edit8")->text(), QStringLiteral("原文"));
+        EXPECT_EQ(get(names::plainTextEdit)->text(), QStringLiteral("原文"));
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("错误信息"));
         EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("解密失败！") + reason);
@@ -353,16 +356,16 @@ TEST_F(SettingsPageTest, TheThreeEditsShowAndChangeTheReportingSettings)
 {
     reporting = {QStringLiteral("http://a.example/"), QStringLiteral("key-a"), QStringLiteral("0042")};
     settings->showReportingSettings();
-    EXPECT_EQ(get("Edit1")->text(), QStringLiteral("http://a.example/"));
-    EXPECT_EQ(get("Edit2")->text(), QStringLiteral("key-a"));
-    EXPECT_EQ(get("Edit10")->text(), QStringLiteral("0042"));
+    EXPECT_EQ(get(names::reportingAddressEdit)->text(), QStringLiteral("http://a.example/"));
+    EXPECT_EQ(get(names::apiKeyEdit)->text(), QStringLiteral("key-a"));
+    EXPECT_EQ(get(names::companyCodeEdit)->text(), QStringLiteral("0042"));
 
     const struct {
         const char* edit;
         QString ReportingSettings::*field;
-    } cases[] = {{"Edit1", &ReportingSettings::address},
-                 {"Edit2", &ReportingSettings::apiKey},
-                 {"Edit10", &ReportingSettings::companyCode}};
+    } cases[] = {{names::reportingAddressEdit, &ReportingSettings::address},
+                 {names::apiKeyEdit, &ReportingSettings::apiKey},
+                 {names::companyCodeEdit, &ReportingSettings::companyCode}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edit);
         QLineEdit* edit = get(c.edit);
@@ -385,8 +388,9 @@ TEST_F(SettingsPageTest, DoubleClickUnlocksAndLeavingLocksAgain)
         const char* leaving;
         void (*leave)(const SettingsPage&, QLineEdit*);
     } cases[] = {
-        {"Edit1", false, "Tab", [](const SettingsPage&, QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Tab); }},
-        {"Edit2", true, "click",
+        {names::reportingAddressEdit, false, "Tab",
+         [](const SettingsPage&, QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Tab); }},
+        {names::apiKeyEdit, true, "click",
          [](const SettingsPage& page, QLineEdit*) { page.companyCodeEdit()->setFocus(Qt::MouseFocusReason); }},
     };
     showActive();
@@ -419,7 +423,7 @@ TEST_F(SettingsPageTest, DoubleClickUnlocksAndLeavingLocksAgain)
 // The operator clicks into the hour of the upload time and types "08", as in a Windows picker.
 TEST_F(SettingsPageTest, ClickIntoTheUploadTimeHourAndTypingReplacesTheHour)
 {
-    auto* picker = get<QTimeEdit>("DateTimePicker3");
+    auto* picker = get<QTimeEdit>(names::dailyUploadTime);
     picker->setTime(QTime(10, 30, 0));
     showActive();
     auto* text = picker->findChild<QLineEdit*>();

@@ -6,10 +6,11 @@
 #include "fixtures/DatabaseFile.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
+#include "fixtures/WidgetNames.h"
 #include "pages/upload/ReadingEditorContext.h"
 #include "reporting/ReadingReport.h"
-#include "widgets/DBNavigator.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/RecordNavigator.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,12 +29,14 @@
 #include <functional>
 #include <ostream>
 
+namespace names = tevrok::testing::names;
+
 namespace tevrok {
 namespace {
 
 using testing::ScriptedDialogs;
 using testing::SettableClock;
-using Button = DBNavigator::Button;
+using Button = RecordNavigator::Button;
 
 const SqlDialect& sqlite()
 {
@@ -60,7 +63,7 @@ const Stored stored101{"100", "5", "2024-04-01 08:00:00"};
 const Stored stored102{"200", "6", "2024-04-02 08:00:00"};
 const Stored stored103{"300", "7", "2024-04-03 08:00:00"};
 
-// The dialog's controls, found by their component names.
+// The dialog's controls, found by their object names.
 struct Editor {
     explicit Editor(const ReadingEditorDialog& dialog) : dialog_(dialog) {}
 
@@ -72,18 +75,18 @@ struct Editor {
     }
 
     const ReadingEditorDialog& dialog_;
-    DBNavigator* DBNavigator1 = find<DBNavigator>("DBNavigator1");
-    QGroupBox* GroupBox1 = find<QGroupBox>("GroupBox1");
-    QLabel* DBText1 = find<QLabel>("DBText1");
-    QLabel* DBText2 = find<QLabel>("DBText2");
-    QLabel* DBText3 = find<QLabel>("DBText3");
-    QLabel* DBText4 = find<QLabel>("DBText4");
-    QLineEdit* DBEdit1 = find<QLineEdit>("DBEdit1");
-    QLineEdit* DBEdit2 = find<QLineEdit>("DBEdit2");
-    QDateEdit* DateTimePicker1 = find<QDateEdit>("DateTimePicker1");
-    QPushButton* Button1 = find<QPushButton>("Button1");
-    QPushButton* BitBtn1 = find<QPushButton>("BitBtn1");
-    QPushButton* BitBtn2 = find<QPushButton>("BitBtn2");
+    RecordNavigator* navigator = find<RecordNavigator>(names::navigator);
+    QGroupBox* readingGroup = find<QGroupBox>(names::readingGroup);
+    QLabel* customerNameText = find<QLabel>(names::customerNameText);
+    QLabel* customerAddressText = find<QLabel>(names::customerAddressText);
+    QLabel* ledgerText = find<QLabel>(names::ledgerText);
+    QLabel* platformNumberText = find<QLabel>(names::platformNumberText);
+    QLineEdit* readingEdit = find<QLineEdit>(names::readingEdit);
+    QLineEdit* volumeEdit = find<QLineEdit>(names::volumeEdit);
+    QDateEdit* readingDate = find<QDateEdit>(names::readingDate);
+    QPushButton* saveReadingButton = find<QPushButton>(names::saveReadingButton);
+    QPushButton* okButton = find<QPushButton>(names::okButton);
+    QPushButton* closeButton = find<QPushButton>(names::closeButton);
 };
 
 class ReadingEditorDialogTest : public ::testing::Test {
@@ -139,12 +142,12 @@ protected:
     }
     static QToolButton* navigatorButton(ReadingEditorDialog& dialog, Button which)
     {
-        return Editor(dialog).DBNavigator1->button(which);
+        return Editor(dialog).navigator->button(which);
     }
     static QStringList enabledNavigatorButtons(ReadingEditorDialog& dialog)
     {
         QStringList names;
-        for (QToolButton* button : Editor(dialog).DBNavigator1->findChildren<QToolButton*>()) {
+        for (QToolButton* button : Editor(dialog).navigator->findChildren<QToolButton*>()) {
             if (button->isEnabled())
                 names << button->objectName();
         }
@@ -198,27 +201,27 @@ TEST_F(ReadingEditorDialogTest, ShowsTheCurrentRowWithTheFocusOnTheReading)
     EXPECT_EQ(dialog.size(), QSize(585, 322));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_EQ(dialog.font().pixelSize(), 15);
-    EXPECT_EQ(dialog.focusWidget(), Editor(dialog).DBEdit1);
-    EXPECT_TRUE(Editor(dialog).BitBtn1->isDefault());
+    EXPECT_EQ(dialog.focusWidget(), Editor(dialog).readingEdit);
+    EXPECT_TRUE(Editor(dialog).okButton->isDefault());
 
-    const std::pair<QLabel*, QString> shown[] = {{Editor(dialog).DBText4, "102"},
-                                                 {Editor(dialog).DBText1, "李四"},
-                                                 {Editor(dialog).DBText3, "T002"},
-                                                 {Editor(dialog).DBText2, "青山镇二号"}};
+    const std::pair<QLabel*, QString> shown[] = {{Editor(dialog).platformNumberText, "102"},
+                                                 {Editor(dialog).customerNameText, "李四"},
+                                                 {Editor(dialog).ledgerText, "T002"},
+                                                 {Editor(dialog).customerAddressText, "青山镇二号"}};
     for (const auto& [label, text] : shown)
         EXPECT_EQ(label->text(), text) << label->objectName().toStdString();
-    EXPECT_EQ(Editor(dialog).DBEdit1->text(), "200");
-    EXPECT_EQ(Editor(dialog).DBEdit2->text(), "6");
+    EXPECT_EQ(Editor(dialog).readingEdit->text(), "200");
+    EXPECT_EQ(Editor(dialog).volumeEdit->text(), "6");
     // The address has no hint of its own: the group box's shows over it.
-    EXPECT_EQ(Editor(dialog).DBText2->toolTip(), "");
-    EXPECT_EQ(Editor(dialog).GroupBox1->toolTip(), "点击复制地址");
+    EXPECT_EQ(Editor(dialog).customerAddressText->toolTip(), "");
+    EXPECT_EQ(Editor(dialog).readingGroup->toolTip(), "点击复制地址");
 }
 
 TEST_F(ReadingEditorDialogTest, PickerSpansSixtyDaysUpToTodayAndStartsAtYesterdayEveryTime)
 {
     {
         ReadingEditorDialog dialog(context);
-        QDateEdit* picker = Editor(dialog).DateTimePicker1;
+        QDateEdit* picker = Editor(dialog).readingDate;
         EXPECT_EQ(picker->minimumDate(), today.addDays(-60));
         EXPECT_EQ(picker->maximumDate(), today);
         // Not the row's stored date.
@@ -229,18 +232,18 @@ TEST_F(ReadingEditorDialogTest, PickerSpansSixtyDaysUpToTodayAndStartsAtYesterda
         EXPECT_EQ(picker->date(), today);
     }
     ReadingEditorDialog again(context);
-    EXPECT_EQ(Editor(again).DateTimePicker1->date(), yesterday);
+    EXPECT_EQ(Editor(again).readingDate->date(), yesterday);
 }
 
 TEST_F(ReadingEditorDialogTest, SavingOnlyADateWritesItAtMidnightAndMovesToTheNextRow)
 {
     ReadingEditorDialog dialog(context);
     const QDate picked = today.addDays(-7);
-    Editor(dialog).DateTimePicker1->setDate(picked);
+    Editor(dialog).readingDate->setDate(picked);
     EXPECT_EQ(list.state(), DataSet::State::Edit);
     EXPECT_TRUE(navigatorButton(dialog, Button::Post)->isEnabled());
 
-    Editor(dialog).Button1->click();
+    Editor(dialog).saveReadingButton->click();
 
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(stored("101"), (Stored{"100", "5", "2024-05-03 00:00:00"}));
@@ -248,28 +251,28 @@ TEST_F(ReadingEditorDialogTest, SavingOnlyADateWritesItAtMidnightAndMovesToTheNe
     EXPECT_EQ(stored("103"), stored103);
     EXPECT_EQ(list.recNo(), 2);
     EXPECT_EQ(list.state(), DataSet::State::Browse);
-    EXPECT_EQ(Editor(dialog).DBText4->text(), "102");
+    EXPECT_EQ(Editor(dialog).platformNumberText->text(), "102");
     // The list was read again: the saved row shows the stored date.
     list.moveTo(1);
     EXPECT_EQ(list.text(QStringLiteral("cbrq")), "2024-05-03 00:00:00");
     // The next row is entered with the same date.
-    EXPECT_EQ(Editor(dialog).DateTimePicker1->date(), picked);
+    EXPECT_EQ(Editor(dialog).readingDate->date(), picked);
 }
 
 TEST_F(ReadingEditorDialogTest, SavingTheLastRowWritesItAndStaysThere)
 {
     ReadingEditorDialog dialog(context);
     navigatorButton(dialog, Button::Last)->click();
-    type(Editor(dialog).DBEdit1, QStringLiteral("333"));
-    type(Editor(dialog).DBEdit2, QStringLiteral("12"));
+    type(Editor(dialog).readingEdit, QStringLiteral("333"));
+    type(Editor(dialog).volumeEdit, QStringLiteral("12"));
 
-    Editor(dialog).Button1->click();
+    Editor(dialog).saveReadingButton->click();
 
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(stored("103"), (Stored{"333", "12", yesterday.toString(Qt::ISODate) + " 00:00:00"}));
     EXPECT_EQ(stored("102"), stored102);
     EXPECT_EQ(list.recNo(), 3);
-    EXPECT_EQ(Editor(dialog).DBEdit1->text(), "333");
+    EXPECT_EQ(Editor(dialog).readingEdit->text(), "333");
 }
 
 struct LeaveCase {
@@ -283,8 +286,9 @@ struct LeaveCase {
 TEST_F(ReadingEditorDialogTest, ATypedReadingIsDiscardedByClosingAndKeptByTheNavigator)
 {
     const LeaveCase cases[] = {
-        {"关闭", [](ReadingEditorDialog& d) { Editor(d).BitBtn2->click(); }, stored101, 1, true},
-        {"Esc", [](ReadingEditorDialog& d) { QTest::keyClick(Editor(d).DBEdit1, Qt::Key_Escape); }, stored101, 1, true},
+        {"关闭", [](ReadingEditorDialog& d) { Editor(d).closeButton->click(); }, stored101, 1, true},
+        {"Esc", [](ReadingEditorDialog& d) { QTest::keyClick(Editor(d).readingEdit, Qt::Key_Escape); }, stored101, 1,
+         true},
         {"navigator cancel", [](ReadingEditorDialog& d) { navigatorButton(d, Button::Cancel)->click(); }, stored101, 1,
          false},
         {"navigator next",
@@ -299,7 +303,7 @@ TEST_F(ReadingEditorDialogTest, ATypedReadingIsDiscardedByClosingAndKeptByTheNav
          false},
         // Enter presses "确定".
         {"Enter",
-         [](ReadingEditorDialog& d) { QTest::keyClick(Editor(d).DBEdit1, Qt::Key_Return); },
+         [](ReadingEditorDialog& d) { QTest::keyClick(Editor(d).readingEdit, Qt::Key_Return); },
          {"555", "5", yesterday.toString(Qt::ISODate) + " 00:00:00"},
          2,
          true},
@@ -311,7 +315,7 @@ TEST_F(ReadingEditorDialogTest, ATypedReadingIsDiscardedByClosingAndKeptByTheNav
         select();
         ReadingEditorDialog dialog(context);
         dialog.show();
-        type(Editor(dialog).DBEdit1, QStringLiteral("555"));
+        type(Editor(dialog).readingEdit, QStringLiteral("555"));
         EXPECT_EQ(list.state(), DataSet::State::Edit);
 
         c.leave(dialog);
@@ -321,7 +325,7 @@ TEST_F(ReadingEditorDialogTest, ATypedReadingIsDiscardedByClosingAndKeptByTheNav
         EXPECT_EQ(list.state(), DataSet::State::Browse);
         EXPECT_EQ(list.recNo(), c.recNo);
         EXPECT_EQ(dialog.isVisible(), !c.closed);
-        EXPECT_EQ(Editor(dialog).DBEdit1->text(), list.text(QStringLiteral("zs")));
+        EXPECT_EQ(Editor(dialog).readingEdit->text(), list.text(QStringLiteral("zs")));
     }
 }
 
@@ -330,10 +334,10 @@ TEST_F(ReadingEditorDialogTest, OkSavesClosesAndTheListStartsAgainAtItsFirstRow)
     list.moveTo(2);
     const QDate picked = today.addDays(-7);
     ASSERT_TRUE(doubleClick([&](ReadingEditorDialog& dialog) {
-        EXPECT_EQ(Editor(dialog).DBText4->text(), "102");
-        type(Editor(dialog).DBEdit1, QStringLiteral("555"));
-        Editor(dialog).DateTimePicker1->setDate(picked);
-        Editor(dialog).BitBtn1->click();
+        EXPECT_EQ(Editor(dialog).platformNumberText->text(), "102");
+        type(Editor(dialog).readingEdit, QStringLiteral("555"));
+        Editor(dialog).readingDate->setDate(picked);
+        Editor(dialog).okButton->click();
         EXPECT_FALSE(dialog.isVisible());
     }));
 
@@ -354,8 +358,8 @@ TEST_F(ReadingEditorDialogTest, ClosingWithoutSavingReselectsTheStoredList)
 {
     list.moveTo(3);
     ASSERT_TRUE(doubleClick([&](ReadingEditorDialog& dialog) {
-        type(Editor(dialog).DBEdit1, QStringLiteral("555"));
-        Editor(dialog).BitBtn2->click();
+        type(Editor(dialog).readingEdit, QStringLiteral("555"));
+        Editor(dialog).closeButton->click();
     }));
     EXPECT_EQ(selections, 1);
     EXPECT_EQ(list.recNo(), 1);
@@ -412,8 +416,8 @@ TEST_F(ReadingEditorDialogTest, AReadingThatIsNotAWholeNumberIsRefusedAndStaysIn
         const char* name;
         std::function<void(ReadingEditorDialog&)> command;
     } commands[] = {
-        {"保存", [](ReadingEditorDialog& d) { Editor(d).Button1->click(); }},
-        {"确定", [](ReadingEditorDialog& d) { Editor(d).BitBtn1->click(); }},
+        {"保存", [](ReadingEditorDialog& d) { Editor(d).saveReadingButton->click(); }},
+        {"确定", [](ReadingEditorDialog& d) { Editor(d).okButton->click(); }},
         {"navigator next", [](ReadingEditorDialog& d) { navigatorButton(d, Button::Next)->click(); }},
         {"navigator post", [](ReadingEditorDialog& d) { navigatorButton(d, Button::Post)->click(); }},
     };
@@ -424,7 +428,7 @@ TEST_F(ReadingEditorDialogTest, AReadingThatIsNotAWholeNumberIsRefusedAndStaysIn
             dialogs.shown.clear();
             ReadingEditorDialog dialog(context);
             dialog.show();
-            type(Editor(dialog).DBEdit1, refusal.typed);
+            type(Editor(dialog).readingEdit, refusal.typed);
 
             c.command(dialog);
 
@@ -432,13 +436,13 @@ TEST_F(ReadingEditorDialogTest, AReadingThatIsNotAWholeNumberIsRefusedAndStaysIn
             EXPECT_EQ(dialogs.shown[0].caption, refusal.caption);
             EXPECT_EQ(dialogs.shown[0].text, refusal.text);
             EXPECT_EQ(dialogs.shown[0].icon, refusal.icon);
-            EXPECT_EQ(Editor(dialog).DBEdit1->text(), refusal.typed);
+            EXPECT_EQ(Editor(dialog).readingEdit->text(), refusal.typed);
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_EQ(list.recNo(), 1);
             EXPECT_EQ(stored("101"), stored101);
             // A whole number then goes through.
-            type(Editor(dialog).DBEdit1, QStringLiteral(" 42 "));
-            Editor(dialog).Button1->click();
+            type(Editor(dialog).readingEdit, QStringLiteral(" 42 "));
+            Editor(dialog).saveReadingButton->click();
             EXPECT_EQ(dialogs.shown.size(), 1);
             EXPECT_EQ(stored("101").zs, "42");
             changeBehindTheList(QStringLiteral("update qarvo_yhinfo set zs=100, cbrq='2024-04-01 08:00:00' "
@@ -452,9 +456,9 @@ TEST_F(ReadingEditorDialogTest, ASaveWhosePostFailsChangesNoDateAndStaysOnTheRow
     ReadingEditorDialog dialog(context);
     // Another workstation changed the row since the list was read.
     changeBehindTheList(QStringLiteral("update qarvo_yhinfo set zs=999 where stationNo='101'"));
-    type(Editor(dialog).DBEdit1, QStringLiteral("555"));
+    type(Editor(dialog).readingEdit, QStringLiteral("555"));
 
-    Editor(dialog).Button1->click();
+    Editor(dialog).saveReadingButton->click();
 
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].caption, ErrorDisplay::applicationTitle());
@@ -462,7 +466,7 @@ TEST_F(ReadingEditorDialogTest, ASaveWhosePostFailsChangesNoDateAndStaysOnTheRow
     EXPECT_EQ(stored("101"), (Stored{"999", "5", stored101.cbrq}));
     EXPECT_EQ(list.recNo(), 1);
     EXPECT_EQ(list.state(), DataSet::State::Edit);
-    EXPECT_EQ(Editor(dialog).DBEdit1->text(), "555");
+    EXPECT_EQ(Editor(dialog).readingEdit->text(), "555");
 }
 
 TEST_F(ReadingEditorDialogTest, NavigatorButtonsFollowTheListsPositionAndEditState)
@@ -474,25 +478,29 @@ TEST_F(ReadingEditorDialogTest, NavigatorButtonsFollowTheListsPositionAndEditSta
         std::function<void()> act;
         QStringList enabled;
     } steps[] = {
-        {"opened on the first row", [] {}, {"nbNext", "nbLast"}},
+        {"opened on the first row", [] {}, {names::nextRecord, names::lastRecord}},
         {"typing",
-         [&] { type(Editor(dialog).DBEdit2, QStringLiteral("8")); },
-         {"nbNext", "nbLast", "nbPost", "nbCancel"}},
-        {"next", [&] { navigatorButton(dialog, Button::Next)->click(); }, {"nbFirst", "nbPrior", "nbNext", "nbLast"}},
-        {"last", [&] { navigatorButton(dialog, Button::Last)->click(); }, {"nbFirst", "nbPrior"}},
+         [&] { type(Editor(dialog).volumeEdit, QStringLiteral("8")); },
+         {names::nextRecord, names::lastRecord, names::postEdit, names::cancelEdit}},
+        {"next",
+         [&] { navigatorButton(dialog, Button::Next)->click(); },
+         {names::firstRecord, names::priorRecord, names::nextRecord, names::lastRecord}},
+        {"last", [&] { navigatorButton(dialog, Button::Last)->click(); }, {names::firstRecord, names::priorRecord}},
         {"a date picked",
-         [&] { Editor(dialog).DateTimePicker1->setDate(today.addDays(-3)); },
-         {"nbFirst", "nbPrior", "nbPost", "nbCancel"}},
-        {"cancel", [&] { navigatorButton(dialog, Button::Cancel)->click(); }, {"nbFirst", "nbPrior"}},
-        {"first", [&] { navigatorButton(dialog, Button::First)->click(); }, {"nbNext", "nbLast"}},
+         [&] { Editor(dialog).readingDate->setDate(today.addDays(-3)); },
+         {names::firstRecord, names::priorRecord, names::postEdit, names::cancelEdit}},
+        {"cancel", [&] { navigatorButton(dialog, Button::Cancel)->click(); }, {names::firstRecord, names::priorRecord}},
+        {"first", [&] { navigatorButton(dialog, Button::First)->click(); }, {names::nextRecord, names::lastRecord}},
         // The list is read again and taken back to the row after the saved one.
         {"saved on the first row",
-         [&] { Editor(dialog).Button1->click(); },
-         {"nbFirst", "nbPrior", "nbNext", "nbLast"}},
+         [&] { Editor(dialog).saveReadingButton->click(); },
+         {names::firstRecord, names::priorRecord, names::nextRecord, names::lastRecord}},
         {"saved on the second row",
-         [&] { Editor(dialog).Button1->click(); },
-         {"nbFirst", "nbPrior", "nbNext", "nbLast"}},
-        {"next on the last row", [&] { navigatorButton(dialog, Button::Next)->click(); }, {"nbFirst", "nbPrior"}},
+         [&] { Editor(dialog).saveReadingButton->click(); },
+         {names::firstRecord, names::priorRecord, names::nextRecord, names::lastRecord}},
+        {"next on the last row",
+         [&] { navigatorButton(dialog, Button::Next)->click(); },
+         {names::firstRecord, names::priorRecord}},
         {"the list closed", [&] { list.close(); }, {}},
     };
     for (const auto& s : steps) {
@@ -505,7 +513,7 @@ TEST_F(ReadingEditorDialogTest, NavigatorButtonsFollowTheListsPositionAndEditSta
     const QString picked = today.addDays(-3).toString(Qt::ISODate) + " 00:00:00";
     EXPECT_EQ(stored("101"), (Stored{"100", "8", picked}));
     EXPECT_EQ(stored("102"), (Stored{stored102.zs, stored102.sl, picked}));
-    EXPECT_EQ(Editor(dialog).DBText4->text(), "");
+    EXPECT_EQ(Editor(dialog).platformNumberText->text(), "");
 }
 
 TEST_F(ReadingEditorDialogTest, ClickingAValueCopiesItsShownText)
@@ -513,11 +521,11 @@ TEST_F(ReadingEditorDialogTest, ClickingAValueCopiesItsShownText)
     list.moveTo(3);
     ReadingEditorDialog dialog(context);
     dialog.show();
-    const std::pair<QLabel*, QString> labels[] = {{Editor(dialog).DBText4, "103"},
-                                                  {Editor(dialog).DBText1, "王五"},
-                                                  {Editor(dialog).DBText3, "T003"},
+    const std::pair<QLabel*, QString> labels[] = {{Editor(dialog).platformNumberText, "103"},
+                                                  {Editor(dialog).customerNameText, "王五"},
+                                                  {Editor(dialog).ledgerText, "T003"},
                                                   // An empty address copies an empty text.
-                                                  {Editor(dialog).DBText2, ""}};
+                                                  {Editor(dialog).customerAddressText, ""}};
     for (const auto& [label, text] : labels) {
         SCOPED_TRACE(label->objectName().toStdString());
         dialogs.shown.clear();
@@ -531,7 +539,7 @@ TEST_F(ReadingEditorDialogTest, ClickingAValueCopiesItsShownText)
     }
     // From the keyboard as well.
     dialogs.shown.clear();
-    QTest::keyClick(Editor(dialog).DBText3, Qt::Key_Space);
+    QTest::keyClick(Editor(dialog).ledgerText, Qt::Key_Space);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "T003");
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, "成功复制:T003");
@@ -543,17 +551,17 @@ TEST_F(ReadingEditorDialogTest, LeavingAnEditForAnotherFieldWritesIt)
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    Editor(dialog).DBEdit1->setFocus();
-    type(Editor(dialog).DBEdit1, QStringLiteral("12a"));
-    Editor(dialog).DBEdit2->setFocus();
+    Editor(dialog).readingEdit->setFocus();
+    type(Editor(dialog).readingEdit, QStringLiteral("12a"));
+    Editor(dialog).volumeEdit->setFocus();
     QApplication::processEvents();
 
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, "'12a' 不是有效的整数.");
-    EXPECT_EQ(QApplication::focusWidget(), Editor(dialog).DBEdit1);
+    EXPECT_EQ(QApplication::focusWidget(), Editor(dialog).readingEdit);
 
-    type(Editor(dialog).DBEdit1, QStringLiteral("555"));
-    Editor(dialog).DBEdit2->setFocus();
+    type(Editor(dialog).readingEdit, QStringLiteral("555"));
+    Editor(dialog).volumeEdit->setFocus();
     EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(list.integer(QStringLiteral("zs")), 555);
     EXPECT_EQ(list.state(), DataSet::State::Edit);

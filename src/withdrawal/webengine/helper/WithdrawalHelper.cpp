@@ -102,7 +102,7 @@ QByteArray WithdrawalHelper::answer(const QStringList& request)
             return ok(window_->evaluate(request.value(1)).toString());
         if (command == QLatin1String("close")) {
             // As the user closes it: a click on the bar "关闭窗口".
-            window_->Panel1->click();
+            window_->closeBar->click();
             return ok();
         }
         throw std::runtime_error("unknown request: " + command.toStdString());

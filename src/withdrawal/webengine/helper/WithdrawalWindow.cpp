@@ -26,10 +26,10 @@ constexpr int scriptAnswerLimitMs = 10000;
 
 WithdrawalWindow::WithdrawalWindow(QWidget* parent) : WithdrawalFrame(parent)
 {
-    WebBrowser1 = new QWebEngineView(this);
-    placeBrowser(WebBrowser1);
-    connect(WebBrowser1, &QWebEngineView::loadStarted, this, [this] { busy_ = true; });
-    connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    browser = new QWebEngineView(this);
+    placeBrowser(browser);
+    connect(browser, &QWebEngineView::loadStarted, this, [this] { busy_ = true; });
+    connect(browser, &QWebEngineView::loadFinished, this, [this](bool ok) {
         busy_ = false;
         loaded_ = ok;
     });
@@ -45,7 +45,7 @@ void WithdrawalWindow::navigate(const QString& address)
     // Busy from now on: the engine reports the start of the load only later.
     busy_ = true;
     loaded_ = false;
-    WebBrowser1->load(url);
+    browser->load(url);
 }
 
 QString WithdrawalWindow::scriptLiteral(const QString& text)
@@ -81,12 +81,12 @@ QVariant WithdrawalWindow::evaluate(const QString& script)
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QPointer<QEventLoop> waiting(&loop);
     // An isolated world: the page's own scripts cannot replace what this one calls.
-    WebBrowser1->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                       [answer, waiting](const QVariant& result) {
-                                           *answer = result;
-                                           if (waiting)
-                                               waiting->quit();
-                                       });
+    browser->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                   [answer, waiting](const QVariant& result) {
+                                       *answer = result;
+                                       if (waiting)
+                                           waiting->quit();
+                                   });
     limit.start(scriptAnswerLimitMs);
     loop.exec();
     if (!self)

@@ -9,7 +9,7 @@ class QWebEngineView;
 
 namespace tevrok {
 
-// The withdrawal window with Qt WebEngine's browser as WebBrowser1, in the helper program.
+// The withdrawal window with Qt WebEngine's browser, in the helper program.
 class WithdrawalWindow : public WithdrawalFrame {
     Q_OBJECT
 
@@ -38,7 +38,7 @@ public:
     // line breaks and every character outside printable ASCII are escaped.
     static QString scriptLiteral(const QString& text);
 
-    QWebEngineView* WebBrowser1;
+    QWebEngineView* browser;
 
 private:
     bool busy_ = false;

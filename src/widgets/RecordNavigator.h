@@ -8,12 +8,12 @@ class QToolButton;
 
 namespace tevrok {
 
-// A data navigator (DBNavigator1 of the reading editor): a row of buttons that move through a
-// data set, post its edited row and cancel the edit. It knows the data set only through a
-// DataLink, so that the owner can write its pending edits first. The buttons are enabled as
-// the data set allows: first and previous unless at the beginning, next and last unless at the
-// end, post and cancel only while a row is being edited; nothing while the data set is closed.
-class DBNavigator : public QWidget {
+// A data navigator: a row of buttons that move through a data set, post its edited row and cancel
+// the edit. It knows the data set only through a DataLink, so that the owner can write its pending
+// edits first. The buttons are enabled as the data set allows: first and previous unless at the
+// beginning, next and last unless at the end, post and cancel only while a row is being edited;
+// nothing while the data set is closed.
+class RecordNavigator : public QWidget {
     Q_OBJECT
 public:
     enum class Button { First, Prior, Next, Last, Post, Cancel };
@@ -36,7 +36,7 @@ public:
         virtual void act(Button button) = 0;
     };
 
-    explicit DBNavigator(QWidget* parent = nullptr);
+    explicit RecordNavigator(QWidget* parent = nullptr);
 
     // nullptr disables every button. The navigator does not own the link.
     void setDataLink(DataLink* link);

@@ -1,4 +1,4 @@
-#include "widgets/DBNavigator.h"
+#include "widgets/RecordNavigator.h"
 
 #include "widgets/ErrorDisplay.h"
 
@@ -13,18 +13,18 @@ struct ButtonLook {
     const char* glyph;
     const char* hint;
 };
-// In the order of DBNavigator::Button.
+// In the order of RecordNavigator::Button.
 constexpr std::array<ButtonLook, 6> looks{{
-    {"nbFirst", "|◀", "第一条记录"},
-    {"nbPrior", "◀", "上一条记录"},
-    {"nbNext", "▶", "下一条记录"},
-    {"nbLast", "▶|", "最后一条记录"},
-    {"nbPost", "✔", "保存修改"},
-    {"nbCancel", "✖", "取消修改"},
+    {"firstRecord", "|◀", "第一条记录"},
+    {"priorRecord", "◀", "上一条记录"},
+    {"nextRecord", "▶", "下一条记录"},
+    {"lastRecord", "▶|", "最后一条记录"},
+    {"postEdit", "✔", "保存修改"},
+    {"cancelEdit", "✖", "取消修改"},
 }};
 } // namespace
 
-DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent)
+RecordNavigator::RecordNavigator(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -45,13 +45,13 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent)
     refresh();
 }
 
-void DBNavigator::setDataLink(DataLink* link)
+void RecordNavigator::setDataLink(DataLink* link)
 {
     link_ = link;
     refresh();
 }
 
-void DBNavigator::refresh()
+void RecordNavigator::refresh()
 {
     const LinkState state = link_ ? link_->state() : LinkState{};
     const bool enabled = isEnabled() && state.active;
@@ -66,7 +66,7 @@ void DBNavigator::refresh()
     button(Button::Cancel)->setEnabled(editing);
 }
 
-void DBNavigator::press(Button which)
+void RecordNavigator::press(Button which)
 {
     if (link_ != nullptr)
         guarded([this, which] { link_->act(which); });

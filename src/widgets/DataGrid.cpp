@@ -1,6 +1,6 @@
-#include "widgets/DBGridEh.h"
+#include "widgets/DataGrid.h"
 
-#include "widgets/DBGridFooter.h"
+#include "widgets/DataGridFooter.h"
 #include "widgets/GridCellDelegate.h"
 
 #include <QAbstractButton>
@@ -27,8 +27,8 @@ constexpr int headerPadding = 2;
 constexpr int noRowReported = -2;
 } // namespace
 
-DBGridEh::DBGridEh(QWidget* parent)
-    : QTableView(parent), columnModel_(new GridColumnModel(this)), footer_(new DBGridFooter(this))
+DataGrid::DataGrid(QWidget* parent)
+    : QTableView(parent), columnModel_(new GridColumnModel(this)), footer_(new DataGridFooter(this))
 {
     QTableView::setModel(columnModel_);
     setItemDelegate(new GridCellDelegate(this));
@@ -67,11 +67,11 @@ DBGridEh::DBGridEh(QWidget* parent)
         applyColumnLayout();
         rowsChanged();
     });
-    connect(columnModel_, &QAbstractItemModel::rowsInserted, this, &DBGridEh::rowsChanged);
-    connect(columnModel_, &QAbstractItemModel::rowsRemoved, this, &DBGridEh::rowsChanged);
-    connect(columnModel_, &QAbstractItemModel::rowsMoved, this, &DBGridEh::rowsChanged);
-    connect(columnModel_, &QAbstractItemModel::layoutChanged, this, &DBGridEh::rowsChanged);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DBGridEh::reportCurrentRow);
+    connect(columnModel_, &QAbstractItemModel::rowsInserted, this, &DataGrid::rowsChanged);
+    connect(columnModel_, &QAbstractItemModel::rowsRemoved, this, &DataGrid::rowsChanged);
+    connect(columnModel_, &QAbstractItemModel::rowsMoved, this, &DataGrid::rowsChanged);
+    connect(columnModel_, &QAbstractItemModel::layoutChanged, this, &DataGrid::rowsChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataGrid::reportCurrentRow);
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { emit rowDoubleClicked(index.row()); });
 
@@ -82,12 +82,12 @@ DBGridEh::DBGridEh(QWidget* parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
 }
 
-void DBGridEh::setModel(QAbstractItemModel* dataModel)
+void DataGrid::setModel(QAbstractItemModel* dataModel)
 {
     columnModel_->setSourceModel(dataModel);
 }
 
-void DBGridEh::setColumns(const QList<GridColumn>& columns)
+void DataGrid::setColumns(const QList<GridColumn>& columns)
 {
     columns_ = columns;
     for (GridColumn& column : columns_) {
@@ -98,7 +98,7 @@ void DBGridEh::setColumns(const QList<GridColumn>& columns)
     footer_->setCountColumn(columnModel_->columnOfField(footerCountField_));
 }
 
-void DBGridEh::setColumnVisible(int column, bool visible)
+void DataGrid::setColumnVisible(int column, bool visible)
 {
     if (column < 0 || column >= columns_.size())
         return;
@@ -106,7 +106,7 @@ void DBGridEh::setColumnVisible(int column, bool visible)
     setColumnHidden(column, !visible);
 }
 
-void DBGridEh::applyColumnLayout()
+void DataGrid::applyColumnLayout()
 {
     applyingLayout_ = true;
     QHeaderView* header = horizontalHeader();
@@ -118,7 +118,7 @@ void DBGridEh::applyColumnLayout()
     applyingLayout_ = false;
 }
 
-int DBGridEh::widthToShowWhole(const GridColumn& column) const
+int DataGrid::widthToShowWhole(const GridColumn& column) const
 {
     const QHeaderView* header = horizontalHeader();
     const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
@@ -131,7 +131,7 @@ int DBGridEh::widthToShowWhole(const GridColumn& column) const
     return width;
 }
 
-void DBGridEh::columnResized(int column, int newWidth)
+void DataGrid::columnResized(int column, int newWidth)
 {
     footer_->update();
     // Hiding a column reports a width of 0; that is not a width to keep.
@@ -140,50 +140,50 @@ void DBGridEh::columnResized(int column, int newWidth)
     columns_[column].width = newWidth;
 }
 
-void DBGridEh::setFooterCountField(const QString& fieldName)
+void DataGrid::setFooterCountField(const QString& fieldName)
 {
     footerCountField_ = fieldName;
     footer_->setCountColumn(columnModel_->columnOfField(fieldName));
 }
 
-QString DBGridEh::footerText(int column) const
+QString DataGrid::footerText(int column) const
 {
     return footer_->text(column);
 }
 
-void DBGridEh::setRowTextColour(RowTextColour colour)
+void DataGrid::setRowTextColour(RowTextColour colour)
 {
     columnModel_->setRowTextColour(std::move(colour));
 }
 
-void DBGridEh::refreshRowColours()
+void DataGrid::refreshRowColours()
 {
     // The colour is asked for whenever a cell is painted; painting again is all it takes.
     viewport()->update();
 }
 
-void DBGridEh::setContextMenu(QMenu* menu)
+void DataGrid::setContextMenu(QMenu* menu)
 {
     contextMenu_ = menu;
 }
 
-QMenu* DBGridEh::contextMenu() const
+QMenu* DataGrid::contextMenu() const
 {
     return contextMenu_;
 }
 
-int DBGridEh::rowCount() const
+int DataGrid::rowCount() const
 {
     return columnModel_->rowCount();
 }
 
-int DBGridEh::currentRow() const
+int DataGrid::currentRow() const
 {
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
-void DBGridEh::setCurrentRow(int row)
+void DataGrid::setCurrentRow(int row)
 {
     if (row < 0 || row >= rowCount()) {
         selectionModel()->clear();
@@ -201,7 +201,7 @@ void DBGridEh::setCurrentRow(int row)
     scrollTo(target);
 }
 
-void DBGridEh::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+void DataGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
     const int current = currentRow();
     currentRowRemoved_ = !parent.isValid() && current >= start && current <= end;
@@ -209,7 +209,7 @@ void DBGridEh::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int en
     QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
-void DBGridEh::rowsChanged()
+void DataGrid::rowsChanged()
 {
     removingRows_ = false;
     footer_->refresh();
@@ -224,7 +224,7 @@ void DBGridEh::rowsChanged()
         reportCurrentRow();
 }
 
-void DBGridEh::reportCurrentRow()
+void DataGrid::reportCurrentRow()
 {
     if (removingRows_)
         return;
@@ -235,7 +235,7 @@ void DBGridEh::reportCurrentRow()
     emit currentRowChanged(row);
 }
 
-void DBGridEh::contextMenuEvent(QContextMenuEvent* event)
+void DataGrid::contextMenuEvent(QContextMenuEvent* event)
 {
     if (contextMenu_ == nullptr) {
         event->ignore();
@@ -252,7 +252,7 @@ void DBGridEh::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
-void DBGridEh::keyPressEvent(QKeyEvent* event)
+void DataGrid::keyPressEvent(QKeyEvent* event)
 {
     // The view moves the current row inside its own key handling; what moved it is only known
     // here.
@@ -263,7 +263,7 @@ void DBGridEh::keyPressEvent(QKeyEvent* event)
         emit rowMovedByKey(after);
 }
 
-QModelIndex DBGridEh::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     // Whole rows are selected, so Home and End go to the first and the last row, as with Ctrl.
     if (cursorAction == MoveHome || cursorAction == MoveEnd)
@@ -271,7 +271,7 @@ QModelIndex DBGridEh::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
     return QTableView::moveCursor(cursorAction, modifiers);
 }
 
-void DBGridEh::changeEvent(QEvent* event)
+void DataGrid::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
     switch (event->type()) {
@@ -290,7 +290,7 @@ void DBGridEh::changeEvent(QEvent* event)
     }
 }
 
-void DBGridEh::applyRowHeight()
+void DataGrid::applyRowHeight()
 {
     const int height = GridCellDelegate::rowHeight(fontMetrics());
     QHeaderView* indicator = verticalHeader();
@@ -300,7 +300,7 @@ void DBGridEh::applyRowHeight()
     updateGeometries();
 }
 
-void DBGridEh::keepSelectionVisible()
+void DataGrid::keepSelectionVisible()
 {
     QPalette colours = palette();
     bool changed = false;
@@ -316,7 +316,7 @@ void DBGridEh::keepSelectionVisible()
         setPalette(colours);
 }
 
-void DBGridEh::updateGeometries()
+void DataGrid::updateGeometries()
 {
     // The margin changes below resize the viewport, which asks for this again.
     if (layingOut_)
@@ -358,7 +358,7 @@ void DBGridEh::updateGeometries()
     QAbstractItemView::updateGeometries(); // NOLINT(bugprone-parent-virtual-call)
 }
 
-void DBGridEh::fitScrollRanges()
+void DataGrid::fitScrollRanges()
 {
     QHeaderView* indicator = verticalHeader();
     QHeaderView* header = horizontalHeader();

@@ -9,11 +9,11 @@ namespace tevrok {
 
 // The footer row of a data grid: one cell under each column, lined up with the header and
 // scrolled with it, the number of rows in the cell of the count column.
-class DBGridFooter : public QWidget {
+class DataGridFooter : public QWidget {
     Q_OBJECT
 public:
     // The footer reads the view's header geometry and model; the view owns the footer.
-    explicit DBGridFooter(QTableView* view);
+    explicit DataGridFooter(QTableView* view);
 
     // -1: no column shows the count.
     void setCountColumn(int column);

@@ -1,5 +1,6 @@
-#include "widgets/DBGridEh.h"
-#include "widgets/DBGridFooter.h"
+#include "widgets/DataGrid.h"
+#include "fixtures/WidgetNames.h"
+#include "widgets/DataGridFooter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+namespace names = tevrok::testing::names;
 
 namespace tevrok {
 namespace {
@@ -53,7 +56,7 @@ protected:
     void SetUp() override
     {
         fillRows(model, 5);
-        grid.setObjectName(QStringLiteral("DBGridEh1"));
+        grid.setObjectName(names::uploadGrid);
         grid.setModel(&model);
         grid.setColumns(uploadColumns());
         grid.setFooterCountField(QStringLiteral("stationno"));
@@ -66,7 +69,7 @@ protected:
     QPoint cellCentre(int row, int column) const { return grid.visualRect(grid.model()->index(row, column)).center(); }
 
     QStandardItemModel model;
-    DBGridEh grid;
+    DataGrid grid;
 };
 
 TEST_F(GridTest, ShowsConfiguredColumnsInOrderWithTitlesAndWidths)
@@ -118,7 +121,7 @@ TEST(GridRowNumbers, ColumnWithoutFieldShowsPlainOneBasedPositions)
 {
     QStandardItemModel model;
     fillRows(model, 1200);
-    DBGridEh grid;
+    DataGrid grid;
     grid.setModel(&model);
     grid.setColumns(uploadColumns());
     const struct {
@@ -158,7 +161,7 @@ TEST(GridFlagColumn, ShowsYesOrNoWhateverTypeTheFlagHasAndNothingWithoutOne)
         item->setData(c.flag, Qt::EditRole);
         model.appendRow(item);
     }
-    DBGridEh grid;
+    DataGrid grid;
     grid.setModel(&model);
     grid.setColumns(
         {{QStringLiteral("自动模式"), QStringLiteral("autobit"), 66, true, QString(), GridColumn::Form::YesNo}});
@@ -298,7 +301,7 @@ TEST_F(GridTest, SelectionStaysVisibleWithoutFocus)
 
 TEST_F(GridTest, KeysMoveWholeRowsAndSayTheyDid)
 {
-    QSignalSpy byKey(&grid, &DBGridEh::rowMovedByKey);
+    QSignalSpy byKey(&grid, &DataGrid::rowMovedByKey);
     grid.setCurrentRow(2);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(1, 2));
     EXPECT_EQ(byKey.count(), 0) << "only the keyboard's moves";
@@ -327,8 +330,8 @@ TEST_F(GridTest, KeysMoveWholeRowsAndSayTheyDid)
 TEST_F(GridTest, ReportsTheCurrentRowAndDoubleClicks)
 {
     EXPECT_EQ(grid.currentRow(), 0) << "an opened data set stands on its first row";
-    QSignalSpy changes(&grid, &DBGridEh::currentRowChanged);
-    QSignalSpy doubleClicks(&grid, &DBGridEh::rowDoubleClicked);
+    QSignalSpy changes(&grid, &DataGrid::currentRowChanged);
+    QSignalSpy doubleClicks(&grid, &DataGrid::rowDoubleClicked);
     const auto lastChange = [&] { return changes.takeLast().at(0).toInt(); };
 
     grid.setCurrentRow(3);
@@ -457,7 +460,7 @@ private:
 TEST(GridManyRows, PaintReadsOnlyTheVisibleCells)
 {
     CountingModel model(100000);
-    DBGridEh grid;
+    DataGrid grid;
     grid.setModel(&model);
     grid.setColumns(uploadColumns());
     grid.setFooterCountField(QStringLiteral("stationNo"));

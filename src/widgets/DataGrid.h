@@ -14,12 +14,12 @@ class QMenu;
 
 namespace tevrok {
 
-class DBGridFooter;
+class DataGridFooter;
 
-// The program's read-only data grid (DBGridEh1..3): a view over the model of a data set whose
-// columns are the set's fields, headed by the field names. The window chooses the columns (title,
-// field, width, visibility), one of which may show the row numbers; a footer row under the rows
-// shows the row count under one column. Whole rows are selected, one at a time, and the
+// The program's read-only data grid (the three pages' lists): a view over the model of a data set
+// whose columns are the set's fields, headed by the field names. The window chooses the columns
+// (title, field, width, visibility), one of which may show the row numbers; a footer row under the
+// rows shows the row count under one column. Whole rows are selected, one at a time, and the
 // selection stays visible when the grid loses the focus.
 //
 // Nothing is copied: every painted cell is read from the data set's model through a
@@ -27,12 +27,12 @@ class DBGridFooter;
 //
 // setModel() takes the data set's model; model() is the grid's own column model (the columns as
 // shown, titles as headers), which is what a writer of the grid's contents reads.
-class DBGridEh : public QTableView {
+class DataGrid : public QTableView {
     Q_OBJECT
 public:
     using RowTextColour = GridColumnModel::RowTextColour;
 
-    explicit DBGridEh(QWidget* parent = nullptr);
+    explicit DataGrid(QWidget* parent = nullptr);
 
     // The data set's model; nullptr shows no rows. The grid does not own it.
     void setModel(QAbstractItemModel* dataModel) override;
@@ -53,7 +53,7 @@ public:
     QString footerCountField() const { return footerCountField_; }
     // The footer cell's text under a column.
     QString footerText(int column) const;
-    DBGridFooter* footer() const { return footer_; }
+    DataGridFooter* footer() const { return footer_; }
 
     // The text colour of each painted row (empty: the ordinary colour). The selected row keeps
     // the highlight's text colour so that it stays readable. When what the hook depends on
@@ -76,7 +76,7 @@ public:
     // setCurrentRow(int) slot; a move it refuses ends in the error display.
     template <class Model> void followCurrentRow(Model* model)
     {
-        connect(this, &DBGridEh::currentRowChanged, model,
+        connect(this, &DataGrid::currentRowChanged, model,
                 [model](int row) { guarded([&] { model->setCurrentRow(row); }); });
         connect(model, &Model::currentRowChanged, this, [this](int row) {
             if (currentRow() != row)
@@ -114,7 +114,7 @@ private:
     void columnResized(int column, int newWidth);
 
     GridColumnModel* columnModel_;
-    DBGridFooter* footer_;
+    DataGridFooter* footer_;
     QList<GridColumn> columns_;
     QString footerCountField_;
     QPointer<QMenu> contextMenu_;

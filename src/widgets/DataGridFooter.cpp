@@ -1,4 +1,4 @@
-#include "widgets/DBGridFooter.h"
+#include "widgets/DataGridFooter.h"
 
 #include "widgets/GridCellDelegate.h"
 
@@ -16,38 +16,38 @@ namespace {
 constexpr int textIndent = 3;
 } // namespace
 
-DBGridFooter::DBGridFooter(QTableView* view) : QWidget(view), view_(view)
+DataGridFooter::DataGridFooter(QTableView* view) : QWidget(view), view_(view)
 {
     setObjectName(QStringLiteral("footer"));
     setAccessibleName(QStringLiteral("合计行"));
 }
 
-void DBGridFooter::setCountColumn(int column)
+void DataGridFooter::setCountColumn(int column)
 {
     countColumn_ = column;
     refresh();
 }
 
-QString DBGridFooter::text(int column) const
+QString DataGridFooter::text(int column) const
 {
     if (column < 0 || column != countColumn_ || view_->model() == nullptr)
         return {};
     return QString::number(view_->model()->rowCount());
 }
 
-QSize DBGridFooter::sizeHint() const
+QSize DataGridFooter::sizeHint() const
 {
     return {view_->horizontalHeader()->length(), view_->verticalHeader()->defaultSectionSize()};
 }
 
-void DBGridFooter::refresh()
+void DataGridFooter::refresh()
 {
     const QString count = text(countColumn_);
     setAccessibleDescription(count.isEmpty() ? QString() : QStringLiteral("行数 %1").arg(count));
     update();
 }
 
-void DBGridFooter::paintEvent(QPaintEvent*)
+void DataGridFooter::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QPalette& colours = palette();
