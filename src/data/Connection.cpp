@@ -22,8 +22,9 @@ QString nextConnectionName()
 
 // A database in SQLite's default rollback mode gets its journal kept between transactions and
 // emptied at each commit (journal_mode TRUNCATE) instead of made and deleted: a commit then
-// creates and removes no file and flushes no folder for it, with the same flushes of the
-// journal and the database and the same recovery after a crash. The mode lasts for this
+// creates and removes no file, with the same flushes of the journal and the database and the
+// same recovery after a crash. SQLite still flushes the folder once a commit, since it opens the
+// journal again for each transaction. The mode lasts for this
 // connection only; the file stays as it was for every other program that opens it. A database
 // another program keeps in another mode (WAL, which is written into the file) is left in it:
 // its mode is read only after the file's first page, which names WAL, has been read.
