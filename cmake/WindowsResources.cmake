@@ -2,20 +2,17 @@
 # resources/tevrok.svg into a multi-size tevrok.ico; for each program a resource script from
 # resources/windows/tevrok.rc.in with its version information and its application manifest
 # (one template per edition); and installer-settings.nsh, the same names and version for the
-# installer's script.
-set(TEVROK_WINDOWS_EDITION "x64" CACHE STRING "The Windows edition this build makes: x64 (Qt 6, Windows 10 1809 and later) or win7")
-set_property(CACHE TEVROK_WINDOWS_EDITION PROPERTY STRINGS x64 win7)
+# installer's script. The edition is cmake/WindowsBuild.cmake's TEVROK_WINDOWS_EDITION.
 set(TEVROK_COMPANY_NAME "Tevrok" CACHE STRING "The maker's name: CompanyName of the programs, Publisher of the uninstall entry")
 set(TEVROK_LEGAL_COPYRIGHT "" CACHE STRING "LegalCopyright of the programs; empty: \"版权所有 © \" and TEVROK_COMPANY_NAME")
 set(TEVROK_HELP_URL "" CACHE STRING "HelpLink of the uninstall entry; empty: none")
 set(TEVROK_ABOUT_URL "" CACHE STRING "URLInfoAbout of the uninstall entry; empty: none")
 
-if(TEVROK_WINDOWS_EDITION STREQUAL "x64")
-  set(tevrok_edition_label "64 位版")
-elseif(TEVROK_WINDOWS_EDITION STREQUAL "win7")
+# The edition as the programs' version information names it.
+if(TEVROK_WINDOWS_EDITION STREQUAL "win7")
   set(tevrok_edition_label "Windows 7 版")
 else()
-  message(FATAL_ERROR "TEVROK_WINDOWS_EDITION must be x64 or win7, not \"${TEVROK_WINDOWS_EDITION}\"")
+  set(tevrok_edition_label "64 位版")
 endif()
 set(tevrok_manifest_template ${PROJECT_SOURCE_DIR}/resources/windows/tevrok-${TEVROK_WINDOWS_EDITION}.manifest.in)
 if(NOT EXISTS ${tevrok_manifest_template})
