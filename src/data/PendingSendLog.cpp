@@ -18,8 +18,6 @@ namespace {
 
 const QString dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-const char* const textKeys[] = {"stationNo", "tzh", "hm", "dz", "volume", "sl", "sendjson", "returnjson"};
-
 std::runtime_error fileError(FailureText::FileStep step, const QString& path, const platform::OwnFile::Failure& failure)
 {
     return std::runtime_error(FailureText::ofFile(step, path, failure).toStdString());
@@ -28,13 +26,6 @@ std::runtime_error fileError(FailureText::FileStep step, const QString& path, co
 QJsonValue dateTimeValue(const QDateTime& at)
 {
     return at.isValid() ? QJsonValue(at.toString(dateTimeFormat)) : QJsonValue();
-}
-
-QString* textOf(SqlDialect::SendLogRow& row, int key)
-{
-    QString* const texts[] = {&row.stationNo, &row.tzh, &row.hm,       &row.dz,
-                              &row.volume,    &row.sl,  &row.sendJson, &row.returnJson};
-    return texts[key];
 }
 
 } // namespace
@@ -46,12 +37,11 @@ PendingSendLog::PendingSendLog(const QString& logFolder)
 
 QByteArray PendingSendLog::lineOf(const Row& row)
 {
-    SqlDialect::SendLogRow values = row.values;
     QJsonObject object;
-    for (int key = 0; key < int(std::size(textKeys)); ++key)
-        object.insert(QLatin1String(textKeys[key]), *textOf(values, key));
-    object.insert(QLatin1String("readTime"), dateTimeValue(values.readTime));
-    object.insert(QLatin1String("sendtime"), dateTimeValue(row.sendTime));
+    for (const SendLogRow::Field& field : SendLogRow::fields)
+        object.insert(QLatin1String(field.name),
+                      field.text ? QJsonValue(row.values.*field.text) : dateTimeValue(row.values.*field.dateTime));
+    object.insert(QLatin1String(SendLogRow::sendTimeField), dateTimeValue(row.sendTime));
     if (!row.id.isEmpty())
         object.insert(QLatin1String("id"), row.id);
     // Compact JSON escapes every line break inside the values: one row, one line.
@@ -73,28 +63,36 @@ std::optional<PendingSendLog::Row> PendingSendLog::rowOf(const QByteArray& line,
         return refuse(QStringLiteral("不是 JSON 对象"));
     const QJsonObject o = document.object();
     Row row;
-    for (int key = 0; key < int(std::size(textKeys)); ++key) {
-        const QJsonValue value = o.value(QLatin1String(textKeys[key]));
+    // The texts first, then the date-time, so that a line wrong in both is named by its text.
+    for (const SendLogRow::Field& field : SendLogRow::fields) {
+        if (!field.text)
+            continue;
+        const QString name = QLatin1String(field.name);
+        const QJsonValue value = o.value(name);
         if (!value.isString())
-            return refuse(QStringLiteral("%1 %2").arg(QLatin1String(textKeys[key]), value.isUndefined()
-                                                                                        ? QStringLiteral("缺少")
-                                                                                        : QStringLiteral("不是文字")));
-        *textOf(row.values, key) = value.toString();
+            return refuse(QStringLiteral("%1 %2").arg(name, value.isUndefined() ? QStringLiteral("缺少")
+                                                                                : QStringLiteral("不是文字")));
+        row.values.*field.text = value.toString();
     }
-    const QJsonValue readTime = o.value(QLatin1String("readTime"));
-    if (readTime.isString()) {
-        row.values.readTime = QDateTime::fromString(readTime.toString(), dateTimeFormat);
-        if (!row.values.readTime.isValid())
-            return refuse(QStringLiteral("readTime 不是日期时间"));
-    } else if (!readTime.isNull()) {
-        return refuse(readTime.isUndefined() ? QStringLiteral("readTime 缺少")
-                                             : QStringLiteral("readTime 不是日期时间"));
+    for (const SendLogRow::Field& field : SendLogRow::fields) {
+        if (!field.dateTime)
+            continue;
+        const QString name = QLatin1String(field.name);
+        const QJsonValue value = o.value(name);
+        if (value.isString()) {
+            row.values.*field.dateTime = QDateTime::fromString(value.toString(), dateTimeFormat);
+            if (!(row.values.*field.dateTime).isValid())
+                return refuse(name + QStringLiteral(" 不是日期时间"));
+        } else if (!value.isNull()) {
+            return refuse(name + (value.isUndefined() ? QStringLiteral(" 缺少") : QStringLiteral(" 不是日期时间")));
+        }
     }
-    const QJsonValue sendTime = o.value(QLatin1String("sendtime"));
+    const QString sendTimeName = QLatin1String(SendLogRow::sendTimeField);
+    const QJsonValue sendTime = o.value(sendTimeName);
     row.sendTime = QDateTime::fromString(sendTime.toString(), dateTimeFormat);
     if (!sendTime.isString() || !row.sendTime.isValid())
-        return refuse(sendTime.isUndefined() ? QStringLiteral("sendtime 缺少")
-                                             : QStringLiteral("sendtime 不是日期时间"));
+        return refuse(sendTimeName +
+                      (sendTime.isUndefined() ? QStringLiteral(" 缺少") : QStringLiteral(" 不是日期时间")));
     const QJsonValue id = o.value(QLatin1String("id"));
     if (!id.isUndefined() && !id.isString())
         return refuse(QStringLiteral("id 不是文字"));

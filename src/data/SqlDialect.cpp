@@ -94,17 +94,17 @@ BoundStatement SqlDialect::insertSendLog(const SendLogRow& row) const
 
 BoundStatement SqlDialect::insertSendLog(const SendLogRow& row, const QDateTime& sendTime) const
 {
-    const auto fitted = [this](const QString& text, const char* column) {
-        return fitToWidth(text, sendLogWidth(column));
-    };
-    BoundStatement statement{QStringLiteral("insert into qarvo_sendlog "
-                                            "(stationNo,tzh,hm,dz,readTime,volume,sl,sendjson,returnjson,sendtime) "
-                                            "values (?,?,?,?,?,?,?,?,?,%1)")
-                                 .arg(sendTime.isValid() ? QStringLiteral("?") : currentDateTime()),
-                             {fitted(row.stationNo, "stationNo"), fitted(row.tzh, "tzh"), fitted(row.hm, "hm"),
-                              fitted(row.dz, "dz"), wholeSeconds(row.readTime), fitted(row.volume, "volume"),
-                              fitted(row.sl, "sl"), fitted(row.sendJson, "sendjson"),
-                              fitted(row.returnJson, "returnjson")}};
+    QStringList columns;
+    BoundStatement statement;
+    for (const SendLogRow::Field& field : SendLogRow::fields) {
+        columns << QLatin1String(field.name);
+        statement.values << (field.text ? QVariant(fitToWidth(row.*field.text, sendLogWidth(field.name)))
+                                        : wholeSeconds(row.*field.dateTime));
+    }
+    columns << QLatin1String(SendLogRow::sendTimeField);
+    statement.sql = QStringLiteral("insert into qarvo_sendlog (%1) values (%2%3)")
+                        .arg(columns.join(u','), QStringLiteral("?,").repeated(SendLogRow::fields.size()),
+                             sendTime.isValid() ? QStringLiteral("?") : currentDateTime());
     if (sendTime.isValid())
         statement.values << wholeSeconds(sendTime);
     return statement;
@@ -222,18 +222,11 @@ QString SqlDialect::firstCharacters(const QString& text, int width)
 
 SqlDialect::SendLogRow SqlDialect::cutToColumns(const SendLogRow& row)
 {
-    const auto cut = [](const QString& text, const char* column) {
-        return firstCharacters(text, sendLogWidth(column));
-    };
-    return {cut(row.stationNo, "stationNo"),
-            cut(row.tzh, "tzh"),
-            cut(row.hm, "hm"),
-            cut(row.dz, "dz"),
-            row.readTime,
-            cut(row.volume, "volume"),
-            cut(row.sl, "sl"),
-            cut(row.sendJson, "sendjson"),
-            cut(row.returnJson, "returnjson")};
+    SendLogRow cut = row;
+    for (const SendLogRow::Field& field : SendLogRow::fields)
+        if (field.text)
+            cut.*field.text = firstCharacters(row.*field.text, sendLogWidth(field.name));
+    return cut;
 }
 
 } // namespace tevrok

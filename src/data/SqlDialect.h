@@ -2,6 +2,7 @@
 
 #include "data/BoundStatement.h"
 #include "data/Connection.h"
+#include "data/SendLogRow.h"
 #include "data/TableDefinition.h"
 
 #include <QDate>
@@ -23,18 +24,7 @@ namespace tevrok {
 class SqlDialect {
 public:
     // The values of one send-log row, as the send operation records it.
-    struct SendLogRow {
-        QString stationNo;
-        QString tzh;
-        QString hm;
-        QString dz;
-        // Stored to the whole second; an invalid date-time is stored as NULL.
-        QDateTime readTime;
-        QString volume;
-        QString sl;
-        QString sendJson;
-        QString returnJson;
-    };
+    using SendLogRow = tevrok::SendLogRow;
 
     // The panel of the account register as a save writes it.
     struct RegisterRow {

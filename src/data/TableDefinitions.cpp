@@ -1,5 +1,7 @@
 #include "data/TableDefinitions.h"
 
+#include "data/SendLogRow.h"
+
 namespace tevrok {
 
 namespace {
@@ -20,9 +22,11 @@ TableDefinition::Column column(const char* name, Type type, Default defaultValue
 // over all sends, and by platform number.
 QList<TableDefinition::Index> sendLogIndexes()
 {
-    return {{QStringLiteral("tevrok_sendlog_sendtime"), {QStringLiteral("sendtime"), QStringLiteral("xh")}},
-            {QStringLiteral("tevrok_sendlog_station_sendtime"),
-             {QStringLiteral("stationNo"), QStringLiteral("sendtime"), QStringLiteral("xh")}}};
+    const QString stationNo = QLatin1String(SendLogRow::stationNoField);
+    const QString sendTime = QLatin1String(SendLogRow::sendTimeField);
+    const QString number = QLatin1String(SendLogRow::numberField);
+    return {{QStringLiteral("tevrok_sendlog_sendtime"), {sendTime, number}},
+            {QStringLiteral("tevrok_sendlog_station_sendtime"), {stationNo, sendTime, number}}};
 }
 } // namespace
 
@@ -51,22 +55,23 @@ const TableDefinition& TableDefinitions::accountRegister()
 
 const TableDefinition& TableDefinitions::sendLog()
 {
+    using Row = SendLogRow;
     static const TableDefinition table{QStringLiteral("qarvo_sendlog"),
                                        {
-                                           column("xh", Type::Identity),
-                                           varchar("stationNo", 50),
-                                           varchar("tzh", 20),
-                                           varchar("hm", 300),
-                                           varchar("dz", 300),
-                                           column("readTime", Type::DateTime),
-                                           varchar("volume", 30),
-                                           varchar("sl", 20),
-                                           varchar("sendjson", 300),
-                                           varchar("returnjson", 300),
-                                           column("sendtime", Type::DateTime),
-                                           varchar("unsendtime", 50),
-                                           varchar("unsendjson", 300),
-                                           varchar("retrununjson", 300),
+                                           column(Row::numberField, Type::Identity),
+                                           varchar(Row::stationNoField, 50),
+                                           varchar(Row::ledgerField, 20),
+                                           varchar(Row::nameField, 300),
+                                           varchar(Row::addressField, 300),
+                                           column(Row::readTimeField, Type::DateTime),
+                                           varchar(Row::volumeField, 30),
+                                           varchar(Row::quantityField, 20),
+                                           varchar(Row::sendJsonField, 300),
+                                           varchar(Row::returnJsonField, 300),
+                                           column(Row::sendTimeField, Type::DateTime),
+                                           varchar(Row::withdrawTimeField, 50),
+                                           varchar(Row::withdrawJsonField, 300),
+                                           varchar(Row::withdrawAnswerField, 300),
                                        },
                                        sendLogIndexes()};
     return table;

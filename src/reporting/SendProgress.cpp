@@ -36,7 +36,8 @@ int SendProgress::unsent() const
 QString SendProgress::outcomeText(const QString& endedAt) const
 {
     const bool stopped = !stopReason_.isEmpty();
-    QString text = QStringLiteral("%1%2 %3").arg(name(), stopped ? QStringLiteral("中止") : QStringLiteral("完成"), endedAt);
+    QString text =
+        QStringLiteral("%1%2 %3").arg(name(), stopped ? QStringLiteral("中止") : QStringLiteral("完成"), endedAt);
     if (stopped)
         text += QStringLiteral("（%1）").arg(stopReason_);
     text += QStringLiteral("：已送达 %1 条，未送达 %2 条，被拒绝 %3 条")
@@ -50,7 +51,8 @@ QString SendProgress::outcomeText(const QString& endedAt) const
 
 bool SendProgress::needsAttention() const
 {
-    return tally_.notDelivered > 0 || tally_.refused > 0 || (!stopReason_.isEmpty() && !stoppedByOperator_ && unsent() > 0);
+    return tally_.notDelivered > 0 || tally_.refused > 0 ||
+           (!stopReason_.isEmpty() && !stoppedByOperator_ && unsent() > 0);
 }
 
 QString SendProgress::closingNote() const
@@ -59,7 +61,8 @@ QString SendProgress::closingNote() const
     if (sequence_ == Sequence::Continuous)
         return QStringLiteral("连续发送正在进行，%1；退出将停止发送。").arg(done);
     if (paused())
-        return QStringLiteral("自动上传因平台没有回答而暂停，%1，将于 %2 继续；退出将停止上传。").arg(done, pausedUntil_);
+        return QStringLiteral("自动上传因平台没有回答而暂停，%1，将于 %2 继续；退出将停止上传。")
+            .arg(done, pausedUntil_);
     return QStringLiteral("自动上传正在进行，%1；退出将停止上传。").arg(done);
 }
 

@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
+#include "data/SendLogRow.h"
 #include "export/GridExport.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
@@ -24,7 +25,14 @@
 namespace tevrok {
 
 namespace {
-const QString stationNoField = QStringLiteral("stationNo");
+using Row = SendLogRow;
+
+QString field(const char* name)
+{
+    return QLatin1String(name);
+}
+
+const QString stationNoField = field(Row::stationNoField);
 } // namespace
 
 SendLogPage::SendLogPage(Context context, QWidget* parent)
@@ -78,22 +86,22 @@ void SendLogPage::buildGrid()
     // Column 0 is the log's own sequence number, not a painted row position. Nothing in the
     // program writes the three withdrawal columns; they stay hidden.
     grid_->setColumns({
-        {QStringLiteral("序号"), QStringLiteral("xh"), 46, true, GridColumn::countSample()},
-        {QStringLiteral("发送日期"), QStringLiteral("sendtime"), 162, true, GridColumn::dateTimeSample()},
-        {QStringLiteral("撤回时间"), QStringLiteral("unsendtime"), 75, false},
-        {QStringLiteral("平台编号"), stationNoField, 93, true, GridColumn::stationNoSample()},
-        {QStringLiteral("台账号"), QStringLiteral("tzh"), 70, true, GridColumn::ledgerNumberSample()},
-        {QStringLiteral("用户名"), QStringLiteral("hm"), 158},
-        {QStringLiteral("地址"), QStringLiteral("dz"), 88},
-        {QStringLiteral("查表日期"), QStringLiteral("readTime"), 186, true, GridColumn::dateTimeSample()},
-        {QStringLiteral("读数"), QStringLiteral("volume"), 80, true, GridColumn::quantitySample(),
+        {QStringLiteral("序号"), field(Row::numberField), 46, true, GridColumn::countSample()},
+        {QStringLiteral("发送日期"), field(Row::sendTimeField), 162, true, GridColumn::dateTimeSample()},
+        {QStringLiteral("撤回时间"), field(Row::withdrawTimeField), 75, false},
+        {QStringLiteral("平台编号"), field(Row::stationNoField), 93, true, GridColumn::stationNoSample()},
+        {QStringLiteral("台账号"), field(Row::ledgerField), 70, true, GridColumn::ledgerNumberSample()},
+        {QStringLiteral("用户名"), field(Row::nameField), 158},
+        {QStringLiteral("地址"), field(Row::addressField), 88},
+        {QStringLiteral("查表日期"), field(Row::readTimeField), 186, true, GridColumn::dateTimeSample()},
+        {QStringLiteral("读数"), field(Row::volumeField), 80, true, GridColumn::quantitySample(),
          GridColumn::Form::NumberText},
-        {QStringLiteral("水量"), QStringLiteral("sl"), 82, true, GridColumn::quantitySample(),
+        {QStringLiteral("水量"), field(Row::quantityField), 82, true, GridColumn::quantitySample(),
          GridColumn::Form::NumberText},
-        {QStringLiteral("发送串"), QStringLiteral("sendJson"), 678},
-        {QStringLiteral("返回结果"), QStringLiteral("returnjson"), 259},
-        {QStringLiteral("撤回串"), QStringLiteral("unsendjson"), 183, false},
-        {QStringLiteral("撤回返回"), QStringLiteral("retrununjson"), 149, false},
+        {QStringLiteral("发送串"), field(Row::sendJsonField), 678},
+        {QStringLiteral("返回结果"), field(Row::returnJsonField), 259},
+        {QStringLiteral("撤回串"), field(Row::withdrawJsonField), 183, false},
+        {QStringLiteral("撤回返回"), field(Row::withdrawAnswerField), 149, false},
     });
     grid_->setFooterCountField(stationNoField);
 
