@@ -1,7 +1,8 @@
 #include "config/Base64.h"
 
+#include "qtcompat/Utf8.h"
+
 #include <QByteArray>
-#include <QStringDecoder>
 
 #include <stdexcept>
 #include <string>
@@ -107,9 +108,9 @@ QString Base64::decodeStrict(const QString& text)
     if (padding > 2)
         fail("填充符“=”过多");
     const QByteArray bytes = bytesOf(sextets);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString decoded = utf8.decode(bytes);
-    if (utf8.hasError())
+    bool valid = false;
+    QString decoded = utf8::decodeChecked(bytes, &valid);
+    if (!valid)
         throw std::runtime_error("解码后的内容不是 UTF-8 文本");
     return decoded;
 }

@@ -1,8 +1,8 @@
 #include "data/RowStore.h"
 
+#include "qtcompat/Utf8.h"
+
 #include <QString>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <charconv>
@@ -110,8 +110,7 @@ void appendStoredText(std::uint8_t tag, const char* p, QString& out)
     default: {
         // UTF-8, decoded in place: a text of n UTF-8 bytes has at most n UTF-16 units.
         out.resize(at + length);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QChar* end = decoder.appendToBuffer(out.data() + at, QByteArrayView(p, length));
+        QChar* end = utf8::decodeInto(out.data() + at, p, length);
         out.resize(end - out.constData());
         return;
     }
@@ -161,29 +160,28 @@ qsizetype asciiPrefix(const char* bytes, qsizetype size)
 
 void appendUtf8Of(QStringView text, QByteArray& out)
 {
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const qsizetype at = out.size();
-    out.resize(at + encoder.requiredSpace(text.size()));
-    char* end = encoder.appendToBuffer(out.data() + at, text);
+    out.resize(at + utf8::roomFor(text.size()));
+    char* end = utf8::append(out.data() + at, text);
     out.resize(end - out.constData());
 }
 
 // The text of a cell at p in UTF-8, as Reader::readUtf8() gives it: the store's own bytes
 // where it keeps them so, otherwise made in bytes (characters holds a text that is converted).
-bool readUtf8At(const char* p, QByteArrayView& text, QByteArray& bytes, QString& characters)
+bool readUtf8At(const char* p, ByteView& text, QByteArray& bytes, QString& characters)
 {
     if (!p)
         return false;
     switch (std::uint8_t(*p++)) {
     case NullText:
-        text = QByteArrayView();
+        text = ByteView();
         return true;
     case Latin1: {
         const auto length = qsizetype(takeNumber(p));
         const auto* latin1 = reinterpret_cast<const std::uint8_t*>(p);
         const qsizetype ascii = asciiPrefix(p, length);
         if (ascii == length) {
-            text = QByteArrayView(p, length);
+            text = ByteView(p, length);
             return true;
         }
         // Each character from U+0080 on takes two bytes.
@@ -199,7 +197,7 @@ bool readUtf8At(const char* p, QByteArrayView& text, QByteArray& bytes, QString&
                 *to++ = char(0x80 | (c & 0x3F));
             }
         }
-        text = QByteArrayView(bytes.constData(), to - bytes.constData());
+        text = ByteView(bytes.constData(), to - bytes.constData());
         return true;
     }
     case Utf16: {
@@ -213,7 +211,7 @@ bool readUtf8At(const char* p, QByteArrayView& text, QByteArray& bytes, QString&
     }
     case Utf8: {
         const auto length = qsizetype(takeNumber(p));
-        const QByteArrayView stored(p, length);
+        const ByteView stored(p, length);
         if (stored.isValidUtf8()) {
             // Read as characters, a text loses a byte-order mark at its start.
             const bool mark = length >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF';
@@ -222,8 +220,7 @@ bool readUtf8At(const char* p, QByteArrayView& text, QByteArray& bytes, QString&
         }
         // Each broken sequence becomes the replacement character, as when it is read.
         characters.resize(length);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QChar* end = decoder.appendToBuffer(characters.data(), stored);
+        QChar* end = utf8::decodeInto(characters.data(), stored.data(), stored.size());
         characters.resize(end - characters.constData());
         bytes.resize(0);
         appendUtf8Of(characters, bytes);
@@ -235,7 +232,7 @@ bool readUtf8At(const char* p, QByteArrayView& text, QByteArray& bytes, QString&
         if (bytes.size() < 24)
             bytes.resize(24);
         const auto [end, error] = std::to_chars(bytes.data(), bytes.data() + bytes.size(), unzigzag(takeNumber(p)));
-        text = QByteArrayView(bytes.constData(), end);
+        text = ByteView(bytes.constData(), end);
         return error == std::errc();
     }
     default:
@@ -547,7 +544,7 @@ bool RowStore::Reader::appendText(int row, int column, QString& out)
     return appendAt(cell(row, column), out);
 }
 
-bool RowStore::Reader::readUtf8(int row, int column, QByteArrayView& text, QByteArray& scratch)
+bool RowStore::Reader::readUtf8(int row, int column, ByteView& text, QByteArray& scratch)
 {
     return readUtf8At(cell(row, column), text, scratch, characters_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qtcompat/ByteView.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSharedData>
@@ -71,7 +73,7 @@ public:
         // surrogate becomes the replacement character), without the characters in between:
         // text views the store's own bytes where it keeps valid UTF-8 or ASCII, else the bytes
         // made in scratch.
-        bool readUtf8(int row, int column, QByteArrayView& text, QByteArray& scratch);
+        bool readUtf8(int row, int column, ByteView& text, QByteArray& scratch);
 
     private:
         const char* cell(int row, int column);

@@ -3,7 +3,7 @@
 #include "export/ExportStream.h"
 #include "export/ExportTable.h"
 
-#include <QByteArrayView>
+#include "qtcompat/ByteView.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,7 +34,7 @@ public:
 
     // Whether a field holds the delimiter, a double quote or a line break. The bytes that call
     // for quotes are ASCII, which never occurs inside a character of several bytes in UTF-8.
-    bool needsQuotes(QByteArrayView field) const
+    bool needsQuotes(ByteView field) const
     {
         const char* from = field.data();
         const qsizetype size = field.size();
@@ -84,7 +84,7 @@ private:
 // Writes field at to, after the delimiter unless it is the first, in double quotes with its
 // quotes doubled when it needs them; returns the end of what it wrote, at most 3 + 2 *
 // field.size() bytes.
-char* putField(char* to, QByteArrayView field, const QuoteCheck& check, bool first)
+char* putField(char* to, ByteView field, const QuoteCheck& check, bool first)
 {
     if (!first)
         *to++ = check.delimiter();
@@ -116,12 +116,12 @@ void DelimitedText::write(const ExportTable& table, QIODevice& device, char deli
     out << "\xEF\xBB\xBF";
     const QuoteCheck check(delimiter);
     const auto columns = std::size_t(std::max(0, table.columnCount()));
-    std::vector<QByteArrayView> fields(columns);
+    std::vector<ByteView> fields(columns);
     std::vector<QByteArray> scratch(columns);
     // Each line is made in UTF-8 in the stream's buffer, each field quoted as it is put there.
     const auto writeLine = [&] {
         qsizetype room = 2;
-        for (const QByteArrayView field : fields)
+        for (const ByteView field : fields)
             room += 3 + 2 * field.size();
         char* to = out.room(room);
         for (std::size_t column = 0; column < columns; ++column)

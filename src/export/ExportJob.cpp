@@ -47,7 +47,7 @@ public:
         counted();
         table_.appendCellText(row, column, out);
     }
-    void rowUtf8(int row, QByteArrayView* fields, QByteArray* scratch) const override
+    void rowUtf8(int row, ByteView* fields, QByteArray* scratch) const override
     {
         counted(columnCount());
         table_.rowUtf8(row, fields, scratch);

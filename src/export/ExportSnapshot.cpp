@@ -86,7 +86,7 @@ void ExportSnapshot::appendCellText(int row, int column, QString& out) const
         out += cellText(row, column);
 }
 
-void ExportSnapshot::rowUtf8(int row, QByteArrayView* fields, QByteArray* scratch) const
+void ExportSnapshot::rowUtf8(int row, ByteView* fields, QByteArray* scratch) const
 {
     const int columns = columnCount();
     const bool inside = row >= 0 && row < rowCount_;

@@ -41,7 +41,7 @@ public:
     QVariant value(int row, int column) const override;
     QString cellText(int row, int column) const override;
     void appendCellText(int row, int column, QString& out) const override;
-    void rowUtf8(int row, QByteArrayView* fields, QByteArray* scratch) const override;
+    void rowUtf8(int row, ByteView* fields, QByteArray* scratch) const override;
     void readCell(int row, int column, ExportCell& cell) const override;
     QVariant footerValue(int column) const override { return footer_.value(column); }
 

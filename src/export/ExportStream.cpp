@@ -1,7 +1,8 @@
 #include "export/ExportStream.h"
 
+#include "qtcompat/Utf8.h"
+
 #include <QIODevice>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <cstring>
@@ -46,17 +47,15 @@ ExportStream& ExportStream::operator<<(char ascii)
 ExportStream& ExportStream::operator<<(const QString& text)
 {
     // Encoded straight into the buffer, each text on its own.
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    commit(encoder.appendToBuffer(room(encoder.requiredSpace(text.size())), text));
+    commit(utf8::append(room(utf8::roomFor(text.size())), text));
     return *this;
 }
 
 void ExportStream::appendUtf8(QByteArray& bytes, QStringView text)
 {
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const qsizetype at = bytes.size();
-    bytes.resize(at + encoder.requiredSpace(text.size()));
-    char* end = encoder.appendToBuffer(bytes.data() + at, text);
+    bytes.resize(at + utf8::roomFor(text.size()));
+    char* end = utf8::append(bytes.data() + at, text);
     bytes.resize(end - bytes.constData());
 }
 

@@ -13,7 +13,7 @@ QString ExportTable::text(const QVariant& value)
     return DataSetModel::displayText(value);
 }
 
-void ExportTable::rowUtf8(int row, QByteArrayView* fields, QByteArray* scratch) const
+void ExportTable::rowUtf8(int row, ByteView* fields, QByteArray* scratch) const
 {
     const int columns = columnCount();
     for (int column = 0; column < columns; ++column) {

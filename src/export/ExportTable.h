@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qtcompat/ByteView.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -53,7 +55,7 @@ public:
     // The row's cellText()s in UTF-8, a lone surrogate as the replacement character: for each
     // column c, fields[c] views the text made in scratch[c], or the table's own bytes where it
     // keeps the text so. Valid until the next call.
-    virtual void rowUtf8(int row, QByteArrayView* fields, QByteArray* scratch) const;
+    virtual void rowUtf8(int row, ByteView* fields, QByteArray* scratch) const;
     // value(row, column) taken apart into cell; a table may do it without a QVariant. A
     // date-time's date and time are those QDateTime::date() and time() give.
     virtual void readCell(int row, int column, ExportCell& cell) const;

@@ -68,7 +68,8 @@ TEST(Base64, StrictDecodingRefusesMalformedText)
         {"====", "填充符“=”过多"},
         {"YWJj!", "第 5 个字符“!”不是 Base64 字符"},
         {"YW Jj", "第 3 个字符“ ”不是 Base64 字符"},
-        {"/w==", "解码后的内容不是 UTF-8 文本"}, // the single byte 0xFF
+        {"/w==", "解码后的内容不是 UTF-8 文本"},     // the single byte 0xFF
+        {"5rC05Yo=", "解码后的内容不是 UTF-8 文本"}, // 水 and the first two bytes of 务
     };
     for (const auto& c : cases) {
         try {

@@ -1,14 +1,15 @@
 #include "data/RowStore.h"
+#include "qtcompat/Utf8.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
+using tevrok::ByteView;
 using tevrok::RowStore;
 
 namespace {
@@ -269,22 +270,23 @@ TEST(RowStore, ReaderReadsAsUtf8WhatItAppendsAsText)
     for (const int column : order) {
         if (column % 5 == 0) {
             // A read of another row in between.
-            QByteArrayView other;
+            ByteView other;
             QByteArray scratch;
             ASSERT_TRUE(reader.readUtf8(1, 0, other, scratch));
             EXPECT_EQ(other, "another row");
         }
         QString text = QStringLiteral(">");
         const bool appended = store.appendText(0, column, text);
-        QByteArrayView utf8;
+        ByteView utf8;
         QByteArray scratch = "left over";
         EXPECT_EQ(reader.readUtf8(0, column, utf8, scratch), appended) << column;
-        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         if (appended) {
-            EXPECT_EQ(">" + utf8.toByteArray(), QByteArray(encoder.encode(text))) << column;
+            QByteArray expected(tevrok::utf8::roomFor(text.size()), '\0');
+            expected.truncate(tevrok::utf8::append(expected.data(), text) - expected.constData());
+            EXPECT_EQ(">" + utf8.toByteArray(), expected) << column;
         }
     }
-    QByteArrayView utf8;
+    ByteView utf8;
     QByteArray scratch;
     EXPECT_FALSE(reader.readUtf8(2, 0, utf8, scratch));
     EXPECT_FALSE(reader.readUtf8(1, 1, utf8, scratch));

@@ -334,7 +334,7 @@ TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
                                       QList<GridColumn::Form>(columns.size(), form));
         ExportCell cell;
         for (int row = 0; row < snapshot.rowCount(); ++row) {
-            QList<QByteArrayView> fields(snapshot.columnCount());
+            QList<ByteView> fields(snapshot.columnCount());
             QList<QByteArray> scratch(snapshot.columnCount(), "left over");
             snapshot.rowUtf8(row, fields.data(), scratch.data());
             for (int column = 0; column < snapshot.columnCount(); ++column) {
