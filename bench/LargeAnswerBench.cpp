@@ -143,12 +143,14 @@ void sendOnce(benchmark::State& state, const QString& address, bool viewShown)
     QTimer idleCloseTimer;
     ActivityLog log(&memo, &autoSaveTimer, &idleCloseTimer, dir.filePath(QStringLiteral("log")));
     bool delivered = false;
-    SendOperation send({list, scratch, [&]() -> const SqlDialect& { return sqlite; }, log, [&] { return address; },
-                        [&](const QString& url, QString& responseText, QIODevice& body, int& status) {
-                            delivered = PlatformTransport().post(url, QStringLiteral("k"), responseText, body, &status);
-                            return delivered;
-                        },
-                        [](int) {}, [] {}});
+    SendOperation send(
+        {list, scratch, [&]() -> const SqlDialect& { return sqlite; }, log, [&] { return address; },
+         [] { return QStringLiteral("k"); },
+         [&](const QString& url, const QString& apiKey, QString& responseText, QIODevice& body, int& status) {
+             delivered = PlatformTransport().post(url, apiKey, responseText, body, &status);
+             return delivered;
+         },
+         [](int) {}, [] {}});
 
     const double before = peakResidentMiB();
     for (auto _ : state) {

@@ -110,8 +110,8 @@ void SendWithoutNetwork(benchmark::State& state)
     QTimer idleCloseTimer;
     ActivityLog log(&memo, &autoSaveTimer, &idleCloseTimer, dir.filePath(QStringLiteral("log")));
     SendOperation send({list, scratch, []() -> const SqlDialect& { return sqlite(); }, log,
-                        [] { return QStringLiteral("http://127.0.0.1:9/"); },
-                        [](const QString&, QString& response, QIODevice& body, int& status) {
+                        [] { return QStringLiteral("http://127.0.0.1:9/"); }, [] { return QStringLiteral("k"); },
+                        [](const QString&, const QString&, QString& response, QIODevice& body, int& status) {
                             status = 200;
                             benchmark::DoNotOptimize(body.readAll());
                             response = QStringLiteral(R"({"code":200,"msg":"上报成功"})");

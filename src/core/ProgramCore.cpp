@@ -19,13 +19,13 @@ ProgramCore::ProgramCore(LogSink& log, std::function<void(int ms)> wait)
       transport_([](const QString& url, const QString& apiKey, QString& responseText, QIODevice& body, int& status) {
           return PlatformTransport().post(url, apiKey, responseText, body, &status);
       }),
-      uploadList_(connection_, {uploadQuery_, scratchQuery_, [this]() -> const SqlDialect& { return dialect(); }, log_,
-                                [this] { return reportingSettings_.address; },
-                                [this](const QString& url, QString& responseText, QIODevice& body, int& status) {
-                                    return post(url, responseText, body, status);
-                                },
-                                wait ? std::move(wait) : std::function<void(int)>(&MessageDelay::wait),
-                                [] { QCoreApplication::processEvents(); }})
+      uploadList_(connection_,
+                  {uploadQuery_, scratchQuery_, [this]() -> const SqlDialect& { return dialect(); }, log_,
+                   [this] { return reportingSettings_.address; }, [this] { return reportingSettings_.apiKey; },
+                   [this](const QString& url, const QString& apiKey, QString& responseText, QIODevice& body,
+                          int& status) { return transport_(url, apiKey, responseText, body, status); },
+                   wait ? std::move(wait) : std::function<void(int)>(&MessageDelay::wait),
+                   [] { QCoreApplication::processEvents(); }})
 {
     QObject::connect(&connection_, &Connection::afterConnect, [this] {
         log_.add(QStringLiteral(" 成功连接到数据源：") + connectionSettings_.serverName + QLatin1Char(',') +
@@ -43,12 +43,6 @@ void ProgramCore::setConnectionTarget(const IniFile& ini, const ConnectionSettin
 const SqlDialect& ProgramCore::dialect() const
 {
     return SqlDialect::forProvider(connection_.target().provider);
-}
-
-bool ProgramCore::post(const QString& url, QString& responseText, QIODevice& body, int& status) const
-{
-    // The key as it stands now: an edit made since the last report counts.
-    return transport_(url, reportingSettings_.apiKey, responseText, body, status);
 }
 
 ProgramCore::Installation ProgramCore::readInstallation()

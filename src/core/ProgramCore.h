@@ -74,8 +74,6 @@ public:
     void prepareTables();
 
 private:
-    bool post(const QString& url, QString& responseText, QIODevice& body, int& status) const;
-
     LogSink& log_;
     ConnectionSettings connectionSettings_;
     Connection connection_;

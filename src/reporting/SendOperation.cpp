@@ -107,7 +107,7 @@ void SendOperation::send(Outcome& outcome)
     QString responseText;
     int status = 0;
     outcome.posted = true;
-    bool answered = context_.post(context_.address(), responseText, body, status);
+    bool answered = context_.post(context_.address(), context_.apiKey(), responseText, body, status);
     if (!answered) {
         context_.log.add(QStringLiteral(" --- 失败"));
         for (int attempt = 1; attempt <= retries && !answered && !platform::Termination::requested(); ++attempt) {
@@ -116,7 +116,7 @@ void SendOperation::send(Outcome& outcome)
                 break;
             context_.log.add(QStringLiteral(" --- 重试:") + QString::number(attempt));
             body.seek(0);
-            answered = context_.post(context_.address(), responseText, body, status);
+            answered = context_.post(context_.address(), context_.apiKey(), responseText, body, status);
         }
     }
     outcome.answered = answered;

@@ -33,18 +33,21 @@ class SendJournal;
 // that was sent even when something handled during the retry pauses moves the list.
 class SendOperation {
 public:
-    // Posts the body from its current position to the address; true when an exchange took place,
-    // with the answer's body in responseText and its HTTP status in status (left 0 where it is not
-    // known).
-    using Post = std::function<bool(const QString& url, QString& responseText, QIODevice& jsonToSend, int& status)>;
+    // Posts the body from its current position to the address with the API key; true when an
+    // exchange took place, with the answer's body in responseText and its HTTP status in status
+    // (left 0 where it is not known).
+    using Post = std::function<bool(const QString& url, const QString& apiKey, QString& responseText,
+                                    QIODevice& jsonToSend, int& status)>;
 
     struct Context {
         DataSet& uploadList;
         DataSet& scratch; // for the insert
         std::function<const SqlDialect&()> dialect;
         LogSink& log;
-        // The reporting address as the settings page shows it, read anew for every attempt.
+        // The reporting address and the API key as the settings page shows them, read anew for
+        // every attempt.
         std::function<QString()> address;
+        std::function<QString()> apiKey;
         Post post;
         // The pause before each retry; MessageDelay::wait in the program.
         std::function<void(int ms)> wait;

@@ -62,12 +62,12 @@ protected:
         address_ = address;
         return SendOperation(
             {list, scratch, []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); },
-             log, [this] { return address_; },
-             [this](const QString& url, QString& responseText, QIODevice& body, int& status) {
+             log, [this] { return address_; }, [] { return QStringLiteral("key-1"); },
+             [this](const QString& url, const QString& apiKey, QString& responseText, QIODevice& body, int& status) {
                  ++posts;
                  if (duringPost)
                      duringPost();
-                 return PlatformTransport().post(url, QStringLiteral("key-1"), responseText, body, &status);
+                 return PlatformTransport().post(url, apiKey, responseText, body, &status);
              },
              [this](int ms) { waits.push_back(ms); }, [] {}});
     }
@@ -206,10 +206,11 @@ TEST_F(SendOperationTest, AReportRecordedNowhereTellsTheSequenceToStop)
         return SendOperation(
                    {list, scratch,
                     []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); },
-                    unwritable, [this] { return url(); },
-                    [this](const QString& address, QString& responseText, QIODevice& body, int& status) {
+                    unwritable, [this] { return url(); }, [] { return QString(); },
+                    [this](const QString& address, const QString& apiKey, QString& responseText, QIODevice& body,
+                           int& status) {
                         ++posts;
-                        return PlatformTransport().post(address, {}, responseText, body, &status);
+                        return PlatformTransport().post(address, apiKey, responseText, body, &status);
                     },
                     [](int) {}, [] {}})
             .run();
@@ -274,15 +275,15 @@ TEST_F(SendOperationTest, ARetryThatSucceedsEndsTheRetries)
 {
     int attempts = 0;
     answerWith(200, "late");
-    SendOperation op({list, scratch,
-                      []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); }, log,
-                      [this] { return url(); },
-                      [&](const QString& address, QString& responseText, QIODevice& body, int& status) {
-                          // The body is rewound before every attempt.
-                          EXPECT_EQ(body.pos(), 0);
-                          return ++attempts >= 3 && PlatformTransport().post(address, {}, responseText, body, &status);
-                      },
-                      [this](int ms) { waits.push_back(ms); }, [] {}});
+    SendOperation op(
+        {list, scratch, []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); },
+         log, [this] { return url(); }, [] { return QString(); },
+         [&](const QString& address, const QString& apiKey, QString& responseText, QIODevice& body, int& status) {
+             // The body is rewound before every attempt.
+             EXPECT_EQ(body.pos(), 0);
+             return ++attempts >= 3 && PlatformTransport().post(address, apiKey, responseText, body, &status);
+         },
+         [this](int ms) { waits.push_back(ms); }, [] {}});
     op.run();
     EXPECT_EQ(attempts, 3);
     EXPECT_EQ(log.lines().mid(1),
@@ -296,13 +297,13 @@ TEST_F(SendOperationTest, TheRecordedRowIsTheReportedOneWhenTheListMovesDuringTh
 {
     answerWith(200, "ok");
     int attempts = 0;
-    SendOperation op({list, scratch,
-                      []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); }, log,
-                      [this] { return url(); },
-                      [&](const QString& address, QString& responseText, QIODevice& body, int& status) {
-                          return ++attempts >= 2 && PlatformTransport().post(address, {}, responseText, body, &status);
-                      },
-                      [this](int) { list.next(); }, [] {}});
+    SendOperation op(
+        {list, scratch, []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); },
+         log, [this] { return url(); }, [] { return QString(); },
+         [&](const QString& address, const QString& apiKey, QString& responseText, QIODevice& body, int& status) {
+             return ++attempts >= 2 && PlatformTransport().post(address, apiKey, responseText, body, &status);
+         },
+         [this](int) { list.next(); }, [] {}});
     const SendOperation::Outcome outcome = op.run();
     ASSERT_EQ(sendLog().size(), 1);
     EXPECT_EQ(sendLog()[0],
