@@ -1,6 +1,7 @@
 #include "cli/UploadCommand.h"
 #include "platform/CoreDumps.h"
 #include "platform/Termination.h"
+#include "qtcompat/StreamEncoding.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,8 +18,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    out.setEncoding(QStringConverter::System);
-    err.setEncoding(QStringConverter::System);
+    tevrok::useSystemEncoding(out);
+    tevrok::useSystemEncoding(err);
     // The folder as the window names it for the installation's lock.
     const QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     return tevrok::UploadCommand(folder, out, err).run();

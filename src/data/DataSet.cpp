@@ -4,6 +4,8 @@
 #include "data/SqlDialect.h"
 #include "data/SqliteRows.h"
 #include "data/TableDefinitions.h"
+#include "qtcompat/SqlFieldType.h"
+#include "qtcompat/ValueType.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -57,9 +59,9 @@ RowLocation locate(const QString& table, const QStringList& tableColumns, const 
     return location;
 }
 
-bool isNumeric(const QMetaType& type)
+bool isNumeric(int type)
 {
-    switch (type.id()) {
+    switch (type) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -228,7 +230,7 @@ SqliteRows::Result DataSet::readThroughDriver()
     query.finish();
     for (int i = 0; i < columns; ++i) {
         result.names.append(record.fieldName(i));
-        result.types.append(record.field(i).metaType());
+        result.types.append(typeOf(record.field(i)));
     }
     return result;
 }
@@ -372,7 +374,7 @@ QString DataSet::text(const QString& name) const
     const QVariant v = value(name);
     if (!v.isValid() || v.isNull())
         return {};
-    switch (v.typeId()) {
+    switch (v.userType()) {
     case QMetaType::QDateTime:
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case QMetaType::QDate:
@@ -405,7 +407,7 @@ QDateTime DataSet::dateTime(const QString& name) const
     const QVariant v = value(name);
     if (!v.isValid() || v.isNull())
         return {};
-    switch (v.typeId()) {
+    switch (v.userType()) {
     case QMetaType::QDateTime:
         return v.toDateTime();
     case QMetaType::QDate:
@@ -472,7 +474,7 @@ void DataSet::edit()
     if (state_ == State::Edit)
         return;
     editBuffer_ = rows_.row(current_);
-    modified_ = QList<bool>(fieldCount(), false);
+    modified_ = Vector<bool>(fieldCount(), false);
     state_ = State::Edit;
 }
 
@@ -482,19 +484,19 @@ void DataSet::setValue(const QString& name, const QVariant& value)
     if (state_ != State::Edit)
         fail(label() + QStringLiteral(": Dataset not in edit or insert mode"));
     QVariant stored = value;
-    const QMetaType type = fieldTypes_[index];
-    if (value.typeId() == QMetaType::QString && isNumeric(type)) {
+    const int type = fieldTypes_[index];
+    if (value.userType() == QMetaType::QString && isNumeric(type)) {
         // The text of an edit box, as a numeric field takes it.
         const QString typed = value.toString().trimmed();
         if (typed.isEmpty()) {
-            stored = QVariant(type);
+            stored = nullOf(type);
         } else {
             bool ok = false;
-            if (type.id() == QMetaType::Double || type.id() == QMetaType::Float) {
+            if (type == QMetaType::Double || type == QMetaType::Float) {
                 stored = typed.toDouble(&ok);
                 if (!ok)
                     fail(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
-            } else if (type.id() == QMetaType::Bool) {
+            } else if (type == QMetaType::Bool) {
                 const QString lower = typed.toLower();
                 ok = lower == u"true" || lower == u"false" || lower == u"1" || lower == u"0";
                 if (!ok)
@@ -502,9 +504,9 @@ void DataSet::setValue(const QString& name, const QVariant& value)
                 stored = lower == u"true" || lower == u"1";
             } else {
                 const qlonglong number = typed.toLongLong(&ok);
-                if (!ok || (type.id() == QMetaType::Int && (number < INT_MIN || number > INT_MAX)))
+                if (!ok || (type == QMetaType::Int && (number < INT_MIN || number > INT_MAX)))
                     fail(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
-                stored = type.id() == QMetaType::Int ? QVariant(static_cast<int>(number)) : QVariant(number);
+                stored = type == QMetaType::Int ? QVariant(static_cast<int>(number)) : QVariant(number);
             }
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qtcompat/Vector.h"
+
 #include "data/BoundStatement.h"
 #include "data/RowStore.h"
 #include "data/SqliteRows.h"
@@ -176,7 +178,7 @@ private:
 
     State state_ = State::Inactive;
     QStringList fieldNames_;
-    QList<QMetaType> fieldTypes_;
+    QList<int> fieldTypes_; // QMetaType ids
     QHash<QString, int> fieldByName_;
     RowStore rows_;
     int current_ = -1;
@@ -184,7 +186,7 @@ private:
     bool eof_ = true;
 
     QVariantList editBuffer_;
-    QList<bool> modified_;
+    Vector<bool> modified_;
 
     bool highPrecision_ = false;
 

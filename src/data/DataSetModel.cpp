@@ -40,7 +40,7 @@ QString DataSetModel::displayText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return {};
-    switch (value.typeId()) {
+    switch (value.userType()) {
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case QMetaType::QDate:
@@ -63,7 +63,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return value;
     case Qt::CheckStateRole:
-        if (value.typeId() == QMetaType::Bool)
+        if (value.userType() == QMetaType::Bool)
             return value.toBool() && !value.isNull() ? Qt::Checked : Qt::Unchecked;
         return {};
     default:

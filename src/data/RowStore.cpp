@@ -1,6 +1,7 @@
 #include "data/RowStore.h"
 
 #include "qtcompat/Utf8.h"
+#include "qtcompat/ValueType.h"
 
 #include <QString>
 
@@ -101,7 +102,7 @@ void appendStoredText(std::uint8_t tag, const char* p, QString& out)
     const qsizetype at = out.size();
     switch (tag) {
     case Latin1:
-        out.append(QLatin1StringView(p, length));
+        out.append(QLatin1String(p, length));
         return;
     case Utf16:
         out.resize(at + length);
@@ -135,7 +136,7 @@ bool appendAt(const char* p, QString& out)
     case LongLong: {
         char digits[24];
         const auto [end, error] = std::to_chars(digits, digits + sizeof digits, unzigzag(takeNumber(p)));
-        out.append(QLatin1StringView(digits, end - digits));
+        out.append(QLatin1String(digits, end - digits));
         return error == std::errc();
     }
     default:
@@ -212,7 +213,7 @@ bool readUtf8At(const char* p, ByteView& text, QByteArray& bytes, QString& chara
     case Utf8: {
         const auto length = qsizetype(takeNumber(p));
         const ByteView stored(p, length);
-        if (stored.isValidUtf8()) {
+        if (utf8::isValid(stored.data(), stored.size())) {
             // Read as characters, a text loses a byte-order mark at its start.
             const bool mark = length >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF';
             text = mark ? stored.sliced(3) : stored;
@@ -303,7 +304,7 @@ void RowStore::endRow()
         data.blocks.append(std::move(block));
     }
     QByteArray& block = data.blocks.last();
-    data.starts.append((qsizetype(data.blocks.size() - 1) << 32) | block.size());
+    data.starts.append((qint64(data.blocks.size() - 1) << 32) | block.size());
     block.append(pending_);
     pending_.resize(0);
 }
@@ -350,11 +351,11 @@ void RowStore::appendReal(double number)
     cell.append(reinterpret_cast<const char*>(&number), sizeof number);
 }
 
-void RowStore::appendNull(QMetaType type)
+void RowStore::appendNull(int type)
 {
     QByteArray& cell = nextCell();
     cell.append(char(Null));
-    putNumber(cell, std::uint64_t(type.id()));
+    putNumber(cell, std::uint64_t(type));
 }
 
 void RowStore::appendCell(const QVariant& value)
@@ -365,12 +366,12 @@ void RowStore::appendCell(const QVariant& value)
         bytes.append(char(Invalid));
         return;
     }
-    if (value.isNull() && value.typeId() != QMetaType::QString) {
+    if (value.isNull() && value.userType() != QMetaType::QString) {
         bytes.append(char(Null));
-        putNumber(bytes, std::uint64_t(value.typeId()));
+        putNumber(bytes, std::uint64_t(value.userType()));
         return;
     }
-    switch (value.typeId()) {
+    switch (value.userType()) {
     case QMetaType::QString: {
         const QString text = value.toString();
         if (text.isNull()) {
@@ -439,8 +440,8 @@ void RowStore::squeeze()
 
 const char* RowStore::record(int row) const
 {
-    const qsizetype at = d->starts[row];
-    return d->blocks[at >> 32].constData() + (at & 0xFFFFFFFF);
+    const qint64 at = d->starts[row];
+    return d->blocks[int(at >> 32)].constData() + (at & 0xFFFFFFFF);
 }
 
 const char* RowStore::cell(int row, int column) const
@@ -463,7 +464,7 @@ QVariant RowStore::value(int row, int column) const
         return {};
     switch (std::uint8_t(*p++)) {
     case Null:
-        return QVariant(QMetaType(int(takeNumber(p))));
+        return nullOf(int(takeNumber(p)));
     case NullText:
         return QVariant(QString());
     case Latin1: {

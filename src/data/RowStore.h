@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qtcompat/ByteView.h"
+#include "qtcompat/Vector.h"
 
 #include <QByteArray>
 #include <QList>
@@ -42,7 +43,7 @@ public:
     void appendUtf8(const char* bytes, qsizetype size);
     void appendLongLong(qint64 number);
     void appendReal(double number);
-    void appendNull(QMetaType type);
+    void appendNull(int type); // a QMetaType id
     void endRow();
     void appendRow(const QVariantList& values);
     // Gives back the room that growing left unused; call once the rows are all in.
@@ -98,10 +99,10 @@ private:
     static constexpr qsizetype blockSize = 1 << 20;
 
     struct Data : QSharedData {
-        QList<QByteArray> blocks;
+        Vector<QByteArray> blocks;
         // Each row's block (high 32 bits) and place in it.
-        QList<qsizetype> starts;
-        QList<QVariant> others;
+        Vector<qint64> starts;
+        Vector<QVariant> others;
     };
 
     // Counts one more cell of the open row and returns its bytes.

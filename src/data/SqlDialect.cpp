@@ -3,6 +3,7 @@
 #include "data/SqlServerDialect.h"
 #include "data/SqliteDialect.h"
 #include "data/TableDefinitions.h"
+#include "qtcompat/ValueType.h"
 
 #include <QTime>
 
@@ -183,9 +184,9 @@ QVariant SqlDialect::parameterValue(const QVariant& value) const
     // Qt binds an untyped NULL as binary, which SQL Server will not convert to a text,
     // number or date column; a NULL text converts to all of them.
     if (!value.isValid())
-        return QVariant(QMetaType::fromType<QString>());
+        return nullOf(QMetaType::QString);
     // Qt binds a null QString as NULL; the program means the empty text.
-    if (value.typeId() == QMetaType::QString && !value.isNull() && value.toString().isNull())
+    if (value.userType() == QMetaType::QString && !value.isNull() && value.toString().isNull())
         return QString::fromLatin1("");
     return value;
 }

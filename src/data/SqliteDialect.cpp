@@ -75,7 +75,7 @@ QString SqliteDialect::deleteOneRow(const QString& table, const QList<RowConditi
 QVariant SqliteDialect::parameterValue(const QVariant& value) const
 {
     if (value.isValid() && !value.isNull()) {
-        switch (value.typeId()) {
+        switch (value.userType()) {
         case QMetaType::QDateTime: {
             const QDateTime dateTime = value.toDateTime();
             if (!dateTime.isValid())

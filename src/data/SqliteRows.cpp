@@ -36,34 +36,34 @@ sqlite3* handleOf(const QSqlDatabase& database)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-// A field's type as Qt's driver gives it: from the declared type of a column, otherwise from
+// A field's type (a QMetaType id) as Qt's driver gives it: from the declared type of a column, otherwise from
 // the first row's value (none without a row).
-QMetaType fieldType(sqlite3_stmt* statement, int column, bool haveRow)
+int fieldType(sqlite3_stmt* statement, int column, bool haveRow)
 {
     const char* declared = sqlite3_column_decltype(statement, column);
     if (declared && *declared) {
         const QString name = QString::fromUtf8(declared).toLower();
         if (name == u"integer" || name == u"int")
-            return QMetaType(QMetaType::Int);
+            return QMetaType::Int;
         if (name == u"double" || name == u"float" || name == u"real" || name.startsWith(u"numeric"))
-            return QMetaType(QMetaType::Double);
+            return QMetaType::Double;
         if (name == u"blob")
-            return QMetaType(QMetaType::QByteArray);
+            return QMetaType::QByteArray;
         if (name == u"boolean" || name == u"bool")
-            return QMetaType(QMetaType::Bool);
-        return QMetaType(QMetaType::QString);
+            return QMetaType::Bool;
+        return QMetaType::QString;
     }
     switch (haveRow ? sqlite3_column_type(statement, column) : SQLITE_NULL) {
     case SQLITE_INTEGER:
-        return QMetaType(QMetaType::Int);
+        return QMetaType::Int;
     case SQLITE_FLOAT:
-        return QMetaType(QMetaType::Double);
+        return QMetaType::Double;
     case SQLITE_BLOB:
-        return QMetaType(QMetaType::QByteArray);
+        return QMetaType::QByteArray;
     case SQLITE_TEXT:
-        return QMetaType(QMetaType::QString);
+        return QMetaType::QString;
     default:
-        return QMetaType();
+        return QMetaType::UnknownType;
     }
 }
 
@@ -138,7 +138,7 @@ std::optional<SqliteRows::Result> SqliteRows::read(const QSqlDatabase& database,
         result.names.append(QString::fromUtf8(sqlite3_column_name(prepared, i)).remove(u'"'));
         result.types.append(fieldType(prepared, i, step == SQLITE_ROW));
     }
-    const QMetaType nullType = QMetaType::fromType<QString>();
+    const int nullType = QMetaType::QString;
     RowStore& rows = result.rows;
     for (; step == SQLITE_ROW; step = sqlite3_step(prepared)) {
         rows.startRow();

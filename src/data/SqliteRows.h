@@ -27,7 +27,7 @@ public:
         // False for a statement without a result set, which has run all the same.
         bool select = false;
         QStringList names;
-        QList<QMetaType> types;
+        QList<int> types; // QMetaType ids
         RowStore rows;
     };
 

@@ -49,7 +49,7 @@ QVariant ExportCellForm::value(GridColumn::Form form, const QVariant& stored)
 
 QVariant ExportCellForm::number(const QVariant& stored)
 {
-    if (stored.typeId() != QMetaType::QString || stored.isNull())
+    if (stored.userType() != QMetaType::QString || stored.isNull())
         return stored;
     const QString text = stored.toString();
     bool fraction = false;

@@ -58,7 +58,7 @@ QVariant ExportSnapshot::value(int row, int column) const
     QVariant cell = stored(row, column);
     if (form(column) != GridColumn::Form::Stored)
         return ExportCellForm::value(form(column), cell);
-    if (storedDates_ && cell.typeId() == QMetaType::QString && !cell.isNull()) {
+    if (storedDates_ && cell.userType() == QMetaType::QString && !cell.isNull()) {
         const QDateTime at = StoredDateTime::parse(cell.toString());
         if (at.isValid())
             return at;
@@ -79,7 +79,7 @@ void ExportSnapshot::appendCellText(int row, int column, QString& out) const
     if (from == rowNumberColumn) {
         char digits[12];
         const auto end = std::to_chars(digits, digits + sizeof digits, row + 1).ptr;
-        out.append(QLatin1StringView(digits, end - digits));
+        out.append(QLatin1String(digits, end - digits));
         return;
     }
     if (from < 0 || !reader_.appendText(row, from, out))
@@ -160,7 +160,7 @@ QString ExportSnapshot::cellText(int row, int column) const
         return text(value(row, column));
     // A stored date-time text is already the text a date-time is shown as.
     const QVariant cell = stored(row, column);
-    if (cell.typeId() == QMetaType::QString && !cell.isNull())
+    if (cell.userType() == QMetaType::QString && !cell.isNull())
         return cell.toString();
     return text(cell);
 }

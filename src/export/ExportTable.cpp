@@ -34,7 +34,7 @@ void ExportTable::takeApart(const QVariant& value, ExportCell& cell)
         cell.kind = ExportCell::Kind::Empty;
         return;
     }
-    switch (value.typeId()) {
+    switch (value.userType()) {
     case QMetaType::QString:
         cell.kind = ExportCell::Kind::Text;
         cell.text = value.toString();

@@ -20,7 +20,7 @@ namespace {
 // Either way the export writes a date.
 QVariant storedValue(const QVariant& value)
 {
-    if (value.typeId() != QMetaType::QString || value.isNull())
+    if (value.userType() != QMetaType::QString || value.isNull())
         return value;
     const QDateTime at = StoredDateTime::parse(value.toString());
     return at.isValid() ? QVariant(at) : value;

@@ -21,6 +21,7 @@ class ByteView {
 public:
     constexpr ByteView() noexcept = default;
     constexpr ByteView(const char* data, qsizetype size) noexcept : data_(data), size_(size) {}
+    constexpr ByteView(const char* begin, const char* end) noexcept : data_(begin), size_(end - begin) {}
     ByteView(const char* text) noexcept : data_(text), size_(text ? qsizetype(std::strlen(text)) : 0) {}
     ByteView(const QByteArray& bytes) noexcept : data_(bytes.constData()), size_(bytes.size()) {}
 

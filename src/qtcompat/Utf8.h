@@ -11,6 +11,7 @@
 #include <cstring>
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QByteArrayView>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #else
@@ -81,6 +82,18 @@ inline QChar* decodeInto(QChar* out, const char* bytes, qsizetype size)
     const QString text = QString::fromUtf8(bytes, int(size));
     std::memcpy(static_cast<void*>(out), text.constData(), size_t(text.size()) * sizeof(QChar));
     return out + text.size();
+#endif
+}
+
+// Whether size bytes are whole UTF-8 (no broken, cut, overlong or surrogate sequence).
+inline bool isValid(const char* bytes, qsizetype size)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return QByteArrayView(bytes, size).isValidUtf8();
+#else
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForMib(106)->toUnicode(bytes, int(size), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
 #endif
 }
 

@@ -1,4 +1,5 @@
 #include "fixtures/DatabaseFile.h"
+#include "qtcompat/ValueType.h"
 
 #include "data/Connection.h"
 #include "data/DataSet.h"
@@ -66,7 +67,7 @@ TEST_F(DataSetModelTest, DisplaysDateTimesAndBitsInReadableForm)
 {
     EXPECT_EQ(DataSetModel::displayText(QDateTime(QDate(2024, 3, 1), QTime(9, 5, 2, 300))), "2024-03-01 09:05:02");
     EXPECT_EQ(DataSetModel::displayText(true), "True");
-    EXPECT_EQ(DataSetModel::displayText(QVariant(QMetaType::fromType<bool>())), "");
+    EXPECT_EQ(DataSetModel::displayText(tevrok::nullOf(QMetaType::Bool)), "");
 }
 
 TEST_F(DataSetModelTest, FollowsPostRemoveAndReopen)

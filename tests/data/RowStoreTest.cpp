@@ -1,5 +1,6 @@
 #include "data/RowStore.h"
 #include "qtcompat/Utf8.h"
+#include "qtcompat/ValueType.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <limits>
 
 using tevrok::ByteView;
+using tevrok::nullOf;
 using tevrok::RowStore;
 
 namespace {
@@ -20,9 +22,9 @@ void expectSame(const QVariant& got, const QVariant& stored, const char* what)
 {
     SCOPED_TRACE(what);
     EXPECT_EQ(got.isValid(), stored.isValid());
-    EXPECT_EQ(got.typeId(), stored.typeId());
+    EXPECT_EQ(got.userType(), stored.userType());
     EXPECT_EQ(got.isNull(), stored.isNull());
-    if (stored.typeId() == QMetaType::QString) {
+    if (stored.userType() == QMetaType::QString) {
         EXPECT_EQ(got.toString().isNull(), stored.toString().isNull());
     }
     EXPECT_EQ(got, stored);
@@ -36,10 +38,10 @@ TEST(RowStore, EveryKindOfCellComesBackAsStored)
     };
     const Case cases[] = {
         {"invalid", QVariant()},
-        {"NULL text", QVariant(QMetaType::fromType<QString>())},
-        {"NULL integer", QVariant(QMetaType::fromType<int>())},
-        {"NULL bit", QVariant(QMetaType::fromType<bool>())},
-        {"NULL date-time", QVariant(QMetaType::fromType<QDateTime>())},
+        {"NULL text", nullOf(QMetaType::QString)},
+        {"NULL integer", nullOf(QMetaType::Int)},
+        {"NULL bit", nullOf(QMetaType::Bool)},
+        {"NULL date-time", nullOf(QMetaType::QDateTime)},
         {"null string", QVariant(QString())},
         {"empty text", QVariant(QStringLiteral(""))},
         {"ascii", QVariant(QStringLiteral("2024-03-01 08:00:00"))},
@@ -91,7 +93,7 @@ TEST(RowStore, TextsAndWholeNumbersAppendAsTheyReadAndOthersAreLeftToTheValue)
                                 std::numeric_limits<int>::min(),
                                 2.5,
                                 true,
-                                QVariant(QMetaType::fromType<QString>()),
+                                nullOf(QMetaType::QString),
                                 QVariant(),
                                 QDate(2024, 3, 1)};
     RowStore store;
@@ -99,7 +101,7 @@ TEST(RowStore, TextsAndWholeNumbersAppendAsTheyReadAndOthersAreLeftToTheValue)
     for (int column = 0; column < cells.size(); ++column) {
         QString out = QStringLiteral(">");
         const bool appended = store.appendText(0, column, out);
-        const int type = cells[column].typeId();
+        const int type = cells[column].userType();
         const bool text = type == QMetaType::QString && !cells[column].isNull();
         const bool whole = type == QMetaType::Int || type == QMetaType::LongLong;
         EXPECT_EQ(appended, text || whole) << column;
@@ -196,7 +198,7 @@ TEST(RowStore, CellsFromUtf8BytesAndNumbersReadAsTheirVariants)
     }
     store.appendLongLong(std::numeric_limits<qlonglong>::min());
     store.appendReal(-0.125);
-    store.appendNull(QMetaType::fromType<QString>());
+    store.appendNull(QMetaType::QString);
     store.endRow();
 
     int column = 0;
@@ -210,7 +212,7 @@ TEST(RowStore, CellsFromUtf8BytesAndNumbersReadAsTheirVariants)
     }
     expectSame(store.value(0, column++), QVariant(std::numeric_limits<qlonglong>::min()), "whole number");
     expectSame(store.value(0, column++), QVariant(-0.125), "real");
-    expectSame(store.value(0, column++), QVariant(QMetaType::fromType<QString>()), "NULL");
+    expectSame(store.value(0, column++), nullOf(QMetaType::QString), "NULL");
     EXPECT_EQ(store.row(0).size(), column);
 }
 
@@ -230,7 +232,7 @@ TEST(RowStore, ReaderReadsAsUtf8WhatItAppendsAsText)
                                    std::numeric_limits<qlonglong>::min(),
                                    2.5,
                                    true,
-                                   QVariant(QMetaType::fromType<QString>()),
+                                   nullOf(QMetaType::QString),
                                    QVariant(),
                                    QDate(2024, 3, 1)};
     const QByteArray bytes[] = {

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/SqliteRows.h"
+#include "qtcompat/SqlFieldType.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -71,8 +72,7 @@ void expectAsTheDriverReads(Connection& connection, const QString& sql)
     ASSERT_EQ(result->names.size(), record.count());
     for (int i = 0; i < record.count(); ++i) {
         EXPECT_EQ(result->names[i], record.fieldName(i)) << "field " << i;
-        EXPECT_EQ(result->types[i].id(), record.field(i).metaType().id())
-            << "field " << record.fieldName(i).toStdString();
+        EXPECT_EQ(result->types[i], tevrok::typeOf(record.field(i))) << "field " << record.fieldName(i).toStdString();
     }
     ASSERT_EQ(result->rows.size(), driverRows.size());
     for (int row = 0; row < driverRows.size(); ++row) {
@@ -80,9 +80,9 @@ void expectAsTheDriverReads(Connection& connection, const QString& sql)
             SCOPED_TRACE(testing::Message() << "row " << row << ", field " << record.fieldName(column).toStdString());
             const QVariant expected = driverRows[row][column];
             const QVariant got = result->rows.value(row, column);
-            EXPECT_EQ(got.typeId(), expected.typeId());
+            EXPECT_EQ(got.userType(), expected.userType());
             EXPECT_EQ(got.isNull(), expected.isNull());
-            if (expected.typeId() == QMetaType::QString) {
+            if (expected.userType() == QMetaType::QString) {
                 EXPECT_EQ(got.toString().isNull(), expected.toString().isNull());
             }
             EXPECT_EQ(got, expected);

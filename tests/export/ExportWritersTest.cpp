@@ -1,5 +1,6 @@
 #include "ExportReader.h"
 #include "ExportSamples.h"
+#include "qtcompat/ValueType.h"
 
 #include "data/RowStore.h"
 #include "export/ExportFormat.h"
@@ -279,8 +280,8 @@ TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
 {
     const QVariantList cells = {
         QVariant(),
-        QVariant(QMetaType::fromType<QString>()),
-        QVariant(QMetaType::fromType<int>()),
+        nullOf(QMetaType::QString),
+        nullOf(QMetaType::Int),
         QVariant(QString()),
         QStringLiteral(""),
         QStringLiteral("P0012"),
@@ -310,7 +311,7 @@ TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
     // A data set reads its texts from SQLite as UTF-8.
     rows.startRow();
     for (const QVariant& value : cells) {
-        if (value.typeId() == QMetaType::QString && !value.toString().isNull()) {
+        if (value.userType() == QMetaType::QString && !value.toString().isNull()) {
             const QByteArray utf8 = value.toString().toUtf8();
             rows.appendUtf8(utf8.constData(), utf8.size());
         } else {

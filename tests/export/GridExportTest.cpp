@@ -538,7 +538,7 @@ TEST(ExportCellForm, ANumberKeptAsTextIsWrittenAsTheNumber)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
         const QVariant written = ExportCellForm::value(GridColumn::Form::NumberText, c.stored);
-        EXPECT_EQ(written.typeId(), c.written.typeId());
+        EXPECT_EQ(written.userType(), c.written.userType());
         EXPECT_EQ(written, c.written);
         EXPECT_EQ(written.isNull(), c.written.isNull());
         EXPECT_EQ(ExportCellForm::value(GridColumn::Form::Stored, c.stored), c.stored);

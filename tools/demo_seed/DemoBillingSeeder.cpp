@@ -1,6 +1,7 @@
 #include "DemoBillingSeeder.h"
 
 #include "BillingSchema.h"
+#include "qtcompat/ValueType.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -167,9 +168,9 @@ private:
             if (oddity < 7)
                 reading.sf = 0; // read, but not yet charged
             else if (oddity < 10)
-                reading.zs = QVariant(QMetaType::fromType<int>()); // meter not legible, volume estimated
+                reading.zs = tevrok::nullOf(QMetaType::Int); // meter not legible, volume estimated
             else if (oddity < 13)
-                reading.sl = QVariant(QMetaType::fromType<int>());
+                reading.sl = tevrok::nullOf(QMetaType::Int);
             customer.readings.push_back(reading);
         }
         customer.latest = customer.readings.back();

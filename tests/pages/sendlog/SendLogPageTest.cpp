@@ -411,7 +411,7 @@ TEST_F(SendLogPageTest, ExportWritesReadingsAndVolumesAsNumbers)
         ASSERT_GE(column, 0);
         for (const ExportTable* source :
              {static_cast<const ExportTable*>(&table), static_cast<const ExportTable*>(taken.get())}) {
-            EXPECT_EQ(source->value(0, column).typeId(), c.written.typeId());
+            EXPECT_EQ(source->value(0, column).userType(), c.written.userType());
             EXPECT_EQ(source->value(0, column), c.written);
         }
     }
