@@ -33,9 +33,9 @@ WindowAssembly::WindowAssembly(const Window& window) : window_(window)
     scheduleWindow_ = std::make_unique<WindowSchedule>(WindowSchedule::Window{
         window.initialisation, window.trigger, window.pages, formats_,
         [&status = window.status](int index, const QString& text) { status.setText(index, text); }});
-    scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, core_->uploadList(), *log_);
+    scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, scheduleSettings_, core_->uploadList(), *log_);
     buildPages();
-    scheduleWindow_->attachPages(*uploadPage_, *sendLogPage_, *settingsPage_);
+    scheduleWindow_->attachPages(*uploadPage_, *sendLogPage_);
 
     QObject* const context = &window.window;
     connectGuarded(&window.logView, &QPlainTextEdit::textChanged, context, [this] { log_->changed(); });
@@ -65,8 +65,9 @@ void WindowAssembly::buildPages()
     QWidget* const parent = &window_.window;
     uploadPage_ = new UploadPage({*core_, *log_, currentOperator_, *scheduleWatch_}, parent);
     const auto currentDialect = [this]() -> const SqlDialect& { return core_->dialect(); };
-    settingsPage_ = new SettingsPage(
-        {iniPath(), core_->connection(), core_->scratchQuery(), *log_, formats_, core_->reportingSettings()}, parent);
+    settingsPage_ = new SettingsPage({iniPath(), core_->connection(), core_->scratchQuery(), *log_, formats_,
+                                      core_->reportingSettings(), scheduleSettings_},
+                                     parent);
     registerPage_ = new RegisterPage({core_->connection(), core_->registerQuery(), core_->scratchQuery(), *log_,
                                       currentOperator_, core_->reportingSettings(), currentDialect},
                                      parent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "access/AccessContext.h"
+#include "config/ScheduleSettings.h"
 #include "core/ProgramCore.h"
 #include "platform/LocaleFormats.h"
 
@@ -59,6 +60,8 @@ public:
     // reports in the process.
     ProgramCore& core() { return *core_; }
     ScheduleWatch& schedule() { return *scheduleWatch_; }
+    // The daily upload's switch and time, as the settings page shows them.
+    ScheduleSettings& scheduleSettings() { return scheduleSettings_; }
     AccessContext& access() { return *access_; }
 
     UploadPage& uploadPage() { return *uploadPage_; }       // "信息上报"
@@ -88,6 +91,7 @@ private:
     platform::LocaleFormats formats_ = platform::LocaleFormats::program();
     QString currentOperator_;
     ProgramCore::Installation installation_;
+    ScheduleSettings scheduleSettings_;
     std::unique_ptr<ActivityLog> log_;
     // Made after the log, which it writes to; gone before it.
     std::unique_ptr<ProgramCore> core_;

@@ -1,33 +1,19 @@
 #include "app/WindowSchedule.h"
 
 #include "pages/sendlog/SendLogPage.h"
-#include "pages/settings/SettingsPage.h"
 #include "pages/upload/UploadPage.h"
 
-#include <QCheckBox>
 #include <QTabWidget>
-#include <QTimeEdit>
 #include <QTimer>
 
 namespace tevrok {
 
 WindowSchedule::WindowSchedule(Window window) : w_(std::move(window)) {}
 
-void WindowSchedule::attachPages(UploadPage& upload, SendLogPage& sendLog, SettingsPage& settings)
+void WindowSchedule::attachPages(UploadPage& upload, SendLogPage& sendLog)
 {
     upload_ = &upload;
     sendLog_ = &sendLog;
-    settings_ = &settings;
-}
-
-bool WindowSchedule::scheduleOn() const
-{
-    return settings_->dailyUploadSwitch()->isChecked();
-}
-
-QTime WindowSchedule::configuredTime() const
-{
-    return settings_->dailyUploadTime()->time();
 }
 
 std::string WindowSchedule::longTimeFormat() const

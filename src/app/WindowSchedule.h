@@ -11,7 +11,6 @@ class QTimer;
 namespace tevrok {
 
 class SendLogPage;
-class SettingsPage;
 class UploadPage;
 
 // The main window as the daily schedule sees it: the switch and the time of the settings page, the
@@ -33,10 +32,8 @@ public:
     };
 
     explicit WindowSchedule(Window window);
-    void attachPages(UploadPage& upload, SendLogPage& sendLog, SettingsPage& settings);
+    void attachPages(UploadPage& upload, SendLogPage& sendLog);
 
-    bool scheduleOn() const override;
-    QTime configuredTime() const override;
     std::string longTimeFormat() const override;
 
     bool initialisationArmed() const override;
@@ -57,7 +54,6 @@ private:
     Window w_;
     UploadPage* upload_ = nullptr;
     SendLogPage* sendLog_ = nullptr;
-    SettingsPage* settings_ = nullptr;
 };
 
 } // namespace tevrok

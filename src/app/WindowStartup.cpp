@@ -37,9 +37,15 @@ void WindowStartup::prepare()
 
     IniFile ini(p.iniPath());
     SettingsPage& settings = p.settingsPage();
-    const ConnectionSettings connection = Configuration::read(
-        ini, [&settings](bool on) { settings.dailyUploadSwitch()->setChecked(on); },
-        [&settings](QTime time) { settings.dailyUploadTime()->setTime(time); });
+    ConnectionSettings connection;
+    try {
+        connection = Configuration::read(ini, p.scheduleSettings());
+    } catch (...) {
+        // What was read before the failing write shows, as at any other start.
+        settings.showScheduleSettings();
+        throw;
+    }
+    settings.showScheduleSettings();
     p.core().setConnectionTarget(ini, connection, p.executableFolder());
 
     p.window().initialisation.start();
@@ -48,9 +54,9 @@ void WindowStartup::prepare()
 
 void WindowStartup::reportScheduleState()
 {
-    SettingsPage& settings = program_.settingsPage();
-    const bool on = settings.dailyUploadSwitch()->isChecked();
-    const QString text = ScheduleTexts::state(on, settings.dailyUploadTime()->time(), program_.formats().longTime);
+    const ScheduleSettings& schedule = program_.scheduleSettings();
+    const bool on = schedule.on;
+    const QString text = ScheduleTexts::state(on, schedule.time, program_.formats().longTime);
     program_.log().add(text);
     // The status panel shows the "off" text without the log's leading blank.
     program_.window().status.setText(0, on ? text : text.mid(1));

@@ -48,6 +48,12 @@ ConnectionSettings Configuration::read(IniFile& ini, const std::function<void(bo
     return settings;
 }
 
+ConnectionSettings Configuration::read(IniFile& ini, ScheduleSettings& schedule)
+{
+    return read(
+        ini, [&schedule](bool on) { schedule.on = on; }, [&schedule](QTime time) { schedule.time = time; });
+}
+
 namespace {
 
 // H[:mm[:ss]] on the 24-hour clock, one or two digits a field; an invalid QTime otherwise.

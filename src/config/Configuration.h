@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ConnectionSettings.h"
+#include "config/ScheduleSettings.h"
 
 #include <QString>
 #include <QTime>
@@ -36,6 +37,8 @@ public:
     // that these writes made is named in the settings' madeIniPath.
     static ConnectionSettings read(IniFile& ini, const std::function<void(bool)>& setSwitch,
                                    const std::function<void(QTime)>& setTime);
+    // The same, with the switch and the time put into the schedule's settings as they are read.
+    static ConnectionSettings read(IniFile& ini, ScheduleSettings& schedule);
 
     // A time text read like Delphi's StrToTime: H[:mm[:ss]], fields of one or two digits,
     // hours 0-23, minutes and seconds 0-59; or the same with hours 0-12 and an AM or PM

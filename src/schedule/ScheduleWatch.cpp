@@ -9,8 +9,10 @@
 
 namespace tevrok {
 
-ScheduleWatch::ScheduleWatch(ScheduleWindow& window, AutomaticUpload::List& list, DayLog& log, Wait wait)
-    : window_(window), list_(list), log_(log), wait_(wait ? std::move(wait) : Wait(&MessageDelay::wait))
+ScheduleWatch::ScheduleWatch(ScheduleWindow& window, const ScheduleSettings& settings, AutomaticUpload::List& list,
+                             DayLog& log, Wait wait)
+    : window_(window), settings_(settings), list_(list), log_(log),
+      wait_(wait ? std::move(wait) : Wait(&MessageDelay::wait))
 {
 }
 
@@ -35,8 +37,8 @@ void ScheduleWatch::everySecond()
                                   .latest = today});
     }
 
-    const bool on = window_.scheduleOn();
-    const QTime configured = window_.configuredTime();
+    const bool on = settings_.on;
+    const QTime configured = settings_.time;
     if (on) {
         watchUploadTime(now, configured);
         previousTick_ = now;

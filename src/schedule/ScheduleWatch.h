@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/ScheduleSettings.h"
 #include "reporting/AutomaticUpload.h"
 
 #include <QDate>
@@ -37,7 +38,9 @@ public:
 
     // An empty wait means MessageDelay::wait.
     // list: the upload list the automatic upload sends from.
-    ScheduleWatch(ScheduleWindow& window, AutomaticUpload::List& list, DayLog& log, Wait wait = {});
+    // settings: the daily upload's switch and time, read at every tick.
+    ScheduleWatch(ScheduleWindow& window, const ScheduleSettings& settings, AutomaticUpload::List& list, DayLog& log,
+                  Wait wait = {});
     ScheduleWatch(const ScheduleWatch&) = delete;
     ScheduleWatch& operator=(const ScheduleWatch&) = delete;
 
@@ -71,6 +74,7 @@ private:
     void uploadSteps();
 
     ScheduleWindow& window_;
+    const ScheduleSettings& settings_;
     AutomaticUpload::List& list_;
     DayLog& log_;
     Wait wait_;

@@ -24,9 +24,6 @@ public:
         QDate latest;   // the latest date they accept
     };
 
-    // "启用定时发送" and the time of day of the time picker beside it.
-    virtual bool scheduleOn() const = 0;
-    virtual QTime configuredTime() const = 0;
     // The long-time format the program writes times with, a Qt format string.
     virtual std::string longTimeFormat() const = 0;
 

@@ -40,8 +40,6 @@ class FakeWindow : public ScheduleWindow, public AutomaticUpload::List {
 public:
     explicit FakeWindow(SettableClock& clock) : clock_(clock) {}
 
-    bool scheduleOn() const override { return on; }
-    QTime configuredTime() const override { return configured; }
     std::string longTimeFormat() const override { return "HH:mm:ss"; }
 
     bool initialisationArmed() const override { return initialisationDue.has_value(); }
@@ -129,8 +127,8 @@ public:
             duringInitialisation();
     }
 
-    bool on = true;
-    QTime configured{8, 0};
+    // The settings page's switch and time.
+    ScheduleSettings settings{true, QTime(8, 0)};
     std::optional<qint64> initialisationDue;
     std::optional<qint64> uploadTriggerDue;
     int page = 1;
@@ -233,7 +231,8 @@ class ScheduleWatchTest : public ::testing::Test {
 protected:
     ScheduleWatchTest()
         : clock(QDateTime(day, QTime(7, 59, 50))), log(&memo, &autoSaveTimer, &idleCloseTimer, logFolder()),
-          window(clock), timeline(clock, window), watch(window, window, log, [this](int ms) { timeline.runFor(ms); })
+          window(clock), timeline(clock, window),
+          watch(window, window.settings, window, log, [this](int ms) { timeline.runFor(ms); })
     {
         timeline.setWatch(watch);
         log.load();
@@ -425,7 +424,7 @@ TEST_F(ScheduleWatchTest, CountdownPanelAroundTheConfiguredTime)
 
 TEST_F(ScheduleWatchTest, WindowBeforeMidnightDoesNotContinueIntoTheNextDay)
 {
-    window.configured = QTime(23, 59, 58);
+    window.settings.time = QTime(23, 59, 58);
     timeline.startAt(QDateTime(day, QTime(23, 59, 50)));
     timeline.runUntil(QDateTime(day.addDays(1), QTime(0, 0, 3)));
 
@@ -440,7 +439,7 @@ TEST_F(ScheduleWatchTest, SwitchingOffEmptiesTheCountdownWithinATickAndKeepsAnAr
     ASSERT_TRUE(window.uploadTriggerArmed());
     EXPECT_EQ(window.panels[1], QStringLiteral("00:00:03秒后执行任务。"));
 
-    window.on = false;
+    window.settings.on = false;
     timeline.runUntil(QDateTime(day, QTime(7, 59, 58, 500)));
     EXPECT_EQ(window.panels[1], QString());
     EXPECT_EQ(window.panels[0], QStringLiteral("定时上报：未开启"));
@@ -591,10 +590,11 @@ TEST_F(ScheduleWatchTest, WindowMissedByABlockedThreadIsMadeUpOnceTheSameDay)
         SCOPED_TRACE(c.name);
         FakeWindow caseWindow(clock);
         Timeline caseTimeline(clock, caseWindow);
-        ScheduleWatch caseWatch(caseWindow, caseWindow, log, [&](int ms) { caseTimeline.runFor(ms); });
+        ScheduleWatch caseWatch(caseWindow, caseWindow.settings, caseWindow, log,
+                                [&](int ms) { caseTimeline.runFor(ms); });
         caseTimeline.setWatch(caseWatch);
         memo.clear();
-        caseWindow.configured = c.configured;
+        caseWindow.settings.time = c.configured;
         if (c.lastTickBefore) {
             caseTimeline.startAt(*c.lastTickBefore);
             caseTimeline.runUntil(c.lastTickBefore->addMSecs(500));
@@ -602,9 +602,9 @@ TEST_F(ScheduleWatchTest, WindowMissedByABlockedThreadIsMadeUpOnceTheSameDay)
         if (c.blocked) {
             caseTimeline.blockedUntil(c.firstTickAfter);
         } else {
-            caseWindow.on = false;
+            caseWindow.settings.on = false;
             caseTimeline.runUntil(c.firstTickAfter.addMSecs(-500));
-            caseWindow.on = true;
+            caseWindow.settings.on = true;
         }
         caseTimeline.runUntil(c.firstTickAfter.addSecs(60));
 
@@ -638,11 +638,11 @@ TEST_F(ScheduleWatchTest, OneUploadPerDayAndConfiguredTime)
     EXPECT_EQ(window.sent.size(), 3u);
 
     // Another configured time that day uploads again, and so does the next day.
-    window.configured = QTime(9, 0);
+    window.settings.time = QTime(9, 0);
     timeline.startAt(QDateTime(day, QTime(8, 59, 50)));
     timeline.runUntil(QDateTime(day, QTime(9, 0, 30)));
     EXPECT_EQ(window.sent.size(), 6u);
-    window.configured = QTime(8, 0);
+    window.settings.time = QTime(8, 0);
     timeline.startAt(QDateTime(day.addDays(1), QTime(7, 59, 50)));
     timeline.runUntil(QDateTime(day.addDays(1), QTime(8, 0, 30)));
     EXPECT_EQ(window.sent.size(), 9u);

@@ -63,6 +63,12 @@ SettingsPage::SettingsPage(Context context, QWidget* parent)
     connect(ui_->companyCodeEdit, &QLineEdit::textChanged, this,
             [&reporting](const QString& text) { reporting.companyCode = text; });
 
+    ScheduleSettings& schedule = context_.schedule;
+    connect(ui_->dailyUploadSwitch, &QCheckBox::toggled, this, [&schedule](bool on) { schedule.on = on; });
+    connect(ui_->dailyUploadTime, &QTimeEdit::timeChanged, this, [&schedule](QTime time) { schedule.time = time; });
+    // Until start puts tumbel.ini's values in, the value is what the page shows.
+    schedule = {ui_->dailyUploadSwitch->isChecked(), ui_->dailyUploadTime->time()};
+
     connect(ui_->dailyUploadSwitch, &QCheckBox::toggled, this, [this] { guarded([this] { dailyUploadSwitched(); }); });
     connectClick(ui_->saveSettingsButton, &SettingsPage::saveSettings);
     connectClick(ui_->encodeButton, &SettingsPage::encode);
@@ -78,6 +84,14 @@ void SettingsPage::showReportingSettings()
     ui_->reportingAddressEdit->setText(settings.address);
     ui_->apiKeyEdit->setText(settings.apiKey);
     ui_->companyCodeEdit->setText(settings.companyCode);
+}
+
+void SettingsPage::showScheduleSettings()
+{
+    // A copy: the switch's change writes back into the value before the time is shown.
+    const ScheduleSettings schedule = context_.schedule;
+    ui_->dailyUploadSwitch->setChecked(schedule.on);
+    ui_->dailyUploadTime->setTime(schedule.time);
 }
 
 QLabel* SettingsPage::addressLabel() const
@@ -169,8 +183,8 @@ void SettingsPage::saveSettings()
         return;
     }
     const QString longTime = QString::fromStdString(context_.formats.longTime);
-    const QTime uploadTime = ui_->dailyUploadTime->time();
-    const bool uploadOn = ui_->dailyUploadSwitch->isChecked();
+    const QTime uploadTime = context_.schedule.time;
+    const bool uploadOn = context_.schedule.on;
 
     // Each write replaces the file at once, so nothing stays open when a later step fails.
     IniFile ini(context_.iniPath);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/ScheduleSettings.h"
 #include "data/ReportingSettings.h"
 #include "platform/LocaleFormats.h"
 
@@ -52,6 +53,9 @@ public:
         // The reporting settings the address, key and company code edits show and change: what
         // is typed is what the next report uses.
         ReportingSettings& reporting;
+        // The daily upload's switch and time: the check box and the picker change it as they
+        // change, and "保存设置" writes it to tumbel.ini.
+        ScheduleSettings& schedule;
     };
 
     explicit SettingsPage(Context context, QWidget* parent = nullptr);
@@ -69,6 +73,8 @@ public:
 
     // Puts the reporting settings into the address, key and company code edits.
     void showReportingSettings();
+    // Puts the schedule's settings into the daily upload's switch and time picker.
+    void showScheduleSettings();
 
     // The time can only be changed while the daily upload is off.
     void dailyUploadSwitched(); // the switch clicked

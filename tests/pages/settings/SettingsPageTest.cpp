@@ -52,7 +52,7 @@ protected:
     SettingsPageTest()
     {
         settings = std::make_unique<SettingsPage>(
-            SettingsPage::Context{iniPath(), fixture.connection, query, fixture.log, formats, reporting});
+            SettingsPage::Context{iniPath(), fixture.connection, query, fixture.log, formats, reporting, schedule});
         // As a super-account login leaves it.
         get<QPushButton>(names::saveSettingsButton)->setEnabled(true);
     }
@@ -117,6 +117,7 @@ protected:
     AccessFixture fixture{settingsTable()};
     DataSet query{fixture.connection};
     ReportingSettings reporting;
+    ScheduleSettings schedule;
     std::unique_ptr<SettingsPage> settings;
 };
 
@@ -177,7 +178,7 @@ TEST_F(SettingsPageTest, TimeSavedInATwelveHourFormatIsReadAtTheNextStart)
         SCOPED_TRACE(c.format);
         // The page keeps a reference to the formats: they must outlive it.
         const platform::LocaleFormats twelveHourFormats{"yyyy/M/d", c.format};
-        SettingsPage saver({iniPath(), fixture.connection, query, fixture.log, twelveHourFormats, reporting});
+        SettingsPage saver({iniPath(), fixture.connection, query, fixture.log, twelveHourFormats, reporting, schedule});
         saver.dailyUploadTime()->setTime(QTime(14, 30, 5));
         saver.findChild<QLineEdit*>(names::companyCodeEdit)->setText(oldCode);
         saver.saveButton()->setEnabled(true);
@@ -376,6 +377,24 @@ TEST_F(SettingsPageTest, TheThreeEditsShowAndChangeTheReportingSettings)
         EXPECT_EQ(reporting.*c.field, edit->text());
         EXPECT_TRUE((reporting.*c.field).endsWith(QLatin1Char('9')));
     }
+}
+
+// The schedule the watch reads is what the switch and the picker show, saved or not.
+TEST_F(SettingsPageTest, TheSwitchAndTheTimeShowAndChangeTheScheduleUnsaved)
+{
+    schedule = {true, QTime(6, 15)};
+    settings->showScheduleSettings();
+    EXPECT_TRUE(settings->dailyUploadSwitch()->isChecked());
+    EXPECT_EQ(settings->dailyUploadTime()->time(), QTime(6, 15));
+    EXPECT_FALSE(settings->dailyUploadTime()->isEnabled());
+
+    settings->dailyUploadSwitch()->click();
+    EXPECT_FALSE(schedule.on);
+    ASSERT_TRUE(settings->dailyUploadTime()->isEnabled());
+    settings->dailyUploadTime()->setCurrentSection(QDateTimeEdit::HourSection);
+    settings->dailyUploadTime()->stepBy(1);
+    EXPECT_EQ(schedule.time, QTime(7, 15));
+    EXPECT_EQ(iniValue("dstime"), QStringLiteral("?")) << "nothing is written before 保存设置";
 }
 
 // A double-click unlocks the address or the key; tabbing or clicking away locks it again with
