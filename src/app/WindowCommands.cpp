@@ -10,6 +10,7 @@
 #include "pages/sendlog/SendLogPage.h"
 #include "pages/settings/SettingsPage.h"
 #include "platform/ScriptStart.h"
+#include "qtcompat/LocaleSymbols.h"
 #include "widgets/Dialogs.h"
 #include "withdrawal/Withdrawal.h"
 
@@ -59,7 +60,7 @@ void WindowCommands::updateOnline()
                                   [this] { saveLog_.click(); },
                                   [](const QString& script) { platform::ScriptStart::start(script.toStdString()); },
                                   [&core] { core.connection().close(); },
-                                  QLocale().decimalPoint().at(0),
+                                  decimalPointOf(QLocale()),
                                   &program_.window().window};
     OnlineUpdate(context, OnlineUpdate::programSettings(ini, program_.window().executablePath)).run();
 }

@@ -39,11 +39,11 @@ int ExportColumnWidths::of(const QString& text)
     return std::max(widest, line);
 }
 
-QList<int> ExportColumnWidths::measure(const ExportTable& table)
+Vector<int> ExportColumnWidths::measure(const ExportTable& table)
 {
     const int columns = table.columnCount();
     const int rows = table.rowCount();
-    QList<int> widths(columns, minimum);
+    Vector<int> widths(columns, minimum);
     int open = 0;
     for (int column = 0; column < columns; ++column) {
         widths[column] = std::max(widths[column], of(table.columnTitle(column)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qtcompat/Vector.h"
+
 #include <QList>
 #include <QString>
 
@@ -15,7 +17,7 @@ public:
     static constexpr int minimum = 6;
     static constexpr int maximum = 50;
 
-    static QList<int> measure(const ExportTable& table);
+    static Vector<int> measure(const ExportTable& table);
     // The width of one text, its widest line.
     static int of(const QString& text);
 };

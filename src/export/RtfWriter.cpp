@@ -14,7 +14,7 @@ namespace {
 constexpr int twipsPerUnit = 105;
 constexpr int cellPadding = 2 * 60;
 
-QByteArray rowDefinition(const QList<int>& widths, bool header)
+QByteArray rowDefinition(const Vector<int>& widths, bool header)
 {
     QByteArray definition = "\\trowd\\trgaph60\\trleft0";
     if (header)
@@ -84,7 +84,7 @@ void RtfWriter::write(const ExportTable& table, QIODevice& device)
            "\\pard\\plain\\f0\\fs28\\b "
         << escaped(table.caption()) << "\\b0\\par\r\n";
 
-    const QList<int> widths = ExportColumnWidths::measure(table);
+    const auto widths = ExportColumnWidths::measure(table);
     const QByteArray header = rowDefinition(widths, true);
     const QByteArray body = rowDefinition(widths, false);
     const int columns = table.columnCount();

@@ -638,7 +638,7 @@ void putSheetCells(const ExportTable& table, int sheet, SheetCells& cells, Expor
 }
 
 // The records of a worksheet's substream before its cells.
-QByteArray sheetHead(int rows, int columns, const QList<int>& widths)
+QByteArray sheetHead(int rows, int columns, const Vector<int>& widths)
 {
     QByteArray out;
     Bytes bof;
@@ -763,7 +763,7 @@ void writeWorkbook(const ExportTable& table, ExportStream& out, bool inFile)
                                      .arg(XlsWriter::maxColumns)
                                      .arg(columns)
                                      .toStdString());
-    const QList<int> widths = ExportColumnWidths::measure(table);
+    const auto widths = ExportColumnWidths::measure(table);
     // The data rows and then the footer, dataRowsPerSheet to a sheet, each sheet under the titles.
     const qint64 lines = qint64(table.rowCount()) + 1;
     const int sheets = int((lines + XlsWriter::dataRowsPerSheet - 1) / XlsWriter::dataRowsPerSheet);

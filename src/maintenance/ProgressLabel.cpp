@@ -15,8 +15,11 @@ QWidget* siblingAbove(const QWidget& widget)
     if (parent == nullptr)
         return nullptr;
     const QObjectList& siblings = parent->children();
-    for (qsizetype i = siblings.indexOf(&widget) + 1; i > 0 && i < siblings.size(); ++i) {
-        if (auto* sibling = qobject_cast<QWidget*>(siblings.at(i)); sibling != nullptr && !sibling->isWindow())
+    const auto at = std::find(siblings.cbegin(), siblings.cend(), &widget);
+    if (at == siblings.cend())
+        return nullptr;
+    for (auto next = at + 1; next != siblings.cend(); ++next) {
+        if (auto* sibling = qobject_cast<QWidget*>(*next); sibling != nullptr && !sibling->isWindow())
             return sibling;
     }
     return nullptr;

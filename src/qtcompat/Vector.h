@@ -14,11 +14,9 @@
 namespace tevrok {
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-template <typename T>
-using Vector = QList<T>;
+template <typename T> using Vector = QList<T>;
 #else
-template <typename T>
-using Vector = QVector<T>;
+template <typename T> using Vector = QVector<T>;
 #endif
 
 } // namespace tevrok

@@ -60,7 +60,7 @@ DataGrid::DataGrid(QWidget* parent)
     applyRowHeight();
     keepSelectionVisible();
     // QTableView's corner button, which its own layout pass places; ours places it instead.
-    for (QAbstractButton* button : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+    for (QAbstractButton* button : findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
         cornerButton_ = button;
 
     connect(columnModel_, &QAbstractItemModel::modelReset, this, [this] {

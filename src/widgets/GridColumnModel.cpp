@@ -120,7 +120,7 @@ void GridColumnModel::fieldsMoved()
 }
 
 void GridColumnModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                                        const QList<int>& roles)
+                                        const QVector<int>& roles)
 {
     if (topLeft.parent().isValid() || columns_.isEmpty())
         return;

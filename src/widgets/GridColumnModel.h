@@ -58,7 +58,7 @@ private:
     void connectSource();
     void resolveFields();
     void fieldsMoved();
-    void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+    void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles);
     void sourceLayoutAboutToBeChanged(const QList<QPersistentModelIndex>& parents,
                                       QAbstractItemModel::LayoutChangeHint hint);
     void sourceLayoutChanged(const QList<QPersistentModelIndex>& parents, QAbstractItemModel::LayoutChangeHint hint);

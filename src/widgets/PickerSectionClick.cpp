@@ -1,5 +1,7 @@
 #include "widgets/PickerSectionClick.h"
 
+#include "qtcompat/EventPosition.h"
+
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -34,7 +36,7 @@ bool PickerSectionClick::eventFilter(QObject* watched, QEvent* event)
     if (!picker_->hasFocus())
         picker_->setFocus(Qt::MouseFocusReason);
     // Placing the cursor makes the section under it the picker's current one.
-    text_->setCursorPosition(text_->cursorPositionAt(press->position().toPoint()));
+    text_->setCursorPosition(text_->cursorPositionAt(positionOf(*press).toPoint()));
     picker_->setSelectedSection(picker_->currentSection());
     // The edit does not see this press: a press inside the selection it had would start a
     // drag that its release ends by taking the new selection away.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLibraryInfo>
+#include "qtcompat/LibraryPaths.h"
+
 #include <QString>
 
 class QCoreApplication;
@@ -15,8 +16,7 @@ public:
     // Installs the Simplified Chinese translation found in the folder (by default Qt's own
     // translations folder) into the application, which owns it. When the folder or the file is
     // missing or unreadable, returns nullptr and Qt's texts stay English: not an error.
-    static QTranslator* install(QCoreApplication& application,
-                                const QString& folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    static QTranslator* install(QCoreApplication& application, const QString& folder = qtTranslationsFolder());
 
     // Makes Simplified Chinese (China) the locale of every widget made from now on, whatever
     // the system's: the month and day names of the date pickers' calendars, the dates of the

@@ -5,6 +5,7 @@
 #include "data/SqlDialect.h"
 #include "data/TableDefinitions.h"
 #include "pages/upload/ReadingEditorContext.h"
+#include "qtcompat/EventPosition.h"
 #include "runtime/ProgramClock.h"
 #include "widgets/DataBoundControls.h"
 #include "widgets/ErrorDisplay.h"
@@ -212,7 +213,7 @@ bool ReadingEditorDialog::eventFilter(QObject* watched, QEvent* event)
         bool clicked = false;
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            clicked = mouse->button() == Qt::LeftButton && copy.label->rect().contains(mouse->position().toPoint());
+            clicked = mouse->button() == Qt::LeftButton && copy.label->rect().contains(positionOf(*mouse).toPoint());
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             clicked = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;

@@ -170,7 +170,7 @@ TEST_P(UpdateReplacement, ReplacesTheRunningProgramOnlyWithASignedWholeDownload)
     server.start();
 
     running.setWorkingDirectory(folder.path());
-    running.start(executable, {});
+    running.start(executable, QStringList());
     ASSERT_TRUE(running.waitForStarted(30000)) << running.errorString().toStdString();
     ASSERT_TRUE(waitFor([&] { return startedRuns(folder.path()).size() == 1; }, 30000));
 
