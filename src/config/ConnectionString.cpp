@@ -25,7 +25,7 @@ QString ConnectionString::fieldFor(const QString& driver, const QString& value, 
 }
 
 QString ConnectionString::odbc(const QString& driver, const QString& server, const QString& database,
-                               const QString& login, const QString& password)
+                               const QString& login, const QString& password, const SqlServerSecurity& security)
 {
     // The program connected through OLE DB with Data Source, Initial Catalog, User ID,
     // Password, Packet Size=4096, Workstation ID = the server's name and Use Encryption for
@@ -37,14 +37,27 @@ QString ConnectionString::odbc(const QString& driver, const QString& server, con
     QString text = field("DRIVER", "ODBC driver name", driver);
     text += field("SERVER", "server name", server);
     text += field("DATABASE", "database name", database);
-    text += field("UID", "login name", login);
-    text += field("PWD", "password", password);
+    // Windows authentication logs in as the Windows account that runs the program: no login
+    // name or password goes to the server.
+    if (security.windowsAuthentication) {
+        text += QStringLiteral("Trusted_Connection=yes;");
+    } else {
+        text += field("UID", "login name", login);
+        text += field("PWD", "password", password);
+    }
     text += field("WSID", "server name", server);
     // Drivers ignore keywords they do not know, so each driver's own spelling is given:
-    // PacketSize and Encryption=off are FreeTDS's, Encrypt=no is Microsoft's (whose packet
-    // size comes from connectOptions()). These come last and unquoted: FreeTDS before 1.4
-    // would take the closing brace of a braced value at the very end into the value.
-    text += QStringLiteral("PacketSize=%1;Encryption=off;Encrypt=no").arg(packetSize);
+    // PacketSize and Encryption are FreeTDS's, Encrypt and TrustServerCertificate Microsoft's
+    // (whose packet size comes from connectOptions()). These come last and unquoted: FreeTDS
+    // before 1.4 would take the closing brace of a braced value at the very end into the value.
+    text += QStringLiteral("PacketSize=%1;").arg(packetSize);
+    text += security.encrypt ? QStringLiteral("Encryption=require;Encrypt=yes")
+                             : QStringLiteral("Encryption=off;Encrypt=no");
+    // FreeTDS has no keyword for it: it checks a certificate only against a CA file named in
+    // freetds.conf.
+    if (security.trustServerCertificate && !isFreeTds(driver))
+        text += *security.trustServerCertificate ? QStringLiteral(";TrustServerCertificate=yes")
+                                                 : QStringLiteral(";TrustServerCertificate=no");
     return text;
 }
 

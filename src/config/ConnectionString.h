@@ -2,7 +2,21 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tevrok {
+
+// The connection's security as tumbel.ini's section tevrok chooses it (ProgramKeys); by default
+// none of it, as the program has always connected.
+struct SqlServerSecurity {
+    // TrustServerCertificate=yes or no for Microsoft's drivers (ODBC Driver 18 checks the
+    // certificate of a server that encrypts); absent: not given, the driver's default.
+    std::optional<bool> trustServerCertificate;
+    // Encrypt=yes (FreeTDS: Encryption=require) in place of Encrypt=no (Encryption=off).
+    bool encrypt = false;
+    // Windows authentication: Trusted_Connection=yes in place of UID and PWD.
+    bool windowsAuthentication = false;
+};
 
 // The ODBC connection string to the utility's SQL Server, for FreeTDS's driver on Linux and
 // Microsoft's "SQL Server" driver on Windows.
@@ -19,8 +33,10 @@ public:
     // FreeTDS gets the form that it reads as the value itself (see fieldFor()); a value that
     // FreeTDS cannot read in any form throws std::invalid_argument, naming the field and never
     // showing the value.
+    // The security options each give one keyword, never a second one beside today's: the
+    // string never holds a keyword twice.
     static QString odbc(const QString& driver, const QString& server, const QString& database, const QString& login,
-                        const QString& password);
+                        const QString& password, const SqlServerSecurity& security = {});
 
     // The connection attributes for QSqlDatabase::setConnectOptions: the packet size for every
     // driver but FreeTDS, which is given it in the string.

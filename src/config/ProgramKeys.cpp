@@ -1,6 +1,7 @@
 #include "config/ProgramKeys.h"
 
 #include "config/BuildSettings.h"
+#include "config/ConnectionString.h"
 #include "config/IniFile.h"
 
 #include <QDir>
@@ -121,6 +122,26 @@ ProgramKeys::Number ProgramKeys::sendIntervalMs(const IniFile& ini)
         return {leastSendIntervalMs, keyNote(ini, sendIntervalKey, value,
                                              QStringLiteral("小于 %1 毫秒，按 %1 毫秒").arg(leastSendIntervalMs))};
     return {*ms, {}};
+}
+
+SqlServerSecurity ProgramKeys::sqlServerSecurity(const IniFile& ini, QStringList& notes)
+{
+    // 1 or 0; anything else is noted and counts as missing.
+    const auto flag = [&](const QString& key) -> std::optional<bool> {
+        const QString value = ini.readString(section, key, QString());
+        if (value == QLatin1String("1"))
+            return true;
+        if (value == QLatin1String("0"))
+            return false;
+        if (!value.isEmpty())
+            notes << keyNote(ini, key, value, QStringLiteral("不是 1 或 0，按未设置"));
+        return std::nullopt;
+    };
+    SqlServerSecurity security;
+    security.trustServerCertificate = flag(trustServerCertificateKey);
+    security.encrypt = flag(encryptKey).value_or(false);
+    security.windowsAuthentication = flag(windowsAuthKey).value_or(false);
+    return security;
 }
 
 } // namespace tevrok

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tevrok {
 
 class IniFile;
+struct SqlServerSecurity;
 
 enum class DatabaseProvider { SqlServer, Sqlite };
 
@@ -19,6 +21,9 @@ public:
     static inline const QString updateUrlKey = QStringLiteral("updateurl");
     static inline const QString resumePauseKey = QStringLiteral("resumepause");
     static inline const QString sendIntervalKey = QStringLiteral("sendinterval");
+    static inline const QString trustServerCertificateKey = QStringLiteral("trustservercertificate");
+    static inline const QString encryptKey = QStringLiteral("encrypt");
+    static inline const QString windowsAuthKey = QStringLiteral("windowsauth");
 
     // The automatic upload's pause, in whole seconds, after three reports in a row without the
     // platform's answer, before it resumes.
@@ -54,6 +59,10 @@ public:
     // A whole number of milliseconds; one below the least is taken as the least, anything that
     // is no whole number gives the default, each with a note.
     static Number sendIntervalMs(const IniFile& ini);
+    // The SQL Server connection's security from trustservercertificate, encrypt and
+    // windowsauth, each 1 or 0; a key that is missing or empty keeps today's connection, and
+    // one with another value too, with a line for the day's log in notes.
+    static SqlServerSecurity sqlServerSecurity(const IniFile& ini, QStringList& notes);
 };
 
 } // namespace tevrok

@@ -37,7 +37,11 @@ void ProgramCore::setConnectionTarget(const IniFile& ini, const ConnectionSettin
                                       const QString& executableFolder)
 {
     connectionSettings_ = settings;
-    connection_.setTarget(InstallationTarget::read(ini, settings, executableFolder));
+    const Connection::Target target = InstallationTarget::read(ini, settings, executableFolder);
+    // A key of tumbel.ini the program could not take is said once, at start, never in a box.
+    for (const QString& note : target.notes)
+        log_.add(note);
+    connection_.setTarget(target);
 }
 
 const SqlDialect& ProgramCore::dialect() const

@@ -38,7 +38,8 @@ public:
     ProgramCore& operator=(const ProgramCore&) = delete;
 
     // What to connect to: the target tumbel.ini names, with the process-wide connection
-    // texts. The connection's log line names the server and the database of these settings.
+    // texts. The connection's log line names the server and the database of these settings;
+    // a key of section tevrok that the program could not take gets a line in the log here.
     void setConnectionTarget(const IniFile& ini, const ConnectionSettings& settings, const QString& executableFolder);
     const ConnectionSettings& connectionSettings() const { return connectionSettings_; }
 

@@ -44,15 +44,16 @@ void keepRollbackJournal(const QSqlDatabase& db)
     query.exec(QStringLiteral("pragma journal_mode=truncate"));
 }
 
-// The common causes among the drivers' errors: SQLite's result codes, SQL Server's error numbers.
-FailureText::Cause causeOf(const QSqlError& error, bool sqlite)
+} // namespace
+
+FailureText::Cause Connection::causeOf(const QSqlError& error, const Target& target)
 {
     using Cause = FailureText::Cause;
     bool number = false;
     const int code = error.nativeErrorCode().toInt(&number);
     if (!number)
         return Cause::Unknown;
-    if (sqlite) {
+    if (target.provider == Provider::Sqlite) {
         // The primary code is the low byte of an extended one.
         switch (code & 0xFF) {
         case 3:  // SQLITE_PERM
@@ -71,19 +72,34 @@ FailureText::Cause causeOf(const QSqlError& error, bool sqlite)
             return Cause::Unknown;
         }
     }
+    // Qt's ODBC driver hands on the native error of the driver's last diagnostic record (not
+    // its SQLSTATE); Microsoft's drivers give every record of a refused TLS handshake the same
+    // Windows error, and every record of a refused login SQL Server's error number.
     switch (code) {
-    case 18456: // login failed
-        return Cause::LoginRefused;
+    case 18456: // login failed (SQLSTATE 28000)
+        return target.windowsAuthentication ? Cause::WindowsLoginRefused : Cause::LoginRefused;
+    case 18452: // the login is from an untrusted domain (28000): Windows authentication only
+        return Cause::WindowsLoginRefused;
     case 4060: // cannot open the database the login asks for
         return Cause::DatabaseUnavailable;
     case 17:    // Microsoft's driver: SQL Server does not exist or access denied
     case 20009: // FreeTDS: Adaptive Server is unavailable or does not exist
         return Cause::ServerUnreachable;
+    // "The certificate chain was issued by an authority that is not trusted" (08001), as
+    // ODBC Driver 18 says of a server's own certificate: SEC_E_UNTRUSTED_ROOT and
+    // CERT_E_UNTRUSTEDROOT.
+    case static_cast<int>(0x80090325):
+    case static_cast<int>(0x800B0109):
+        return Cause::ServerCertificateUntrusted;
+    // SEC_E_WRONG_PRINCIPAL, "The target principal name is incorrect": with Windows
+    // authentication the server's Kerberos name ("Cannot generate SSPI context"), otherwise
+    // the name in the server's certificate.
+    case static_cast<int>(0x80090322):
+        return target.windowsAuthentication ? Cause::WindowsLoginRefused : Cause::ServerCertificateUntrusted;
     default:
         return Cause::Unknown;
     }
 }
-} // namespace
 
 Connection::Connection(QObject* parent) : QObject(parent), name_(nextConnectionName()) {}
 
@@ -98,15 +114,17 @@ Connection::~Connection()
         QSqlDatabase::removeDatabase(name_);
 }
 
-Connection::Target Connection::sqlServer(const QString& driver, const ConnectionSettings& settings)
+Connection::Target Connection::sqlServer(const QString& driver, const ConnectionSettings& settings,
+                                         const SqlServerSecurity& security)
 {
     Target target;
     target.provider = Provider::SqlServer;
     target.password = settings.loginPassword;
     target.connectOptions = ConnectionString::connectOptions(driver);
+    target.windowsAuthentication = security.windowsAuthentication;
     try {
         target.connectionString = ConnectionString::odbc(driver, settings.serverName, settings.databaseName,
-                                                         settings.loginName, settings.loginPassword);
+                                                         settings.loginName, settings.loginPassword, security);
     } catch (const std::invalid_argument& error) {
         target.unusable = QString::fromUtf8(error.what());
     }
@@ -156,7 +174,7 @@ void Connection::open()
         error = db.lastError();
     }
     QSqlDatabase::removeDatabase(name_);
-    throw std::runtime_error(FailureText::sentence(failed, causeOf(error, sqlite),
+    throw std::runtime_error(FailureText::sentence(failed, causeOf(error, target_),
                                                    ConnectionString::redacted(error.text(), target_.password))
                                  .toStdString());
 }

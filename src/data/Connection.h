@@ -1,10 +1,14 @@
 #pragma once
 
 #include "config/ConnectionSettings.h"
+#include "config/ConnectionString.h"
+#include "runtime/FailureText.h"
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
+#include <QStringList>
 
 namespace tevrok {
 
@@ -28,10 +32,21 @@ public:
         // Why the settings cannot be given to the driver; open() raises it instead of
         // connecting, as it would raise the driver's own refusal.
         QString unusable = {};
+        // SqlServer: the server is logged in to with the Windows account that runs the program.
+        bool windowsAuthentication = false;
+        // Lines for the day's log about the settings the target was read from.
+        QStringList notes = {};
     };
 
     // The billing database on SQL Server through the named ODBC driver.
-    static Target sqlServer(const QString& driver, const ConnectionSettings& settings);
+    static Target sqlServer(const QString& driver, const ConnectionSettings& settings,
+                            const SqlServerSecurity& security = {});
+
+    // The common cause of a failed opening of the target, by the driver's native error code:
+    // SQLite's result codes; SQL Server's error numbers and the Windows security errors that
+    // Microsoft's drivers (17, 18) report for the encrypted connection and for a Windows login.
+    // The drivers' texts are in the system's language, so only the codes can be matched.
+    static FailureText::Cause causeOf(const QSqlError& error, const Target& target);
 
     explicit Connection(QObject* parent = nullptr);
     ~Connection() override;

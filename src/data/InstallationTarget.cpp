@@ -1,6 +1,7 @@
 #include "data/InstallationTarget.h"
 
 #include "config/ConnectionSettings.h"
+#include "config/ConnectionString.h"
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
 
@@ -33,7 +34,11 @@ Connection::Target InstallationTarget::read(const IniFile& ini, const Connection
         target.connectionString = QDir(executableFolder).absoluteFilePath(settings.databaseName);
         return target;
     }
-    return Connection::sqlServer(ProgramKeys::odbcDriver(ini), settings);
+    QStringList notes;
+    const SqlServerSecurity security = ProgramKeys::sqlServerSecurity(ini, notes);
+    Connection::Target target = Connection::sqlServer(ProgramKeys::odbcDriver(ini), settings, security);
+    target.notes = notes;
+    return target;
 }
 
 } // namespace tevrok

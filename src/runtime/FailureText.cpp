@@ -49,6 +49,12 @@ QString FailureText::causeText(Cause cause)
         return QStringLiteral("找不到数据库服务器，或服务器没有接受连接");
     case Cause::DatabaseUnavailable:
         return QStringLiteral("数据库不存在，或该登录无权访问它");
+    case Cause::ServerCertificateUntrusted:
+        return QStringLiteral(
+            "数据库服务器的证书不受信任（由不受信任的机构颁发，或证书上的名称与服务器名称不符）；"
+            "服务器使用自己签发的证书时，可在 tumbel.ini 的 [tevrok] 节设置 trustservercertificate=1");
+    case Cause::WindowsLoginRefused:
+        return QStringLiteral("Windows 账户登录被拒绝（该账户在数据库服务器上没有登录权限，或服务器无法验证该账户）");
     case Cause::BadAddress:
         return QStringLiteral("地址格式不正确");
     }

@@ -36,6 +36,8 @@ public:
         LoginRefused,
         ServerUnreachable,
         DatabaseUnavailable,
+        ServerCertificateUntrusted,
+        WindowsLoginRefused,
         BadAddress,
     };
 

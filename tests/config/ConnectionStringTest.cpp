@@ -159,6 +159,63 @@ TEST(ConnectionString, ValueFreeTdsCannotReadIsRefusedWithoutShowingIt)
     }
 }
 
+// Each choice of tumbel.ini's section tevrok gives every driver its one keyword, in its own
+// spelling, in place of today's and never beside it: "-" is a keyword that must not be there.
+TEST(ConnectionString, SecurityChoicesGiveOneKeywordEachInTheDriversSpelling)
+{
+    using tevrok::SqlServerSecurity;
+    const struct {
+        const char* name;
+        SqlServerSecurity security;
+        const char* microsoft[6]; // ENCRYPT, ENCRYPTION, TRUSTSERVERCERTIFICATE, TRUSTED_CONNECTION, UID, PWD
+        const char* freeTds[6];
+    } cases[] = {
+        {"as today", {}, {"no", "off", "-", "-", "sa", "pw"}, {"no", "off", "-", "-", "sa", "pw"}},
+        {"trusting the certificate",
+         {true, false, false},
+         {"no", "off", "yes", "-", "sa", "pw"},
+         {"no", "off", "-", "-", "sa", "pw"}},
+        {"not trusting the certificate",
+         {false, false, false},
+         {"no", "off", "no", "-", "sa", "pw"},
+         {"no", "off", "-", "-", "sa", "pw"}},
+        {"encrypted",
+         {std::nullopt, true, false},
+         {"yes", "require", "-", "-", "sa", "pw"},
+         {"yes", "require", "-", "-", "sa", "pw"}},
+        {"Windows authentication",
+         {std::nullopt, false, true},
+         {"no", "off", "-", "yes", "-", "-"},
+         {"no", "off", "-", "yes", "-", "-"}},
+        {"all three",
+         {true, true, true},
+         {"yes", "require", "yes", "yes", "-", "-"},
+         {"yes", "require", "-", "yes", "-", "-"}},
+    };
+    const char* keys[6] = {"ENCRYPT", "ENCRYPTION", "TRUSTSERVERCERTIFICATE", "TRUSTED_CONNECTION", "UID", "PWD"};
+    for (const auto& c : cases) {
+        for (const char* driver :
+             {"SQL Server", "ODBC Driver 17 for SQL Server", "ODBC Driver 18 for SQL Server", "FreeTDS"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + driver);
+            const QString text = ConnectionString::odbc(driver, "srv", "db", "sa", "pw", c.security);
+            // parsed() also fails on a keyword given twice.
+            const QMap<QString, QString> pairs = parsed(text);
+            const auto& expected = QString(driver) == "FreeTDS" ? c.freeTds : c.microsoft;
+            for (int k = 0; k < 6; ++k) {
+                if (QString(expected[k]) == "-")
+                    EXPECT_FALSE(pairs.contains(keys[k])) << keys[k] << " in " << text.toStdString();
+                else
+                    EXPECT_EQ(pairs.value(keys[k]), expected[k]) << keys[k] << " of " << text.toStdString();
+            }
+            if (c.security.windowsAuthentication) {
+                EXPECT_FALSE(text.contains("pw")) << text.toStdString();
+            }
+            EXPECT_EQ(pairs.value("SERVER"), "srv");
+            EXPECT_EQ(pairs.value("PACKETSIZE"), "4096");
+        }
+    }
+}
+
 TEST(ConnectionString, RedactionHidesEveryFormOfThePassword)
 {
     const struct {

@@ -1,6 +1,7 @@
 #include "config/ProgramKeys.h"
 
 #include "config/BuildSettings.h"
+#include "config/ConnectionString.h"
 #include "config/IniFile.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 using tevrok::DatabaseProvider;
@@ -169,6 +171,47 @@ TEST_F(ProgramKeysTest, ThePausesOfTheAutomaticUploadTakeAWholeNumberOrSayWhatTh
               " --- 配置文件 " + path + " 中 resumepause 的值“abc”不是大于 0 的整数秒数，按 600 秒");
     EXPECT_EQ(ProgramKeys::sendIntervalMs(ini).note,
               " --- 配置文件 " + path + " 中 sendinterval 的值“50”小于 100 毫秒，按 100 毫秒");
+}
+
+// trustservercertificate, encrypt and windowsauth take 1 and 0; a missing or empty key keeps
+// today's connection, and so does any other value, which is noted once for the day's log.
+TEST_F(ProgramKeysTest, SqlServerSecurityTakesOneAndZeroAndNotesAnythingElse)
+{
+    const struct {
+        const char* lines;
+        std::optional<bool> trust;
+        bool encrypt;
+        bool windowsAuth;
+        QStringList notedValues;
+    } cases[] = {
+        {"", std::nullopt, false, false, {}},
+        {"trustservercertificate=\r\nencrypt=\r\nwindowsauth=\r\n", std::nullopt, false, false, {}},
+        {"trustservercertificate=1\r\nencrypt=1\r\nwindowsauth=1\r\n", true, true, true, {}},
+        {"trustservercertificate=0\r\nencrypt=0\r\nwindowsauth=0\r\n", false, false, false, {}},
+        {"trustservercertificate=yes\r\nencrypt=2\r\nwindowsauth=true\r\n",
+         std::nullopt,
+         false,
+         false,
+         {"trustservercertificate的值“yes”", "encrypt的值“2”", "windowsauth的值“true”"}},
+        {"encrypt=1\r\nwindowsauth=是\r\n", std::nullopt, true, false, {"windowsauth的值“是”"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const IniFile ini = iniWith(QByteArray("[tevrok]\r\n") + c.lines);
+        QStringList notes;
+        const tevrok::SqlServerSecurity security = ProgramKeys::sqlServerSecurity(ini, notes);
+        EXPECT_EQ(security.trustServerCertificate, c.trust);
+        EXPECT_EQ(security.encrypt, c.encrypt);
+        EXPECT_EQ(security.windowsAuthentication, c.windowsAuth);
+        ASSERT_EQ(notes.size(), c.notedValues.size()) << notes.join('\n').toStdString();
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            QString note = notes[i];
+            note.remove(u' ');
+            EXPECT_TRUE(note.contains(c.notedValues[i]) && note.contains(QStringLiteral("不是1或0，按未设置")))
+                << notes[i].toStdString();
+            EXPECT_TRUE(notes[i].startsWith(" --- ")) << notes[i].toStdString();
+        }
+    }
 }
 
 } // namespace

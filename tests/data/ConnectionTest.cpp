@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -251,6 +252,70 @@ TEST(Connection, ADatabaseLeftByACrashInsideATransactionOpensAsItWasBefore)
     EXPECT_EQ(QFileInfo(crashed + "-journal").size(), 0) << "the journal played back and emptied, or gone";
 }
 
+// The drivers speak the system's language (Chinese on the utilities' Windows), so their
+// failures are told by their codes: SQL Server's error numbers and the Windows security errors
+// Microsoft's ODBC Driver 17 and 18 report.
+TEST(Connection, CommonFailuresAreToldByTheDriversCodes)
+{
+    using Cause = tevrok::FailureText::Cause;
+    const struct {
+        Connection::Provider provider;
+        bool windowsAuth;
+        const char* native;
+        Cause cause;
+    } cases[] = {
+        {Connection::Provider::SqlServer, false, "18456", Cause::LoginRefused},
+        {Connection::Provider::SqlServer, true, "18456", Cause::WindowsLoginRefused},
+        {Connection::Provider::SqlServer, true, "18452", Cause::WindowsLoginRefused},
+        // Driver 18 against a server's own certificate: SEC_E_UNTRUSTED_ROOT, CERT_E_UNTRUSTEDROOT.
+        {Connection::Provider::SqlServer, false, "-2146893019", Cause::ServerCertificateUntrusted},
+        {Connection::Provider::SqlServer, true, "-2146893019", Cause::ServerCertificateUntrusted},
+        {Connection::Provider::SqlServer, false, "-2146762487", Cause::ServerCertificateUntrusted},
+        // SEC_E_WRONG_PRINCIPAL: the certificate's name, or the server's Kerberos name.
+        {Connection::Provider::SqlServer, false, "-2146893022", Cause::ServerCertificateUntrusted},
+        {Connection::Provider::SqlServer, true, "-2146893022", Cause::WindowsLoginRefused},
+        {Connection::Provider::SqlServer, false, "4060", Cause::DatabaseUnavailable},
+        {Connection::Provider::SqlServer, false, "17", Cause::ServerUnreachable},
+        {Connection::Provider::SqlServer, false, "0", Cause::Unknown},
+        {Connection::Provider::SqlServer, false, "", Cause::Unknown},
+        {Connection::Provider::Sqlite, false, "26", Cause::NotADatabase},
+        {Connection::Provider::Sqlite, false, "18456", Cause::Unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.native);
+        Connection::Target target;
+        target.provider = c.provider;
+        target.windowsAuthentication = c.windowsAuth;
+        const QSqlError error(QStringLiteral("QODBC: Unable to connect"), QStringLiteral("驱动程序的说明"),
+                              QSqlError::ConnectionError, QString::fromLatin1(c.native));
+        EXPECT_EQ(Connection::causeOf(error, target), c.cause) << "windows authentication " << c.windowsAuth;
+    }
+    // The certificate's sentence names the key that trusts it.
+    EXPECT_TRUE(tevrok::FailureText::causeText(Cause::ServerCertificateUntrusted).contains("trustservercertificate=1"));
+}
+
+// Section tevrok of tumbel.ini chooses the connection's security; a value the program cannot
+// take keeps today's connection and is noted for the day's log.
+TEST(Connection, TumbelIniChoosesTheSqlServerConnectionsSecurity)
+{
+    QTemporaryDir dir;
+    const QString iniPath = dir.filePath(QStringLiteral("tumbel.ini"));
+    QFile file(iniPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[tevrok]\r\nodbcdriver=ODBC Driver 18 for SQL Server\r\nwindowsauth=1\r\n"
+               "trustservercertificate=1\r\nencrypt=yes\r\n");
+    file.close();
+    const ConnectionSettings settings{"db", "srv", "sa", "pw"};
+    const Connection::Target target = InstallationTarget::read(IniFile(iniPath), settings, dir.path());
+    EXPECT_TRUE(target.windowsAuthentication);
+    EXPECT_TRUE(target.connectionString.contains("Trusted_Connection=yes;")) << target.connectionString.toStdString();
+    EXPECT_TRUE(target.connectionString.endsWith("Encrypt=no;TrustServerCertificate=yes"))
+        << target.connectionString.toStdString();
+    EXPECT_FALSE(target.connectionString.contains("UID=")) << target.connectionString.toStdString();
+    ASSERT_EQ(target.notes.size(), 1);
+    EXPECT_TRUE(target.notes[0].contains(QStringLiteral("encrypt 的值“yes”"))) << target.notes[0].toStdString();
+}
+
 TEST(Connection, OpensThroughOdbc)
 {
     QTemporaryDir dir;
@@ -375,6 +440,38 @@ TEST(Connection, FreeTdsReceivesEveryValueIntact)
         EXPECT_EQ(login->database, settings.databaseName);
         EXPECT_EQ(login->hostName, "127.0.0.1");
         EXPECT_EQ(login->packetSize, 4096u);
+    }
+}
+
+// Encryption asked for in tumbel.ini reaches FreeTDS's pre-login as "on", instead of "not
+// supported": the recorder offers none, so FreeTDS gives up before it sends the login.
+TEST(Connection, FreeTdsAsksForEncryptionWhenTumbelIniDoes)
+{
+    const ConnectionSettings settings{"db", "127.0.0.1", "sa", "pw"};
+    for (const bool encrypt : {false, true}) {
+        SCOPED_TRACE(encrypt ? "encrypted" : "as today");
+        TdsLoginRecorder recorder;
+        ASSERT_NE(recorder.port(), 0);
+        const FreeTdsPort port(recorder.port());
+        Connection connection;
+        connection.setTarget(Connection::sqlServer("FreeTDS", settings, {std::nullopt, encrypt, false}));
+        QString failure;
+        try {
+            connection.open();
+        } catch (const std::runtime_error& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        const auto login = recorder.login();
+        if (failure.contains("Can't open lib") || failure.contains("not found"))
+            GTEST_SKIP() << "the FreeTDS ODBC driver is not installed";
+        ASSERT_TRUE(recorder.preLoginEncryption()) << failure.toStdString();
+        if (encrypt) {
+            EXPECT_EQ(*recorder.preLoginEncryption(), 1);
+            EXPECT_FALSE(login) << "a login went out over a connection that was to be encrypted";
+        } else {
+            EXPECT_EQ(*recorder.preLoginEncryption(), 2);
+            EXPECT_TRUE(login);
+        }
     }
 }
 #endif

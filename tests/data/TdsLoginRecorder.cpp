@@ -66,6 +66,19 @@ QByteArray preLoginReply()
     return packet;
 }
 
+// The value of the pre-login's ENCRYPTION option (token 1): the options are a list of a token,
+// a big-endian offset and a length, ended by 0xFF, then their values.
+std::optional<unsigned char> encryptionOption(const QByteArray& body)
+{
+    for (qsizetype at = 0; at + 5 <= body.size() && static_cast<unsigned char>(body[at]) != 0xFF; at += 5) {
+        const qsizetype offset =
+            qsizetype(static_cast<unsigned char>(body[at + 1])) << 8 | static_cast<unsigned char>(body[at + 2]);
+        if (body[at] == 1 && offset < body.size())
+            return static_cast<unsigned char>(body[offset]);
+    }
+    return std::nullopt;
+}
+
 // The UTF-16 text at the offset and length of entry `index` of the login's variable part.
 QString loginText(const QByteArray& body, int index)
 {
@@ -140,6 +153,7 @@ void TdsLoginRecorder::serve()
     unsigned char type = 0;
     QByteArray body;
     if (readPacket(client, type, body) && type == preLoginType) {
+        preLoginEncryption_ = encryptionOption(body);
         const QByteArray reply = preLoginReply();
         if (::send(client, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL) == reply.size())
             readPacket(client, type, body);

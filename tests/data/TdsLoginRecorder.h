@@ -27,6 +27,9 @@ public:
     int port() const { return port_; }
     // Waits for the connection to end; nullopt when no login request arrived.
     std::optional<Login> login();
+    // After login(): the encryption the client's pre-login asked for (0 off, 1 on, 2 not
+    // supported, 3 required), nullopt when no pre-login arrived.
+    std::optional<unsigned char> preLoginEncryption() const { return preLoginEncryption_; }
 
 private:
     void serve();
@@ -34,5 +37,6 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::optional<Login> login_;
+    std::optional<unsigned char> preLoginEncryption_;
     std::thread thread_;
 };
