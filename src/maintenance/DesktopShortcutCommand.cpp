@@ -1,5 +1,6 @@
 #include "maintenance/DesktopShortcutCommand.h"
 
+#include "maintenance/ShortcutRecord.h"
 #include "platform/DesktopShortcut.h"
 #include "widgets/Dialogs.h"
 
@@ -59,12 +60,21 @@ DesktopShortcutCommand::Result make(const QString& organisationName, const QStri
     if (desktop.isEmpty())
         return {Outcome::NoDesktop, {}, {}};
     const QString shortcutPath = desktop + QLatin1Char('/') + fileName;
+    const QFileInfo executable(executablePath);
+    // On Windows the installation's uninstaller removes the shortcut it finds noted here, when
+    // it still starts this folder's program. One that is there already is noted too: an
+    // earlier version made it without a note.
+    const auto noted = [&](DesktopShortcutCommand::Outcome outcome) {
+#ifdef Q_OS_WIN
+        ShortcutRecord::note(executable.absolutePath(), shortcutPath);
+#endif
+        return DesktopShortcutCommand::Result{outcome, desktop, shortcutPath};
+    };
     if (platform::DesktopShortcut::exists(shortcutPath.toStdString()))
-        return {Outcome::Existing, desktop, shortcutPath};
+        return noted(Outcome::Existing);
     if (!QFileInfo(desktop).isDir() && !(makeDesktop && QDir().mkpath(desktop)))
         return {Outcome::DesktopMissing, desktop, shortcutPath};
 
-    const QFileInfo executable(executablePath);
     const QString target = QDir::toNativeSeparators(executable.absoluteFilePath());
 #ifdef Q_OS_WIN
     // Started from the shortcut, the program's current folder is its own folder, which the
@@ -76,7 +86,7 @@ DesktopShortcutCommand::Result make(const QString& organisationName, const QStri
     if (!platform::DesktopShortcut::create(shortcutPath.toStdString(), target.toStdString(),
                                            workingDirectory.toStdString()))
         return {Outcome::NotWritten, desktop, shortcutPath};
-    return {Outcome::Created, desktop, shortcutPath};
+    return noted(Outcome::Created);
 }
 
 } // namespace

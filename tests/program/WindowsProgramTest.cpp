@@ -24,6 +24,7 @@
 #include <QSet>
 
 #include <functional>
+#include <thread>
 
 namespace tevrok::testing {
 namespace {
@@ -212,6 +213,18 @@ TEST_F(WindowsProgram, WindowShowsUploadsRefusesASecondCopyAndClosesWithItsLogSa
         for (int x = 0; x < picture.width(); x += 2)
             colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 16) << "a blank screen";
+
+    // Start-up made the desktop shortcut and noted it beside the program (UTF-16, one path a
+    // line) for the uninstaller, which removes it.
+    const QString record = installation.folder() + QStringLiteral("/desktop-shortcuts.txt");
+    for (auto waited = 0ms; !QFile::exists(record) && waited < 30s; waited += 100ms)
+        std::this_thread::sleep_for(100ms);
+    const QByteArray noted = fileBytes(record);
+    EXPECT_TRUE(noted.startsWith("\xFF\xFE")) << "no record of the desktop shortcut: " << log.dump().toStdString();
+    const QString notedText =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(noted.constData() + 2), (noted.size() - 2) / 2);
+    EXPECT_TRUE(notedText.endsWith(QStringLiteral("zozudeda.lnk\r\n"))) << notedText.toStdString();
+    EXPECT_EQ(notedText.count(QStringLiteral("\r\n")), 1) << notedText.toStdString();
 
     // The daily upload posts its rows.
     ASSERT_TRUE(platform.waitForRequests(customers, 120s)) << log.dump().toStdString();
