@@ -133,6 +133,7 @@ UploadCommand::Status UploadCommand::run()
         break;
     case platform::InstanceLock::State::HeldByAnother:
         err_ << programName << QStringLiteral(": 已经有一个实例运行了!") << Qt::endl;
+        noteRefusal(platform::LockHolderNote::read(folder_.toStdString()));
         return AlreadyRunning;
     case platform::InstanceLock::State::Failed:
         // Without the lock the window could upload the same day at the same time.
@@ -148,6 +149,39 @@ UploadCommand::Status UploadCommand::run()
     } catch (const std::exception& error) {
         err_ << programName << QStringLiteral(": ") << QString::fromUtf8(error.what()) << Qt::endl;
         return CouldNotRun;
+    }
+}
+
+QString UploadCommand::refusalLine(platform::LockHolderNote::Holder holder)
+{
+    QString who;
+    switch (holder) {
+    case platform::LockHolderNote::Holder::Window:
+        who = QStringLiteral("程序窗口正在运行（定时上报由窗口进行）");
+        break;
+    case platform::LockHolderNote::Holder::DailyUpload:
+        who = QStringLiteral("另一个 tevrok-upload 正在上报");
+        break;
+    case platform::LockHolderNote::Holder::Unknown:
+        who = QStringLiteral("程序窗口或另一个 tevrok-upload 正在运行");
+        break;
+    }
+    return QStringLiteral(" tevrok-upload 未上报：%1，本次运行退出（退出状态 3）").arg(who);
+}
+
+void UploadCommand::noteRefusal(platform::LockHolderNote::Holder holder)
+{
+    // A scheduled run that is refused leaves no other trace an administrator would find: the
+    // day's log says why (the window takes lines another program appended into its own).
+    // Without the folder or the file the status alone says it.
+    if (!QDir::setCurrent(folder_))
+        return;
+    try {
+        AppendingLog log;
+        log.add(refusalLine(holder));
+        log.save();
+    } catch (const std::exception& error) {
+        err_ << programName << QStringLiteral(": ") << shownOnOneLine(QString::fromUtf8(error.what())) << Qt::endl;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LockHolderNote.h"
+
 #include <QString>
 
 class QTextStream;
@@ -31,11 +33,16 @@ public:
     // could not be made.
     UploadCommand(QString executableFolder, QTextStream& out, QTextStream& err);
 
-    // The whole run; nothing escapes it.
+    // The whole run; nothing escapes it. A run refused because the window or another
+    // tevrok-upload runs from the folder writes refusalLine() in the day's log.
     Status run();
+
+    // The day's log line of a refused run, naming the lock's holder as its note tells it.
+    static QString refusalLine(platform::LockHolderNote::Holder holder);
 
 private:
     Status upload();
+    void noteRefusal(platform::LockHolderNote::Holder holder);
 
     QString folder_;
     QTextStream& out_;

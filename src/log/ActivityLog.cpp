@@ -138,6 +138,25 @@ bool ActivityLog::takeInUnreadFile()
     return true;
 }
 
+bool ActivityLog::takeInAppendedLines()
+{
+    std::uint64_t size = 0;
+    const std::optional<QStringList> appended = file_.linesAfter(fileName_, *fileSize_, size);
+    if (!appended)
+        return false;
+    // After the saved part, which ends at a line end, and before what this run has logged since:
+    // the position is not above the saved part, so the memo can still be appended to.
+    QString text;
+    for (const QString& line : *appended)
+        text += LogFile::singleLine(line) + u'\n';
+    QTextCursor cursor(memo_->document());
+    cursor.setPosition(int(savedLength_));
+    cursor.insertText(text);
+    savedLength_ += text.size();
+    fileSize_ = size;
+    return true;
+}
+
 void ActivityLog::write(bool restartIdleClose)
 {
     std::optional<std::runtime_error> unreadable;
@@ -159,8 +178,14 @@ void ActivityLog::write(bool restartIdleClose)
         throw *unreadable;
 
     if (fileSize_ && !editedAbove_) {
-        const QString added = textFrom(savedLength_);
-        if (const auto size = file_.append(fileName_, added, *fileSize_)) {
+        QString added = textFrom(savedLength_);
+        std::optional<std::uint64_t> size = file_.append(fileName_, added, *fileSize_);
+        // A file that has grown since: another program added to it.
+        if (!size && takeInAppendedLines()) {
+            added = textFrom(savedLength_);
+            size = file_.append(fileName_, added, *fileSize_);
+        }
+        if (size) {
             saved(savedLength_ + added.size(), added.isEmpty() || added.endsWith(u'\n'), *size);
             return;
         }

@@ -101,6 +101,11 @@ private:
     QString textFrom(qsizetype position) const;
     // Notes what the file now holds: the memo's first length characters, in size bytes.
     void saved(qsizetype length, bool endsAtLineEnd, std::uint64_t size);
+    // Lines another program appended to the day's file since this run's last save (a
+    // tevrok-upload refused while the window runs says so there) join the memo after its saved
+    // part, so that the save keeps them instead of a whole write dropping them. False when
+    // the file has not grown.
+    bool takeInAppendedLines();
 
     // The reason the last save (or the load) failed; empty after a save that succeeded.
     QString failure_;

@@ -107,6 +107,38 @@ std::optional<QStringList> LogFile::read(const QString& fileName) const
     return lines;
 }
 
+std::optional<QStringList> LogFile::linesAfter(const QString& fileName, std::uint64_t offset, std::uint64_t& size) const
+{
+    const QString path = pathOf(fileName);
+    QByteArray added;
+    try {
+        const platform::OwnFile file = ownFile(path);
+        const std::optional<std::uint64_t> length = file.size();
+        if (!length || *length <= offset)
+            return std::nullopt;
+        std::uint64_t at = 0;
+        file.scan(maxFileBytes, [&](std::string_view piece) {
+            if (at + piece.size() > offset) {
+                const std::size_t skip = at < offset ? std::size_t(offset - at) : 0;
+                added.append(piece.data() + skip, qsizetype(piece.size() - skip));
+            }
+            at += piece.size();
+        });
+        if (at <= offset)
+            return std::nullopt;
+        size = at;
+    } catch (const platform::OwnFile::Failure& failure) {
+        throw fileError(FailureText::FileStep::Read, path, failure);
+    }
+    QStringList lines = decode(added).split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines)
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    return lines;
+}
+
 std::uint64_t LogFile::write(const QString& fileName, QStringView text) const
 {
     // Every line ends in CR LF, the last one too.

@@ -53,6 +53,10 @@ public:
     // existing file that cannot be read (a link, not a regular file, longer than
     // maxFileBytes) throws, naming the file.
     std::optional<QStringList> read(const QString& fileName) const;
+    // The lines another writer has added past offset (a line end the caller wrote), and the
+    // file's length in size; nothing when the file is not longer than offset (or is gone).
+    // The same refusals as read().
+    std::optional<QStringList> linesAfter(const QString& fileName, std::uint64_t offset, std::uint64_t& size) const;
     // Replaces the file with the lines of text, which are each followed by "\n" (the last
     // one's may be missing), converted and written in one pass. Written beside it and renamed
     // over it, so a crash or a full disk leaves the previous version whole. Returns the file's

@@ -309,11 +309,29 @@ TEST(UploadCommand, TheInstallationsLockKeepsTheWindowAndTheCommandApart)
         // As the window holds it while it runs.
         const platform::InstanceLock window(QDir::toNativeSeparators(installation.folder()).toStdString());
         ASSERT_EQ(window.state(), platform::InstanceLock::State::Owned);
-        const Finished run = installation.run();
-        EXPECT_EQ(run.status, 3);
-        EXPECT_EQ(run.err, QStringLiteral("tevrok-upload: 已经有一个实例运行了!\n"));
-        EXPECT_TRUE(installation.rows(QStringLiteral("select * from qarvo_sendlog")).isEmpty());
-        EXPECT_FALSE(QFile::exists(installation.logFile()));
+        // The day's log gets one line saying so, naming the holder as its note beside the lock
+        // names it (none here at first, then the window's).
+        const struct {
+            const char* note;
+            const char* line;
+        } refusals[] = {
+            {nullptr, " tevrok-upload 未上报：程序窗口或另一个 tevrok-upload 正在运行，本次运行退出（退出状态 3）"},
+            {"tevrok\n", " tevrok-upload 未上报：程序窗口正在运行（定时上报由窗口进行），本次运行退出（退出状态 3）"},
+        };
+        for (const auto& refusal : refusals) {
+            if (refusal.note)
+                installation.write(QStringLiteral("tevrok.lock.holder"), refusal.note);
+            const QStringList before = installation.logLines();
+            const Finished run = installation.run();
+            EXPECT_EQ(run.status, 3);
+            EXPECT_EQ(run.err, QStringLiteral("tevrok-upload: 已经有一个实例运行了!\n"));
+            EXPECT_TRUE(installation.rows(QStringLiteral("select * from qarvo_sendlog")).isEmpty());
+            const QStringList lines = installation.logLines();
+            ASSERT_EQ(lines.size(), before.size() + 1) << lines.join('\n').toStdString();
+            EXPECT_EQ(lines.mid(0, before.size()), before);
+            // After the log timestamp "yyyy-mm-dd hh:mm:ss.zzz".
+            EXPECT_EQ(lines.last().mid(23), QString::fromUtf8(refusal.line)) << lines.last().toStdString();
+        }
     }
 
     // A command that runs (its posts are slow to be answered) keeps a window from starting.

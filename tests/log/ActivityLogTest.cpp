@@ -717,15 +717,18 @@ TEST_F(ActivityLogTest, SavesAppendWhatIsNewAndWriteExactlyTheBytesOfAWholeSave)
         {"more lines after that", [](LogWindow& w) { w.log.add(QStringLiteral(" --- 结果：ok")); }, true},
         {"typed at the end without a line end", [&](LogWindow& w) { atEnd(w.memo, QStringLiteral("typed")); }, true},
         {"a line after the typed text", [](LogWindow& w) { w.log.add(QStringLiteral(" 下一行")); }, false},
-        {"the file changed by someone else",
+        // tevrok-upload, refused while the window runs, appends its line: the window takes it
+        // in after its saved part and appends its own after it.
+        {"lines another program appended",
          [](LogWindow& w) {
              QFile file(dayFile);
              ASSERT_TRUE(file.open(QIODevice::Append));
-             file.write("foreign\r\n");
+             file.write("appended by another program\r\n");
              file.close();
              w.log.add(QStringLiteral(" 再一行"));
          },
-         false},
+         true},
+        {"nothing new after them", [](LogWindow&) {}, true},
     };
     for (const QByteArray& charset : {QByteArray("GBK"), QByteArray("UTF-8")}) {
         SCOPED_TRACE(charset.toStdString());
@@ -748,5 +751,12 @@ TEST_F(ActivityLogTest, SavesAppendWhatIsNewAndWriteExactlyTheBytesOfAWholeSave)
                 EXPECT_EQ(inodeOf(dayFile) == before, step.appended);
             }
         }
+        const QByteArray bytes = contentOf(dayFile);
+        EXPECT_EQ(bytes.count("appended by another program\r\n"), 1);
+        // In the view (whose whole write the file is, above) between the saved part and the line after it.
+        const QStringList lines = window.log.lines();
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("appended by another program"));
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" 再一行"))) << lines.last().toStdString();
     }
 }

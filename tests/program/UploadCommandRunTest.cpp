@@ -166,6 +166,10 @@ TEST_F(ProgramUploadCommand, TheWindowAndTheCommandRefuseEachOtherAndTheWindowLo
     EXPECT_EQ(refused.status, 3);
     EXPECT_EQ(refused.output, QStringLiteral("tevrok-upload: 已经有一个实例运行了!\n"));
     EXPECT_EQ(platform.requests().size(), static_cast<std::size_t>(customers));
+    // The refused command says so in the day's log, naming the window.
+    const QString refusal =
+        QStringLiteral(" tevrok-upload 未上报：程序窗口正在运行（定时上报由窗口进行），本次运行退出（退出状态 3）");
+    EXPECT_TRUE(log.waitFor(refusal, 10s)) << log.dump().toStdString();
 
     const std::vector<DayLog::Line>& lines = log.lines();
     const auto end = std::find_if(lines.begin(), lines.end(), [](const DayLog::Line& line) {
@@ -177,6 +181,17 @@ TEST_F(ProgramUploadCommand, TheWindowAndTheCommandRefuseEachOtherAndTheWindowLo
     EXPECT_TRUE(same(lines, after, QString())) << "the window's start follows: " << log.dump().toStdString();
     EXPECT_TRUE(same(lines, after + 1, QStringLiteral(" 定时上报：未开启"))) << log.dump().toStdString();
     EXPECT_EQ(log.uploadLines(0).size(), 3 + 2 * customers) << log.dump().toStdString();
+
+    // The window's saves (closing saves) keep the line the command appended meanwhile.
+    const QString id = input.waitForWindow(window.pid(), QStringLiteral("dezaviz"), 10s);
+    ASSERT_FALSE(id.isEmpty());
+    input.click(id, MainWindowPoints::closeButton);
+    ASSERT_FALSE(input.waitForWindow(window.pid(), QStringLiteral("询问"), 10s).isEmpty());
+    input.key(QStringLiteral("Return"));
+    ASSERT_TRUE(window.waitForExit(10s)) << window.output().toStdString();
+    QFile file(log.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).count(refusal), 1) << log.dump().toStdString();
 }
 
 } // namespace
