@@ -193,7 +193,7 @@ TEST_F(ProgramKeysTest, SqlServerSecurityTakesOneAndZeroAndNotesAnythingElse)
          false,
          false,
          {"trustservercertificate的值“yes”", "encrypt的值“2”", "windowsauth的值“true”"}},
-        {"encrypt=1\r\nwindowsauth=是\r\n", std::nullopt, true, false, {"windowsauth的值“是”"}},
+        {"encrypt=1\r\nwindowsauth=on\r\n", std::nullopt, true, false, {"windowsauth的值“on”"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
