@@ -60,14 +60,15 @@ MainWindow::MainWindow(const QString& executablePath, QWidget* parent)
 
     initialisationTimer_ = makeTimer("initialisationTimer", 3000, false, &MainWindow::runInitialisation);
     everySecondTimer_ = makeTimer("everySecondTimer", 1000, true, &MainWindow::everySecond);
-    uploadTrigger_ = makeTimer("uploadTrigger", 10000, false, &MainWindow::uploadTriggered);
     autoSaveTimer_ = makeTimer("autoSaveTimer", 5000, true, &MainWindow::autoSaveLog);
     idleCloseTimer_ = makeTimer("idleCloseTimer", 1000000, false, &MainWindow::closeIdleConnection);
 
     const QString path = executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath;
     assembly_ = std::make_unique<WindowAssembly>(
-        WindowAssembly::Window{*this, *ui_->pages, *ui_->logView, *initialisationTimer_, *uploadTrigger_,
-                               *autoSaveTimer_, *idleCloseTimer_, *statusPanels_, QFileInfo(path).absoluteFilePath()});
+        WindowAssembly::Window{*this, *ui_->pages, *ui_->logView, *initialisationTimer_, *autoSaveTimer_,
+                               *idleCloseTimer_, *statusPanels_, QFileInfo(path).absoluteFilePath()});
+    // The schedule's own timer, under the guard of the window's others.
+    connectGuarded(&assembly_->schedule().uploadTrigger(), &QTimer::timeout, this, [this] { uploadTriggered(); });
     startup_ = std::make_unique<WindowStartup>(*assembly_);
     commands_ = std::make_unique<WindowCommands>(*assembly_, *ui_->saveLogButton);
     connectCommands();

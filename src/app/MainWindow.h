@@ -76,7 +76,6 @@ private:
     std::unique_ptr<StatusPanels> statusPanels_;
     QTimer* initialisationTimer_ = nullptr;
     QTimer* everySecondTimer_ = nullptr;
-    QTimer* uploadTrigger_ = nullptr;
     QTimer* autoSaveTimer_ = nullptr;
     QTimer* idleCloseTimer_ = nullptr;
     std::unique_ptr<WindowAssembly> assembly_;

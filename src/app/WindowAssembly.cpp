@@ -31,7 +31,7 @@ WindowAssembly::WindowAssembly(const Window& window) : window_(window)
     log_ = std::make_unique<ActivityLog>(&window.logView, &window.autoSave, &window.idleClose);
     core_ = std::make_unique<ProgramCore>(*log_);
     scheduleWindow_ = std::make_unique<WindowSchedule>(WindowSchedule::Window{
-        window.initialisation, window.trigger, window.pages, formats_,
+        window.initialisation, window.pages, formats_,
         [&status = window.status](int index, const QString& text) { status.setText(index, text); }});
     scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, scheduleSettings_, core_->uploadList(), *log_);
     buildPages();

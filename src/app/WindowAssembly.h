@@ -37,7 +37,6 @@ public:
         QTabWidget& pages;
         QPlainTextEdit& logView;
         QTimer& initialisation;
-        QTimer& trigger;
         QTimer& autoSave;
         QTimer& idleClose;
         StatusPanels& status;

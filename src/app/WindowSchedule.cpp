@@ -31,21 +31,6 @@ void WindowSchedule::armInitialisation()
     w_.initialisation.start();
 }
 
-bool WindowSchedule::uploadTriggerArmed() const
-{
-    return w_.trigger.isActive();
-}
-
-void WindowSchedule::armUploadTrigger()
-{
-    w_.trigger.start();
-}
-
-void WindowSchedule::disarmUploadTrigger()
-{
-    w_.trigger.stop();
-}
-
 void WindowSchedule::resetDatePickers(const PickerDates& dates)
 {
     upload_->resetDates(dates.start, dates.end, dates.earliest, dates.latest);

@@ -13,18 +13,16 @@ namespace tevrok {
 class SendLogPage;
 class UploadPage;
 
-// The main window as the daily schedule sees it: the switch and the time of the settings page, the
-// initialisation timer and the upload trigger, the upload page and the send log's dates, the status
-// bar. Its steps for the automatic upload (the page, the mode, the selection) run while no send
-// sequence holds the list's commands back; from the first send to the last the upload holds them
-// back like a continuous send.
+// The main window as the daily schedule sees it: the initialisation timer, the upload page and the
+// send log's dates, the status bar. Its steps for the automatic upload (the page, the mode, the selection) run while no
+// send sequence holds the list's commands back; from the first send to the last the upload holds them back like a
+// continuous send.
 //
 // The pages are attached once they are built: the upload page itself waits on the schedule.
 class WindowSchedule : public ScheduleWindow {
 public:
     struct Window {
         QTimer& initialisation;
-        QTimer& trigger;
         QTabWidget& pages;
         const platform::LocaleFormats& formats;
         // The status bar's panels.
@@ -38,9 +36,6 @@ public:
 
     bool initialisationArmed() const override;
     void armInitialisation() override;
-    bool uploadTriggerArmed() const override;
-    void armUploadTrigger() override;
-    void disarmUploadTrigger() override;
 
     void resetDatePickers(const PickerDates& dates) override;
     void showUploadPage() override;

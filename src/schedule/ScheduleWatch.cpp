@@ -14,6 +14,8 @@ ScheduleWatch::ScheduleWatch(ScheduleWindow& window, const ScheduleSettings& set
     : window_(window), settings_(settings), list_(list), log_(log),
       wait_(wait ? std::move(wait) : Wait(&MessageDelay::wait))
 {
+    uploadTrigger_.setObjectName(QStringLiteral("uploadTrigger"));
+    uploadTrigger_.setInterval(uploadTriggerMs);
 }
 
 void ScheduleWatch::everySecond()
@@ -68,14 +70,14 @@ void ScheduleWatch::armUpload(QDate day, QTime configured)
     // window; the day's mark also keeps a clock set back into the window from arming a second
     // upload.
     const QDateTime mark(day, configured);
-    if (window_.uploadTriggerArmed() || armedFor_ == mark)
+    if (uploadTrigger_.isActive() || armedFor_ == mark)
         return;
     if (barred_) {
         armedFor_ = mark;
         log_.add(QString::fromUtf16(barredLine));
         return;
     }
-    window_.armUploadTrigger();
+    uploadTrigger_.start();
     armedFor_ = mark;
     log_.add(QStringLiteral(" --- 准备自动上传..."));
 }
@@ -83,7 +85,7 @@ void ScheduleWatch::armUpload(QDate day, QTime configured)
 void ScheduleWatch::uploadTriggered()
 {
     if (running_ || window_.sendSequenceRunning()) {
-        window_.disarmUploadTrigger();
+        uploadTrigger_.stop();
         pending_ = true;
         return;
     }
@@ -121,7 +123,7 @@ void ScheduleWatch::uploadSteps()
     // and the company code from the settings row before anything is sent.
     window_.armInitialisation();
     wait_(initialisationWaitMs);
-    window_.disarmUploadTrigger();
+    uploadTrigger_.stop();
     AutomaticUpload(list_, window_, log_, wait_).run();
 }
 

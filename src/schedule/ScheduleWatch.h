@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -32,6 +33,7 @@ public:
     using Wait = std::function<void(int ms)>;
 
     static constexpr int initialisationWaitMs = 5000;
+    static constexpr int uploadTriggerMs = 10000;
     static constexpr int rowPauseMs = AutomaticUpload::rowPauseMs;
     static constexpr int uploadDays = AutomaticUpload::uploadDays;
     static constexpr int pickerRangeDays = 45;
@@ -49,6 +51,9 @@ public:
     void everySecond();
     // The automatic upload, or, while a send sequence runs, noting it for when that ends.
     void uploadTriggered();
+    // The timer of the automatic upload, ten seconds after the upload time arms it; the window
+    // runs uploadTriggered() on its timeout, through the handler guard of its other timers.
+    QTimer& uploadTrigger() { return uploadTrigger_; }
 
     // The window calls this when one of its send sequences has ended, after the sequence's own
     // last step: an upload that fell due meanwhile runs now, within this call.
@@ -86,6 +91,7 @@ private:
     bool running_ = false;
     bool barred_ = false;
     bool pending_ = false;
+    QTimer uploadTrigger_;
 };
 
 } // namespace tevrok

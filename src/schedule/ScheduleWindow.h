@@ -10,8 +10,8 @@
 
 namespace tevrok {
 
-// What the daily schedule needs of the main window: its settings, its initialisation timer and
-// upload trigger, the upload page's pickers and the status bar, and what the automatic upload needs
+// What the daily schedule needs of the main window: its initialisation timer, the upload
+// page's pickers and the status bar, and what the automatic upload needs
 // of it (the upload page's selection of the candidates, the hold on the list's commands).
 class ScheduleWindow : public AutomaticUpload::Front {
 public:
@@ -30,10 +30,6 @@ public:
     // The initialisation timer: starting it (again) runs initialisation three seconds on.
     virtual bool initialisationArmed() const = 0;
     virtual void armInitialisation() = 0;
-    // The upload trigger, the timer of the automatic upload, ten seconds after it is started.
-    virtual bool uploadTriggerArmed() const = 0;
-    virtual void armUploadTrigger() = 0;
-    virtual void disarmUploadTrigger() = 0;
 
     // Sets the pickers' accepted range before their dates, so that no date is clamped to the
     // range of the day before.

@@ -4,6 +4,7 @@
 #include "TestInstallation.h"
 #include "WindowChild.h"
 #include "app/MainWindow.h"
+#include "app/WindowAssembly.h"
 #include "data/SqlDialect.h"
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/RecordingPlatform.h"
@@ -11,6 +12,7 @@
 #include "fixtures/SettableClock.h"
 #include "fixtures/WidgetNames.h"
 #include "log/ActivityLog.h"
+#include "schedule/ScheduleWatch.h"
 
 #include <QDir>
 #include <QTimer>
@@ -63,15 +65,15 @@ TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded
         child<QTabWidget>(window, names::pages)->setCurrentIndex(2);
 
         window.everySecond(); // 07:59:55: not yet
-        EXPECT_FALSE(child<QTimer>(window, names::uploadTrigger)->isActive());
+        EXPECT_FALSE(window.assembly().schedule().uploadTrigger().isActive());
         clock.advance(1000);
         window.everySecond(); // 07:59:56: the page comes to the front and the upload is armed
         EXPECT_EQ(child<QTabWidget>(window, names::pages)->currentIndex(), 0);
-        EXPECT_TRUE(child<QTimer>(window, names::uploadTrigger)->isActive());
+        EXPECT_TRUE(window.assembly().schedule().uploadTrigger().isActive());
 
         clock.advance(10000);
         window.uploadTriggered(); // 08:00:06, when the armed upload trigger fires
-        EXPECT_FALSE(child<QTimer>(window, names::uploadTrigger)->isActive());
+        EXPECT_FALSE(window.assembly().schedule().uploadTrigger().isActive());
         EXPECT_EQ(window.windowTitle(), QStringLiteral("甲水务dezaviz 【2023】"));
         window.saveLog();
     }

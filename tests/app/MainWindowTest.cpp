@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 #include "app/StatusPanels.h"
+#include "app/WindowAssembly.h"
 #include "core/ProgramCore.h"
+#include "schedule/ScheduleWatch.h"
 
 #include "TestInstallation.h"
 #include "WindowChild.h"
@@ -603,8 +605,10 @@ TEST(MainWindowShell, TimersHaveTheirIntervals)
         {names::uploadTrigger, 10000, false},     {names::autoSaveTimer, 5000, true},
         {names::idleCloseTimer, 1000000, false},
     };
+    // The upload trigger is the schedule's own.
+    QTimer& trigger = window.assembly().schedule().uploadTrigger();
     for (const auto& [name, interval, active] : cases) {
-        auto* timer = child<QTimer>(window, name);
+        auto* timer = trigger.objectName() == QLatin1String(name) ? &trigger : child<QTimer>(window, name);
         ASSERT_TRUE(timer) << name;
         EXPECT_EQ(timer->interval(), interval) << name;
         EXPECT_EQ(timer->isActive(), active) << name;

@@ -44,9 +44,6 @@ public:
 
     bool initialisationArmed() const override { return initialisationDue.has_value(); }
     void armInitialisation() override { initialisationDue = now() + 3000; }
-    bool uploadTriggerArmed() const override { return uploadTriggerDue.has_value(); }
-    void armUploadTrigger() override { uploadTriggerDue = now() + 10000; }
-    void disarmUploadTrigger() override { uploadTriggerDue.reset(); }
 
     void resetDatePickers(const PickerDates& dates) override
     {
@@ -192,6 +189,7 @@ private:
                     which = timer;
                 }
             };
+            followUploadTrigger();
             consider(window_.initialisationDue, Which::Initialisation);
             consider(everySecondDue_, Which::EverySecond);
             if (!inUploadTrigger_)
@@ -218,6 +216,16 @@ private:
                 errors.push_back(error.what());
             }
         }
+    }
+
+    // The watch's upload trigger, a real timer, as a due time on the settable clock: started
+    // since the last look, it falls due ten seconds on; stopped, it has none.
+    void followUploadTrigger()
+    {
+        if (!watch_->uploadTrigger().isActive())
+            window_.uploadTriggerDue.reset();
+        else if (!window_.uploadTriggerDue)
+            window_.uploadTriggerDue = clock_.nowMsecsSinceEpoch() + watch_->uploadTrigger().interval();
     }
 
     SettableClock& clock_;
@@ -329,7 +337,7 @@ TEST_F(ScheduleWatchTest, AutomaticUploadSendsTheLastFiveDaysOneRowPerSecond)
     EXPECT_TRUE(runningDuringInitialisation);
     EXPECT_EQ(window.startDate, day.addDays(-5));
     EXPECT_TRUE(window.automatic);
-    EXPECT_FALSE(window.uploadTriggerArmed());
+    EXPECT_FALSE(watch.uploadTrigger().isActive());
     EXPECT_FALSE(window.initialisationArmed());
     EXPECT_FALSE(window.held);
     EXPECT_FALSE(watch.running());
@@ -436,7 +444,7 @@ TEST_F(ScheduleWatchTest, SwitchingOffEmptiesTheCountdownWithinATickAndKeepsAnAr
 {
     timeline.startAt(QDateTime(day, QTime(7, 59, 55)));
     timeline.runUntil(QDateTime(day, QTime(7, 59, 57, 500)));
-    ASSERT_TRUE(window.uploadTriggerArmed());
+    ASSERT_TRUE(watch.uploadTrigger().isActive());
     EXPECT_EQ(window.panels[1], QStringLiteral("00:00:03秒后执行任务。"));
 
     window.settings.on = false;
@@ -562,7 +570,7 @@ TEST_F(ScheduleWatchTest, FailedSelectionEndsTheUploadWithTheListsError)
     const std::vector<QString> expected{line("07:59:56", " --- 准备自动上传..."), line("08:00:11", " 开始自动上传")};
     EXPECT_EQ(logged(), expected);
     EXPECT_FALSE(watch.running());
-    EXPECT_FALSE(window.uploadTriggerArmed());
+    EXPECT_FALSE(watch.uploadTrigger().isActive());
 }
 
 TEST_F(ScheduleWatchTest, WindowMissedByABlockedThreadIsMadeUpOnceTheSameDay)
@@ -655,7 +663,7 @@ TEST_F(ScheduleWatchTest, UploadDueDuringAContinuousSendRunsWhenItEnds)
     timeline.runUntil(QDateTime(day, QTime(8, 0, 30)));
 
     EXPECT_TRUE(watch.uploadPending());
-    EXPECT_FALSE(window.uploadTriggerArmed());
+    EXPECT_FALSE(watch.uploadTrigger().isActive());
     EXPECT_EQ(logged(), std::vector<QString>{line("07:59:56", " --- 准备自动上传...")});
     // An end reported while a sequence still runs (a stop clicked inside it) starts nothing.
     watch.sendSequenceEnded();
