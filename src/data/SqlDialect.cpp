@@ -186,7 +186,7 @@ QVariant SqlDialect::parameterValue(const QVariant& value) const
     if (!value.isValid())
         return nullOf(QMetaType::QString);
     // Qt binds a null QString as NULL; the program means the empty text.
-    if (value.userType() == QMetaType::QString && !value.isNull() && value.toString().isNull())
+    if (value.userType() == QMetaType::QString && !isNullValue(value) && value.toString().isNull())
         return QString::fromLatin1("");
     return value;
 }

@@ -75,10 +75,7 @@ inline QChar* decodeInto(QChar* out, const char* bytes, qsizetype size)
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     return decoder.appendToBuffer(out, QByteArrayView(bytes, size));
 #else
-    if (size >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF') {
-        bytes += 3;
-        size -= 3;
-    }
+    // Qt 5's fromUtf8() leaves the mark out itself.
     const QString text = QString::fromUtf8(bytes, int(size));
     std::memcpy(static_cast<void*>(out), text.constData(), size_t(text.size()) * sizeof(QChar));
     return out + text.size();

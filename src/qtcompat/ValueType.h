@@ -14,7 +14,20 @@ inline QVariant nullOf(int type)
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     return QVariant(QMetaType(type));
 #else
-    return QVariant(type, nullptr);
+    // QVariant(int, const void*) makes a value that is not null; the Type constructor a null one.
+    return QVariant(QVariant::Type(type));
+#endif
+}
+
+// Whether a value is a null of its type (a database's NULL, nullOf()) rather than a value that is
+// itself empty, such as a null QString: Qt 6's isNull() tells them apart; Qt 5.15's isNull() is
+// true for both, its value's own flag is not.
+inline bool isNullValue(const QVariant& value)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return value.isNull();
+#else
+    return value.data_ptr().is_null;
 #endif
 }
 

@@ -45,7 +45,8 @@ TEST_F(ProgramKeysTest, DefaultsWhenTheKeysAreMissingOrEmpty)
         EXPECT_EQ(ProgramKeys::odbcDriver(ini), "FreeTDS");
 #endif
         EXPECT_EQ(ProgramKeys::withdrawUrl(ini), tevrok::build::withdrawUrl);
-        EXPECT_EQ(ProgramKeys::updateUrl(ini), tevrok::build::updateUrl);
+        EXPECT_EQ(ProgramKeys::updateUrl(ini),
+                  ProgramKeys::editionUpdateUrl(tevrok::build::updateUrl, tevrok::build::updateFile));
     }
 }
 
@@ -61,7 +62,8 @@ TEST_F(ProgramKeysTest, DefaultAddressesPutTheFixedPathsOnTheBuildsHosts)
         QString path;
     } defaults[] = {
         {"withdrawal page", ProgramKeys::withdrawUrl(ini), tevrok::build::withdrawHost, "/lumet.aspx"},
-        {"update location", ProgramKeys::updateUrl(ini), tevrok::build::updateHost, "/tumbel/Tevrok.exe"},
+        {"update location", ProgramKeys::updateUrl(ini), tevrok::build::updateHost,
+         QStringLiteral("/tumbel/") + tevrok::build::updateFile},
     };
     for (const auto& d : defaults) {
         SCOPED_TRACE(d.name);

@@ -21,7 +21,7 @@ QString python()
 QString script()
 {
     // The test's source folder, as the build passes it to every Qt Test program.
-    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/read_export.py");
+    return QStringLiteral(TEVROK_EXPORT_TEST_SOURCES "/read_export.py");
 }
 
 } // namespace
@@ -42,4 +42,9 @@ QJsonObject ExportReader::read(const QString& format, const QString& path)
     if (!document.isObject())
         throw std::runtime_error(("read_export.py gave no JSON: " + error.errorString()).toStdString());
     return document.object();
+}
+
+QJsonArray ExportReader::firstSheetRows(const QJsonObject& read)
+{
+    return read.value(QStringLiteral("sheets")).toArray().at(0).toObject().value(QStringLiteral("rows")).toArray();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -10,4 +11,6 @@ class ExportReader {
 public:
     // format: "xls", "txt", "csv", "htm" or "rtf".
     static QJsonObject read(const QString& format, const QString& path);
+    // The rows of the first sheet of what read() found in a workbook.
+    static QJsonArray firstSheetRows(const QJsonObject& read);
 };

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -46,12 +48,22 @@ QList<QStringList> sampleTexts()
     };
 }
 
+// count copies of value (Qt 5's QList has no such constructor).
+template <typename T> QList<T> filled(int count, const T& value)
+{
+    QList<T> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i)
+        list.append(value);
+    return list;
+}
+
 QList<QStringList> strings(const QJsonArray& rows)
 {
     QList<QStringList> out;
-    for (const QJsonValueConstRef row : rows) {
+    for (const QJsonValue row : rows) {
         QStringList cells;
-        for (const QJsonValueConstRef cell : row.toArray())
+        for (const QJsonValue cell : row.toArray())
             cells << cell.toString();
         out << cells;
     }
@@ -170,7 +182,7 @@ TEST(XlsWriter, NumbersBeyondTheCompactFormKeepTheirValue)
     table.appendRow({qlonglong(9007199254740LL)});
     QTemporaryDir dir;
     const QJsonArray rows =
-        ExportReader::read("xls", written(ExportFormat::Xls, table, dir))["sheets"][0]["rows"].toArray();
+        ExportReader::firstSheetRows(ExportReader::read("xls", written(ExportFormat::Xls, table, dir)));
     // Titles and values; the empty footer row holds no cells.
     ASSERT_EQ(rows.size(), values.size() + 2);
     for (qsizetype i = 0; i < values.size(); ++i)
@@ -193,7 +205,7 @@ TEST(XlsWriter, LongTextsAreStoredAcrossContinueRecords)
     QTemporaryDir dir;
     const QJsonObject read = ExportReader::read("xls", written(ExportFormat::Xls, table, dir));
     EXPECT_EQ(read["log"].toString(), "");
-    const QJsonArray rows = read["sheets"][0]["rows"].toArray();
+    const QJsonArray rows = ExportReader::firstSheetRows(read);
     ASSERT_EQ(rows.size(), 5);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(rows.at(i + 1)[0], text(longText + QString::number(i))) << i;
@@ -332,11 +344,11 @@ TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
          {std::pair(true, GridColumn::Form::Stored), std::pair(false, GridColumn::Form::Stored),
           std::pair(true, GridColumn::Form::NumberText)}) {
         const ExportSnapshot snapshot(QStringLiteral("表"), titles, rows, columns, {}, storedDates,
-                                      QList<GridColumn::Form>(columns.size(), form));
+                                      filled(int(columns.size()), form));
         ExportCell cell;
         for (int row = 0; row < snapshot.rowCount(); ++row) {
-            QList<ByteView> fields(snapshot.columnCount());
-            QList<QByteArray> scratch(snapshot.columnCount(), "left over");
+            std::vector<ByteView> fields(size_t(snapshot.columnCount()));
+            std::vector<QByteArray> scratch(size_t(snapshot.columnCount()), "left over");
             snapshot.rowUtf8(row, fields.data(), scratch.data());
             for (int column = 0; column < snapshot.columnCount(); ++column) {
                 SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column << ", stored dates "

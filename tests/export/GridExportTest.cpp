@@ -1,5 +1,6 @@
 #include "ExportReader.h"
 #include "fixtures/SendLogDatabase.h"
+#include "qtcompat/ValueType.h"
 
 #include "data/DataSetModel.h"
 #include "export/ExportCellForm.h"
@@ -152,7 +153,7 @@ TEST_F(GridExportTest, ExcelEntryWritesTheTitleAsXlsReportsOpensAndLogs)
 
     const QString path = out(QStringLiteral("用户信息表.xls"));
     ASSERT_TRUE(QFile::exists(path));
-    const QJsonArray rows = ExportReader::read("xls", path)["sheets"][0]["rows"].toArray();
+    const QJsonArray rows = ExportReader::firstSheetRows(ExportReader::read("xls", path));
     EXPECT_EQ(rows.size(), 5) << "titles, three rows and the footer";
 
     ASSERT_EQ(dialogs.shown.size(), 1);
@@ -454,7 +455,7 @@ TEST_F(SendLogExportTest, WorkbookHasNumbersAndDatesOfTheStoredValues)
     exporter.run(grid, QStringLiteral("发送记录表"), QStringLiteral("张三"));
 
     const QJsonObject read = ExportReader::read("xls", out(QStringLiteral("发送记录表.XLS")));
-    const QJsonArray row = read["sheets"][0]["rows"][1].toArray();
+    const QJsonArray row = ExportReader::firstSheetRows(read).at(1).toArray();
     ASSERT_EQ(row.size(), 11);
     EXPECT_EQ(row[0], (QJsonObject{{"number", 1}}));
     EXPECT_EQ(row[1], (QJsonObject{{"date", "2024-03-01 09:01:00"}})) << "SQLite's date text is a date";
@@ -462,7 +463,7 @@ TEST_F(SendLogExportTest, WorkbookHasNumbersAndDatesOfTheStoredValues)
     EXPECT_EQ(row[7], (QJsonObject{{"number", 101}})) << "the reading's text is a number";
     EXPECT_EQ(row[8], (QJsonObject{{"number", 1}})) << "the volume's text is a number";
     EXPECT_EQ(row[6], (QJsonObject{{"date", "2024-02-29 00:00:00"}}));
-    EXPECT_EQ(read["sheets"][0]["rows"][4][2], (QJsonObject{{"number", 3}}));
+    EXPECT_EQ(ExportReader::firstSheetRows(read).at(4).toArray().at(2), QJsonValue(QJsonObject{{"number", 3}}));
 }
 
 TEST_F(SendLogExportTest, EveryFileHoldsTheBytesOfTheGridAsItShows)
@@ -532,7 +533,7 @@ TEST(ExportCellForm, ANumberKeptAsTextIsWrittenAsTheNumber)
         {QStringLiteral(".5"), QStringLiteral(".5")},
         {QStringLiteral("1e3"), QStringLiteral("1e3")},
         {QStringLiteral("-"), QStringLiteral("-")},
-        {QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::QString))},
+        {nullOf(QMetaType::QString), nullOf(QMetaType::QString)},
         {QVariant(7), QVariant(7)},
     };
     for (const auto& c : cases) {
@@ -557,7 +558,7 @@ TEST(ExportCellForm, AFlagIsWrittenAsYesOrNo)
         {QVariant(1), QStringLiteral("是")},
         {QVariant(0), QStringLiteral("否")},
         {QVariant(qlonglong(1)), QStringLiteral("是")},
-        {QVariant(QMetaType(QMetaType::Int)), QVariant(QMetaType(QMetaType::Int))},
+        {nullOf(QMetaType::Int), nullOf(QMetaType::Int)},
         {QVariant(), QVariant()},
     };
     for (const auto& c : cases) {

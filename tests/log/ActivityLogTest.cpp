@@ -2,6 +2,7 @@
 
 #include "fixtures/FileSizeLimit.h"
 #include "fixtures/SettableClock.h"
+#include "fixtures/TimerStarts.h"
 #include "fixtures/WidgetNames.h"
 #include "log/LogFile.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QProperty>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -88,18 +88,6 @@ struct LogWindow {
     QTimer autoSaveTimer;
     QTimer idleCloseTimer;
     ActivityLog log;
-};
-
-// Counts every start and stop of a timer. A restart of a running timer shows as a stop and a
-// start, which is how a reset of its remaining time becomes visible without waiting.
-struct TimerStarts {
-    explicit TimerStarts(QTimer& timer)
-        : notifier(timer.bindableActive().addNotifier([this, &timer] { ++(timer.isActive() ? starts : stops); }))
-    {
-    }
-    int starts = 0;
-    int stops = 0;
-    QPropertyNotifier notifier;
 };
 
 class ActivityLogTest : public ::testing::Test {
