@@ -8,7 +8,7 @@
 
 namespace tevrok {
 
-WindowSchedule::WindowSchedule(Window window) : w_(std::move(window)) {}
+WindowSchedule::WindowSchedule(Window window) : window_(std::move(window)) {}
 
 void WindowSchedule::attachPages(UploadPage& upload, SendLogPage& sendLog)
 {
@@ -18,17 +18,17 @@ void WindowSchedule::attachPages(UploadPage& upload, SendLogPage& sendLog)
 
 std::string WindowSchedule::longTimeFormat() const
 {
-    return w_.formats.longTime;
+    return window_.formats.longTime;
 }
 
 bool WindowSchedule::initialisationArmed() const
 {
-    return w_.initialisation.isActive();
+    return window_.initialisation.isActive();
 }
 
 void WindowSchedule::armInitialisation()
 {
-    w_.initialisation.start();
+    window_.initialisation.start();
 }
 
 void WindowSchedule::resetDatePickers(const PickerDates& dates)
@@ -40,7 +40,7 @@ void WindowSchedule::resetDatePickers(const PickerDates& dates)
 void WindowSchedule::showUploadPage()
 {
     // Showing page 0 when another page was showing runs its selection through the page change.
-    w_.pages.setCurrentIndex(0);
+    window_.pages.setCurrentIndex(0);
 }
 
 void WindowSchedule::selectCandidates(QDate start)
@@ -51,7 +51,7 @@ void WindowSchedule::selectCandidates(QDate start)
 
 void WindowSchedule::setStatusPanel(int index, const QString& text)
 {
-    w_.setStatusPanel(index, text);
+    window_.setStatusPanel(index, text);
 }
 
 bool WindowSchedule::sendSequenceRunning() const

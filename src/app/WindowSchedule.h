@@ -46,7 +46,7 @@ public:
     void holdListCommands(bool hold) override;
 
 private:
-    Window w_;
+    Window window_;
     UploadPage* upload_ = nullptr;
     SendLogPage* sendLog_ = nullptr;
 };
