@@ -16,9 +16,10 @@ namespace tevrok {
 class DayLog;
 class ScheduleWindow;
 
-// The logic of the main window's schedule timers (every second, and the upload trigger): the daily
-// rollover around 00:03:00, the watch over the configured upload time with the status bar's
-// schedule texts, and the automatic upload of the last five days' readings in automatic mode.
+// The daily schedule, run by the window's every-second tick and by the watch's own upload
+// trigger: the daily rollover around 00:03:00, the watch over the configured upload time with the
+// status bar's schedule texts, and the automatic upload of the last five days' readings in
+// automatic mode.
 //
 // Two rules go beyond what the timers alone would do:
 // - An upload whose five-second window was missed because the window's thread was busy the
