@@ -11,6 +11,7 @@
 #include "pages/upload/UploadPage.h"
 #include "runtime/ProgramClock.h"
 #include "schedule/ScheduleTexts.h"
+#include "schedule/ScheduleWatch.h"
 #include "widgets/ErrorDisplay.h"
 
 #include <QCheckBox>
@@ -47,6 +48,8 @@ void WindowStartup::prepare()
     }
     settings.showScheduleSettings();
     p.core().setConnectionTarget(ini, connection, p.executableFolder());
+    p.core().readUploadPacing(ini);
+    p.schedule().setPacing(p.core().uploadPacing());
 
     p.window().initialisation.start();
     reportScheduleState();

@@ -93,6 +93,17 @@ public:
         saveLog();
     }
 
+    // A pause begun: said on the output, and its line saved, so that the day's file tells why
+    // the run waits.
+    void paused(int seconds) override
+    {
+        out_ << QStringLiteral("平台连续 %1 次没有回答，%2后继续上传")
+                    .arg(AutomaticUpload::silentReadingsToPause)
+                    .arg(AutomaticUpload::pauseText(seconds))
+             << Qt::endl;
+        saveLog();
+    }
+
     void saveLog()
     {
         try {
@@ -202,13 +213,14 @@ UploadCommand::Status UploadCommand::upload()
     const IniFile ini(iniPath);
     ProgramCore core(log);
     core.setConnectionTarget(ini, Configuration::readConnection(ini), folder_);
+    core.readUploadPacing(ini);
 
     try {
         core.connection().open();
         core.prepareTables();
         CommandFront commandFront(core.uploadList(), log, out_, err_);
         const AutomaticUpload::End end =
-            AutomaticUpload(core.uploadList(), commandFront, log, &MessageDelay::wait).run();
+            AutomaticUpload(core.uploadList(), commandFront, log, &MessageDelay::wait, core.uploadPacing()).run();
         commandFront.saveLog();
         const int candidates = core.uploadList().rowCount();
         const int undelivered = candidates - commandFront.delivered;
@@ -223,7 +235,9 @@ UploadCommand::Status UploadCommand::upload()
             break;
         case AutomaticUpload::End::PlatformSilent:
             err_ << programName
-                 << QStringLiteral(": 平台连续 %1 次没有回答，停止上传").arg(AutomaticUpload::silentReadingsToStop)
+                 << QStringLiteral(": 平台连续 %1 次没有回答，已暂停 %2 次，停止上传")
+                        .arg(AutomaticUpload::silentReadingsToPause)
+                        .arg(AutomaticUpload::pausesBeforeEnd)
                  << Qt::endl;
             break;
         case AutomaticUpload::End::Terminated:

@@ -1,6 +1,7 @@
 #include "core/ProgramCore.h"
 
 #include "config/BuildSettings.h"
+#include "config/ProgramKeys.h"
 #include "data/InstallationTarget.h"
 #include "data/PendingSendLog.h"
 #include "data/ProgramTables.h"
@@ -42,6 +43,16 @@ void ProgramCore::setConnectionTarget(const IniFile& ini, const ConnectionSettin
     for (const QString& note : target.notes)
         log_.add(note);
     connection_.setTarget(target);
+}
+
+void ProgramCore::readUploadPacing(const IniFile& ini)
+{
+    const ProgramKeys::Number interval = ProgramKeys::sendIntervalMs(ini);
+    const ProgramKeys::Number pause = ProgramKeys::resumePauseSeconds(ini);
+    for (const QString& note : {interval.note, pause.note})
+        if (!note.isEmpty())
+            log_.add(note);
+    uploadPacing_ = {interval.value, pause.value};
 }
 
 const SqlDialect& ProgramCore::dialect() const

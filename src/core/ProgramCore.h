@@ -42,6 +42,10 @@ public:
     // a key of section tevrok that the program could not take gets a line in the log here.
     void setConnectionTarget(const IniFile& ini, const ConnectionSettings& settings, const QString& executableFolder);
     const ConnectionSettings& connectionSettings() const { return connectionSettings_; }
+    // The automatic upload's pauses from tumbel.ini's section tevrok; a value that is not taken
+    // as written gets its line in the log.
+    void readUploadPacing(const IniFile& ini);
+    const AutomaticUpload::Pacing& uploadPacing() const { return uploadPacing_; }
 
     Connection& connection() { return connection_; }
     DataSet& uploadQuery() { return uploadQuery_; }     // the upload list
@@ -85,6 +89,7 @@ private:
     ReportingSettings reportingSettings_;
     Transport transport_;
     UploadList uploadList_;
+    AutomaticUpload::Pacing uploadPacing_;
 };
 
 } // namespace tevrok

@@ -13,6 +13,7 @@ namespace tevrok {
 UploadList::UploadList(Connection& connection, SendOperation::Context send)
     : connection_(connection), send_(std::move(send))
 {
+    send_.uploadList.setHighPrecision(true);
 }
 
 std::optional<bool> UploadList::select(Mode mode, QDate start, QDate end)
@@ -54,9 +55,14 @@ bool UploadList::atEnd() const
     return !send_.uploadList.isOpen() || send_.uploadList.eof();
 }
 
-void UploadList::nextRow()
+int UploadList::currentRow() const
 {
-    send_.uploadList.next();
+    return send_.uploadList.currentRowIndex();
+}
+
+void UploadList::moveTo(int index)
+{
+    send_.uploadList.moveTo(index + 1);
 }
 
 SendOperation::Outcome UploadList::send()

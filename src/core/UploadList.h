@@ -30,7 +30,9 @@ public:
 
     static constexpr int continuousPauseMs = 500;
 
-    // send: the send operation's context; its upload list is the list selected here.
+    // send: the send operation's context; its upload list is the list selected here. It reads
+    // decimal numbers in the server's own text, so that a reading goes out with the digits the
+    // billing system holds.
     UploadList(Connection& connection, SendOperation::Context send);
     UploadList(const UploadList&) = delete;
     UploadList& operator=(const UploadList&) = delete;
@@ -46,8 +48,9 @@ public:
     // error when no selection failed.
     int rowCount() const override;
     // Whether the list has run past its last row (or is not open).
-    bool atEnd() const override;
-    void nextRow() override;
+    bool atEnd() const;
+    int currentRow() const override;
+    void moveTo(int index) override;
 
     // The send operation ("发送") on the current row; does not move it.
     SendOperation::Outcome send() override;

@@ -9,6 +9,14 @@ void SendProgress::add(const SendOperation::Outcome& outcome)
     tally_.add(outcome);
 }
 
+void SendProgress::addAgain(const SendOperation::Outcome& outcome)
+{
+    if (!outcome.attempted)
+        return;
+    tally_.notDelivered = std::max(0, tally_.notDelivered - 1);
+    tally_.add(outcome);
+}
+
 QString SendProgress::name() const
 {
     return sequence_ == Sequence::AutomaticUpload ? QStringLiteral("自动上传") : QStringLiteral("连续发送");

@@ -24,6 +24,9 @@ public:
     // Counts one run of the send operation; one that did nothing (an empty list, the program
     // ending) is not a report.
     void add(const SendOperation::Outcome& outcome);
+    // Counts a reading the automatic upload sent again, after it had no answer: this outcome
+    // takes the place of that one, so that each reading counts once.
+    void addAgain(const SendOperation::Outcome& outcome);
     // The upload's pause after unanswered reports; untilText: when it resumes, as the window
     // shows times. An empty text: it runs again.
     void setPaused(const QString& untilText) { pausedUntil_ = untilText; }

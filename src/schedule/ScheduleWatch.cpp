@@ -124,7 +124,7 @@ void ScheduleWatch::uploadSteps()
     window_.armInitialisation();
     wait_(initialisationWaitMs);
     uploadTrigger_.stop();
-    AutomaticUpload(list_, window_, log_, wait_).run();
+    AutomaticUpload(list_, window_, log_, wait_, pacing_).run();
 }
 
 } // namespace tevrok

@@ -35,7 +35,6 @@ public:
 
     static constexpr int initialisationWaitMs = 5000;
     static constexpr int uploadTriggerMs = 10000;
-    static constexpr int rowPauseMs = AutomaticUpload::rowPauseMs;
     static constexpr int uploadDays = AutomaticUpload::uploadDays;
     static constexpr int pickerRangeDays = 45;
 
@@ -59,6 +58,10 @@ public:
     // The window calls this when one of its send sequences has ended, after the sequence's own
     // last step: an upload that fell due meanwhile runs now, within this call.
     void sendSequenceEnded();
+
+    // The automatic upload's pauses between reports and before it resumes (tumbel.ini's
+    // sendinterval and resumepause); the defaults until they are set.
+    void setPacing(const AutomaticUpload::Pacing& pacing) { pacing_ = pacing; }
 
     // Whether the automatic upload is running, from its first step to its last, also while it
     // waits. The window starts no send sequence of its own meanwhile; the steps it runs for the
@@ -84,6 +87,7 @@ private:
     AutomaticUpload::List& list_;
     DayLog& log_;
     Wait wait_;
+    AutomaticUpload::Pacing pacing_;
     // The previous tick that found the schedule on, to see a window passed while the thread
     // was blocked.
     std::optional<QDateTime> previousTick_;

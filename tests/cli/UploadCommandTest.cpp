@@ -104,10 +104,11 @@ public:
              QStringLiteral("insert into sf_yhsf values ('002', 420, 7, '%1', 5)").arg(day(0, "00:00:01")),
              QStringLiteral("insert into sf_yhsf values ('001', 300, 9, '%1', 5)").arg(day(6, "23:59:59"))}));
     }
-    void configure(const QByteArray& database = "billing.db") const
+    // ownKeys: further lines of section tevrok, each ended by CR LF.
+    void configure(const QByteArray& database = "billing.db", const QByteArray& ownKeys = {}) const
     {
         write(QStringLiteral("tumbel.ini"),
-              "[option]\r\nmydata=" + database + "\r\nmy=srv\r\n[tevrok]\r\nprovider=sqlite\r\n");
+              "[option]\r\nmydata=" + database + "\r\nmy=srv\r\n[tevrok]\r\nprovider=sqlite\r\n" + ownKeys);
     }
 
     // Runs the command from another working directory, as a scheduler would.
@@ -217,7 +218,10 @@ TEST(UploadCommand, CreatesMissingTablesWithTheirLinesAndUploadsNothingFromAnEmp
     EXPECT_EQ(installation.rows(QStringLiteral("select count(*) from qarvo_")), QList<QStringList>({{"1"}}));
 }
 
-TEST(UploadCommand, AClosedPlatformLeavesEveryRowUndeliveredAndExitsOne)
+// A platform that does not answer: every reading gets its four attempts; after three readings
+// in a row without an answer (the list's two, then the first again) the run pauses, saying so
+// in the day's file and on the output, and a scheduler's stop during the pause ends it at once.
+TEST(UploadCommand, AClosedPlatformPausesTheRunAfterThreeUnansweredReadingsAndASignalEndsThePause)
 {
     Installation installation;
     QString closed;
@@ -226,21 +230,39 @@ TEST(UploadCommand, AClosedPlatformLeavesEveryRowUndeliveredAndExitsOne)
         closed = platform.url();
     }
     installation.billing(closed);
-    installation.execute({"delete from sf_yhsf where tzh = '002'"});
-    installation.configure();
-    const Finished run = installation.run();
-    EXPECT_EQ(run.status, 1) << run.err.toStdString();
-    EXPECT_EQ(run.out, QStringLiteral("0012001 未送达\n可上传记录：1，已送达：0，未送达：1\n"));
-    const QStringList lines = texts(installation.logLines());
-    EXPECT_EQ(
-        lines.mid(4),
-        QStringList(
-            {QStringLiteral(" --- 数据：") +
-                 QStringLiteral(R"({"volume": 356,"stationNo": "0012001","readTime": "%1"})").arg(day(5, "00:00:00")),
-             QStringLiteral(" --- 失败"), QStringLiteral(" --- 重试:1"), QStringLiteral(" --- 重试:2"),
-             QStringLiteral(" --- 重试:3"), QStringLiteral(" --- 结果："), QStringLiteral(" 结束自动上传")}));
-    EXPECT_EQ(installation.rows(QStringLiteral("select stationNo, returnjson from qarvo_sendlog")),
-              QList<QStringList>({{"0012001", ""}}));
+    installation.configure("billing.db", "resumepause=600\r\n");
+    QProcess command;
+    command.start(installation.program(), {});
+    ASSERT_TRUE(command.waitForStarted());
+    const QString pauseLine = QStringLiteral(" --- 平台连续 3 次没有回答，10 分钟后继续自动上传");
+    for (int i = 0; i < 3000 && !texts(installation.logLines()).contains(pauseLine); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(texts(installation.logLines()).contains(pauseLine)) << installation.logLines().join('\n').toStdString();
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(pid_t(command.processId()), SIGTERM), 0);
+    ASSERT_TRUE(command.waitForFinished(30000));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3)) << "the pause went on";
+    EXPECT_EQ(command.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(command.readAllStandardOutput()),
+              QStringLiteral("0012001 未送达\n0012002 未送达\n0012001 未送达\n"
+                             "平台连续 3 次没有回答，10 分钟后继续上传\n可上传记录：2，已送达：0，未送达：2\n"));
+    EXPECT_TRUE(QString::fromUtf8(command.readAllStandardError()).contains(QStringLiteral("收到结束信号")));
+
+    const auto attempts = [](const QString& report) {
+        return QStringList({QStringLiteral(" --- 数据：") + report, QStringLiteral(" --- 失败"),
+                            QStringLiteral(" --- 重试:1"), QStringLiteral(" --- 重试:2"), QStringLiteral(" --- 重试:3"),
+                            QStringLiteral(" --- 结果：")});
+    };
+    const QString first =
+        QStringLiteral(R"({"volume": 356,"stationNo": "0012001","readTime": "%1"})").arg(day(5, "00:00:00"));
+    const QString second =
+        QStringLiteral(R"({"volume": 420,"stationNo": "0012002","readTime": "%1"})").arg(day(0, "00:00:01"));
+    EXPECT_EQ(texts(installation.logLines()).mid(4),
+              attempts(first) + attempts(second) + attempts(first) +
+                  QStringList(
+                      {pauseLine, QStringLiteral(" --- 程序正在结束，停止自动上传"), QStringLiteral(" 结束自动上传")}));
+    EXPECT_EQ(installation.rows(QStringLiteral("select stationNo, returnjson from qarvo_sendlog order by xh")),
+              QList<QStringList>({{"0012001", ""}, {"0012002", ""}, {"0012001", ""}}));
 }
 
 // What keeps the command from running: the reason on one line of standard error, and the
@@ -595,32 +617,6 @@ TEST(UploadCommand, ARowWrittenLaterCountsAsRecordedAndAnUnwritableDaysLogIsStat
         EXPECT_TRUE(run.err.contains(QFileInfo(installation.logFile()).fileName())) << run.err.toStdString();
         EXPECT_EQ(recordsOf(installation, platform.server).rows, 2);
     }
-}
-
-// A platform that does not answer: after three readings in a row the run stops, saying so.
-TEST(UploadCommand, ThreeUnansweredReadingsInARowStopTheRun)
-{
-    Installation installation;
-    QString closed;
-    {
-        Platform platform;
-        closed = platform.url();
-    }
-    installation.billing(closed);
-    installation.execute(
-        {"insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012003', '003', '丙', '三路', 1)",
-         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012004', '004', '丁', '四路', 1)",
-         QStringLiteral("insert into sf_yhsf values ('003', 1, 1, '%1', 5)").arg(day(1, "08:00:00")),
-         QStringLiteral("insert into sf_yhsf values ('004', 2, 2, '%1', 5)").arg(day(1, "09:00:00"))});
-    installation.configure();
-    const Finished run = installation.run();
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("平台连续 3 次没有回答"))) << run.err.toStdString();
-    EXPECT_EQ(run.out.count(QStringLiteral(" 未送达\n")), 3) << run.out.toStdString();
-    const QStringList lines = texts(installation.logLines());
-    EXPECT_EQ(lines.filter(QStringLiteral(" --- 数据：")).size(), 3);
-    EXPECT_TRUE(lines.contains(QStringLiteral(" --- 平台连续 3 次没有回答，停止自动上传")));
-    EXPECT_EQ(installation.rows(QStringLiteral("select count(*) from qarvo_sendlog")), QList<QStringList>({{"3"}}));
 }
 
 // An error status is the platform's refusal: the command says so and exits 1. Control characters

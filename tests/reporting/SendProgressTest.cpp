@@ -50,6 +50,8 @@ TEST(SendProgress, OutcomeCountsEachEndingAndCallsForTheOperatorWhenSomethingDid
         SendProgress::Sequence sequence;
         int rows;
         std::vector<SendOperation::Outcome> sends;
+        // Readings the upload sent again after they had no answer.
+        std::vector<SendOperation::Outcome> again;
         const char* stopReason;
         bool byOperator;
         const char* text;
@@ -61,6 +63,7 @@ TEST(SendProgress, OutcomeCountsEachEndingAndCallsForTheOperatorWhenSomethingDid
          S::AutomaticUpload,
          3,
          {ended(true), ended(true), ended(true)},
+         {},
          "",
          false,
          "自动上传完成 08:31:05：已送达 3 条，未送达 0 条，被拒绝 0 条",
@@ -68,6 +71,7 @@ TEST(SendProgress, OutcomeCountsEachEndingAndCallsForTheOperatorWhenSomethingDid
         {"nothing to send",
          S::AutomaticUpload,
          0,
+         {},
          {},
          "",
          false,
@@ -77,6 +81,7 @@ TEST(SendProgress, OutcomeCountsEachEndingAndCallsForTheOperatorWhenSomethingDid
          S::AutomaticUpload,
          2,
          {ended(true), ended(true, 401)},
+         {},
          "",
          false,
          "自动上传完成 08:31:05：已送达 1 条，未送达 0 条，被拒绝 1 条",
@@ -85,6 +90,7 @@ TEST(SendProgress, OutcomeCountsEachEndingAndCallsForTheOperatorWhenSomethingDid
          S::AutomaticUpload,
          216,
          {ended(true), ended(false), ended(false), ended(false)},
+         {},
          "平台没有回答",
          false,
          "自动上传中止 08:31:05（平台没有回答）：已送达 1 条，未送达 3 条，被拒绝 0 条，未发送 212 条",
@@ -93,14 +99,25 @@ TEST(SendProgress, OutcomeCountsEachEndingAndCallsForTheOperatorWhenSomethingDid
          S::AutomaticUpload,
          5,
          {ended(true)},
+         {},
          "发送无法记录",
          false,
          "自动上传中止 08:31:05（发送无法记录）：已送达 1 条，未送达 0 条，被拒绝 0 条，未发送 4 条",
+         true},
+        {"the unanswered delivered when sent again",
+         S::AutomaticUpload,
+         4,
+         {ended(false), ended(false), ended(false), ended(true)},
+         {ended(true), ended(true), ended(false)},
+         "",
+         false,
+         "自动上传完成 08:31:05：已送达 3 条，未送达 1 条，被拒绝 0 条",
          true},
         {"continuous to the end",
          S::Continuous,
          2,
          {ended(true), ended(false)},
+         {},
          "",
          false,
          "连续发送完成 08:31:05：已送达 1 条，未送达 1 条，被拒绝 0 条",
@@ -109,6 +126,7 @@ TEST(SendProgress, OutcomeCountsEachEndingAndCallsForTheOperatorWhenSomethingDid
          S::Continuous,
          10,
          {ended(true), ended(true)},
+         {},
          "操作员停止",
          true,
          "连续发送中止 08:31:05（操作员停止）：已送达 2 条，未送达 0 条，被拒绝 0 条，未发送 8 条",
@@ -118,6 +136,8 @@ TEST(SendProgress, OutcomeCountsEachEndingAndCallsForTheOperatorWhenSomethingDid
         SendProgress progress(c.sequence, c.rows);
         for (const SendOperation::Outcome& outcome : c.sends)
             progress.add(outcome);
+        for (const SendOperation::Outcome& outcome : c.again)
+            progress.addAgain(outcome);
         if (*c.stopReason)
             progress.stop(QString::fromUtf8(c.stopReason), c.byOperator);
         EXPECT_EQ(progress.outcomeText(QStringLiteral("08:31:05")), QString::fromUtf8(c.text)) << c.name;

@@ -4,7 +4,6 @@
 #include "schedule/ScheduleWatch.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
-#include "platform/Termination.h"
 #include "reporting/AutomaticUpload.h"
 #include "schedule/ScheduleWindow.h"
 
@@ -92,12 +91,8 @@ public:
             throw std::runtime_error("ADOQuery1: Cannot perform this operation on a closed dataset");
         return static_cast<int>(list.size());
     }
-    bool atEnd() const override { return !listOpen || current >= list.size(); }
-    void nextRow() override
-    {
-        if (current < list.size())
-            ++current;
-    }
+    int currentRow() const override { return static_cast<int>(current); }
+    void moveTo(int index) override { current = static_cast<std::size_t>(index); }
     SendOperation::Outcome send() override
     {
         sent.push_back({list.at(current), clock_.now().time()});
@@ -343,73 +338,6 @@ TEST_F(ScheduleWatchTest, AutomaticUploadSendsTheLastFiveDaysOneRowPerSecond)
     EXPECT_FALSE(watch.running());
     // The ticks went on through the upload's pauses.
     EXPECT_EQ(window.panels[1], QStringLiteral("23:59:30秒后执行任务。"));
-}
-
-// A platform that takes a report and never answers costs four attempts up to their time-outs
-// per reading; after three readings in a row without an answer the upload stops. A refusal is
-// an answer, and a reading that never went out says nothing about the platform.
-TEST(AutomaticUpload, StopsAtThreeUnansweredReadingsInARowAtAnUnrecordableOneAndWhenTheProgramIsToEnd)
-{
-    const auto outcome = [](char kind) {
-        SendOperation::Outcome o;
-        o.attempted = true;
-        o.posted = kind != 'x';
-        o.answered = kind == 'd' || kind == 'r';
-        o.refused = kind == 'r';
-        o.recorded = o.answered;
-        o.unrecordable = kind == 'u';
-        return o;
-    };
-    const struct {
-        const char* name;
-        const char* outcomes; // per row: d delivered, r refused, s silent, x not sent, u unrecordable, t the
-                              // program is asked to end during the send
-        int sent;
-        const char* stopLine;
-    } cases[] = {
-        {"three silent", "sssdd", 3, " --- 平台连续 3 次没有回答，停止自动上传"},
-        {"a refusal is an answer", "ssrssd", 6, nullptr},
-        {"an answer in between", "ssdssd", 6, nullptr},
-        {"a reading not sent does not count", "ssxsd", 4, " --- 平台连续 3 次没有回答，停止自动上传"},
-        {"unrecordable", "dud", 2, " --- 发送无法记录，停止自动上传"},
-        {"asked to end", "dtd", 2, " --- 程序正在结束，停止自动上传"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SettableClock clock(QDateTime(day, QTime(8, 0, 11)));
-        FakeWindow fake(clock);
-        QPlainTextEdit memo;
-        QTimer autoSaveTimer;
-        QTimer idleCloseTimer;
-        QTemporaryDir folder;
-        ActivityLog log(&memo, &autoSaveTimer, &idleCloseTimer, folder.path());
-        fake.billingRows.clear();
-        const QString outcomes = QString::fromLatin1(c.outcomes);
-        for (qsizetype i = 0; i < outcomes.size(); ++i)
-            fake.billingRows.push_back(QString::number(i));
-        fake.outcomeOf = [&](const QString& row) {
-            const char kind = outcomes.at(row.toInt()).toLatin1();
-            if (kind == 't')
-                platform::Termination::request();
-            return outcome(kind == 't' ? 'd' : kind);
-        };
-        fake.automatic = true;
-        const AutomaticUpload::End end =
-            AutomaticUpload(fake, fake, log, [&clock](int ms) { clock.advance(ms); }).run();
-        platform::Termination::reset();
-
-        EXPECT_EQ(int(fake.sent.size()), c.sent);
-        QStringList texts;
-        for (const QString& line : log.lines())
-            texts << line.mid(23);
-        QStringList expected{QStringLiteral(" 开始自动上传"), QStringLiteral(" 可上传记录：%1").arg(outcomes.size())};
-        if (c.stopLine)
-            expected << QString::fromUtf8(c.stopLine);
-        expected << QStringLiteral(" 结束自动上传");
-        EXPECT_EQ(texts, expected);
-        EXPECT_EQ(end == AutomaticUpload::End::Finished, c.stopLine == nullptr);
-        EXPECT_FALSE(fake.held);
-    }
 }
 
 TEST_F(ScheduleWatchTest, CountdownPanelAroundTheConfiguredTime)
