@@ -60,8 +60,10 @@ SettingsPage::SettingsPage(Context context, QWidget* parent)
             [&reporting](const QString& text) { reporting.address = text; });
     connect(ui_->apiKeyEdit, &QLineEdit::textChanged, this,
             [&reporting](const QString& text) { reporting.apiKey = text; });
-    connect(ui_->companyCodeEdit, &QLineEdit::textChanged, this,
-            [&reporting](const QString& text) { reporting.companyCode = text; });
+    connect(ui_->companyCodeEdit, &QLineEdit::textChanged, this, [this, &reporting](const QString& text) {
+        reporting.companyCode = text;
+        showCompanyCodeHint();
+    });
 
     ScheduleSettings& schedule = context_.schedule;
     connect(ui_->dailyUploadSwitch, &QCheckBox::toggled, this, [&schedule](bool on) { schedule.on = on; });
@@ -174,14 +176,19 @@ void SettingsPage::lockApiKey()
     ui_->apiKeyEdit->setEchoMode(QLineEdit::Password);
 }
 
+void SettingsPage::showCompanyCodeHint()
+{
+    // The code heads every generated platform number and is usually four digits; another is
+    // saved as typed all the same, so the field only says so beside the label's "（4位数字）".
+    static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
+    const bool usual = fourDigits.match(ui_->companyCodeEdit->text()).hasMatch();
+    ui_->companyCodeEdit->setToolTip(
+        usual ? QString() : QStringLiteral("企业编码通常为4位数字，自动生成的平台编号以它开头；此值仍按输入保存。"));
+    ui_->companyCodeEdit->setStyleSheet(usual ? QString() : QStringLiteral("QLineEdit { border: 1px solid #c06000; }"));
+}
+
 void SettingsPage::saveSettings()
 {
-    // The code heads every generated platform number; nothing is written with a wrong one.
-    static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
-    if (!fourDigits.match(ui_->companyCodeEdit->text()).hasMatch()) {
-        Dialogs::current().warning(this, QStringLiteral("警告信息"), QStringLiteral("企业编码必须是4位数字！"));
-        return;
-    }
     const QString longTime = QString::fromStdString(context_.formats.longTime);
     const QTime uploadTime = context_.schedule.time;
     const bool uploadOn = context_.schedule.on;

@@ -98,6 +98,8 @@ protected:
 
 private:
     void connectClick(QPushButton* button, void (SettingsPage::*handler)());
+    // A company code that is not four digits gets a coloured frame and a tooltip saying so.
+    void showCompanyCodeHint();
 
     std::unique_ptr<Ui::SettingsPage> ui_;
     Context context_;

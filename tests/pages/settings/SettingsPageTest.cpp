@@ -222,32 +222,30 @@ TEST_F(SettingsPageTest, ValueOverItsColumnWidthEndsTheSaveAfterTheKeys)
     }
 }
 
-TEST_F(SettingsPageTest, ACompanyCodeOtherThanFourDigitsIsRefusedBeforeAnythingIsWritten)
+// The company code is saved as typed, with the address, the key and the schedule: the field
+// only says, beside it, that the code is usually four digits.
+TEST_F(SettingsPageTest, ACompanyCodeOtherThanFourDigitsIsSavedAsTypedWithAHintBesideTheField)
 {
-    for (const QString& code : {QStringLiteral("12ab"), QStringLiteral("123"), QStringLiteral("12345"),
-                                QStringLiteral(" 1234"), QString(), QString(11, u'9')}) {
-        SCOPED_TRACE(code.toStdString());
+    const struct {
+        QString code;
+        bool hint;
+    } cases[] = {{"12ab", true}, {"123", true},   {"12345", true}, {" 1234", true},
+                 {"", true},     {"0042", false}, {"9999", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
         writeIni("[option]\r\ndsopen=1\r\ndstime=6:00:00\r\n");
-        fill(oldWeb, oldKey, oldCode, false, QTime(7, 0));
-        get(names::companyCodeEdit)->setText(code);
-        const QStringList linesBefore = fixture.logLines();
+        fill(QStringLiteral("http://new.example"), QStringLiteral("new-key"), c.code, false, QTime(7, 0));
+        EXPECT_EQ(get(names::companyCodeEdit)->toolTip().isEmpty(), !c.hint);
+        EXPECT_EQ(get(names::companyCodeEdit)->styleSheet().isEmpty(), !c.hint);
         dialogs.shown.clear();
 
         get<QPushButton>(names::saveSettingsButton)->click();
 
-        EXPECT_EQ(iniValue("dsopen"), QStringLiteral("1"));
-        EXPECT_EQ(storedRow(), QStringList({oldWeb, oldKey, oldCode}));
-        EXPECT_EQ(fixture.logLines(), linesBefore);
+        EXPECT_EQ(iniValue("dsopen"), QStringLiteral("0"));
+        EXPECT_EQ(storedRow(), QStringList({QStringLiteral("http://new.example"), QStringLiteral("new-key"), c.code}));
         ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_EQ(dialogs.shown[0].caption + QLatin1Char('/') + dialogs.shown[0].text,
-                  QStringLiteral("警告信息/企业编码必须是4位数字！"));
-        EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Warning);
+        EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("保存成功"));
     }
-    get(names::companyCodeEdit)->setText(QStringLiteral("0042"));
-    dialogs.shown.clear();
-    get<QPushButton>(names::saveSettingsButton)->click();
-    EXPECT_EQ(storedRow().value(2), QStringLiteral("0042"));
-    EXPECT_EQ(dialogs.shown.value(0).text, QStringLiteral("保存成功"));
 }
 
 TEST_F(SettingsPageTest, UnwritableConfigurationEndsTheSaveBeforeTheRow)
