@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 
+#include <optional>
 #include <utility>
 
 namespace tevrok {
@@ -231,9 +232,9 @@ void RegisterPage::lookUpCustomer()
     } else {
         ui_->customerNameEdit->clear();
         ui_->customerAddressEdit->clear();
-        // Emptied fields alone look like a customer without name and address.
-        Dialogs::current().information(this, QStringLiteral("提示"),
-                                       QStringLiteral("没有台账号为“%1”的用户！").arg(ui_->ledgerEdit->text()));
+        // The lookup is not reported; emptied fields alone would look like a customer without
+        // name and address, so the result panel says that billing has none of that number.
+        emit notice(QStringLiteral("没有台账号为“%1”的用户").arg(ui_->ledgerEdit->text()));
     }
 }
 
@@ -250,23 +251,40 @@ QString RegisterPage::registerLine(const QString& action) const
 
 bool RegisterPage::saveAllowed(const SqlDialect::RegisterRow& row)
 {
-    // The three fields a report needs; blanks alone are no value.
-    const struct {
-        const QString& value;
-        const char* name;
-    } required[] = {{row.stationNo, "平台编号"}, {row.tzh, "台账号"}, {row.hm, "用户名称"}};
-    for (const auto& field : required) {
-        if (field.value.trimmed().isEmpty()) {
-            Dialogs::current().warning(this, QStringLiteral("警告信息"),
-                                       QString::fromUtf8(field.name) + QStringLiteral("不能为空！"));
-            return false;
-        }
-    }
-
+    // No field is checked or trimmed: blank fields are saved as typed.
     const SqlDialect& dialect = context_.dialect();
     DataSet& query = context_.scratchQuery;
-    // A ledger reported under two platform numbers: another row has it already.
+
+    // The rows the save changes, every one with the platform number, as they stand.
     query.close();
+    query.setStatement(dialect.selectRegisterRows(row.stationNo));
+    query.open();
+    bool keepsItsLedger = false;
+    std::optional<std::pair<QString, QString>> replaced; // ledger number and name
+    for (query.first(); !query.eof(); query.next()) {
+        const QString tzh = query.text(QStringLiteral("tzh"));
+        const QString name = query.text(QStringLiteral("hm"));
+        keepsItsLedger = keepsItsLedger || tzh == row.tzh;
+        if ((tzh != row.tzh || name != row.hm) && !replaced)
+            replaced.emplace(tzh, name);
+    }
+    query.close();
+
+    // Another customer over an existing row (a lookup of another ledger, say): the operator
+    // confirms what is replaced.
+    if (replaced &&
+        !Dialogs::current().ask(
+            this, QStringLiteral("询问"),
+            QStringLiteral("平台编号“%1”的用户将由台账号“%2”、用户名称“%3”改为台账号“%4”、用户名称“%5”，确定修改吗？")
+                .arg(row.stationNo, replaced->first, replaced->second, row.tzh, row.hm)))
+        return false;
+
+    // A ledger given a second register row. A manual row reports its own reading (a customer
+    // may have two meters reported by hand); an automatic one takes its readings from billing
+    // by the ledger, as another automatic row of the ledger does: the operator confirms. A row
+    // that had the ledger already is saved as it is.
+    if (keepsItsLedger || !row.automatic)
+        return true;
     query.setStatement(dialect.selectRegisterRowsOfLedger(row.tzh));
     query.open();
     for (query.first(); !query.eof(); query.next()) {
@@ -275,26 +293,11 @@ bool RegisterPage::saveAllowed(const SqlDialect::RegisterRow& row)
         const QString holder = query.text(stationNoField);
         const QString holderName = query.text(QStringLiteral("hm"));
         query.close();
-        Dialogs::current().warning(this, QStringLiteral("警告信息"),
-                                   QStringLiteral("台账号“%1”已登记在平台编号“%2”（%3）下，不能再登记一行！")
-                                       .arg(row.tzh, holder, holderName));
-        return false;
-    }
-
-    // Another customer over an existing row: the operator confirms what is replaced.
-    query.close();
-    query.setStatement(dialect.selectRegisterRows(row.stationNo));
-    query.open();
-    for (query.first(); !query.eof(); query.next()) {
-        const QString tzh = query.text(QStringLiteral("tzh"));
-        const QString name = query.text(QStringLiteral("hm"));
-        if (tzh == row.tzh && name == row.hm)
-            continue;
-        query.close();
         return Dialogs::current().ask(
             this, QStringLiteral("询问"),
-            QStringLiteral("平台编号“%1”的用户将由台账号“%2”、用户名称“%3”改为台账号“%4”、用户名称“%5”，确定修改吗？")
-                .arg(row.stationNo, tzh, name, row.tzh, row.hm));
+            QStringLiteral("台账号“%1”已登记在平台编号“%2”（%3）下。自动上传按台账号取收费系统的抄表数据，两行都是"
+                           "自动模式时，两个平台编号会上报同样的读数。确定再登记一行吗？")
+                .arg(row.tzh, holder, holderName));
     }
     query.close();
     return true;

@@ -96,6 +96,10 @@ public:
     // "删除用户".
     void contextMenuOpening(); // the context menu opens
 
+signals:
+    // A word for the result panel about what nothing else on the page tells (a billing lookup that finds nothing).
+    void notice(const QString& text);
+
 private:
     void connectClick(QPushButton* button, void (RegisterPage::*handler)());
     void connectTrigger(QAction* action, void (RegisterPage::*handler)());

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -380,13 +381,16 @@ TEST_F(RegisterPageTest, LookupFillsNameAndAddressFromBilling)
     EXPECT_EQ(panel(), QStringLiteral("0012345|345|王五|幸福路1号|ticked"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
-    // Not found: emptied, manual, and said.
+    // Not found: emptied and manual, without a box; the result panel is told.
+    QSignalSpy notices(registerPage.get(), &RegisterPage::notice);
     edit(names::ledgerEdit)->setText(QStringLiteral("34"));
     edit(names::customerNameEdit)->setText(QStringLiteral("typed"));
     get<QCheckBox>(names::automaticModeCheck)->setChecked(true);
     registerPage->lookUpCustomer();
     EXPECT_EQ(panel(), QStringLiteral("001234|34|||unticked"));
-    EXPECT_EQ(shownTexts(), QStringList{"提示/没有台账号为“34”的用户！"});
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("没有台账号为“34”的用户"));
 
     // An empty ledger number looks nothing up.
     dialogs.shown.clear();
@@ -500,80 +504,89 @@ TEST_F(RegisterPageTest, AFailingSaveHasLoggedItsLineAndDoesNotReload)
     EXPECT_FALSE(registerList.isOpen());
 }
 
-TEST_F(RegisterPageTest, ASaveWithoutPlatformNumberLedgerOrNameNamesTheFirstMissing)
+// No field is validated or trimmed: blank fields save as typed, with no box but the save's own.
+TEST_F(RegisterPageTest, BlankFieldsAreSavedAsTyped)
 {
     get<QCheckBox>(names::generateNumberCheck)->setChecked(false);
     const struct {
         QString stationNo;
         QString tzh;
         QString hm;
-        QString said;
     } cases[] = {
-        {{}, {}, {}, QStringLiteral("警告信息/平台编号不能为空！")},
-        {QStringLiteral("P1"), {}, {}, QStringLiteral("警告信息/台账号不能为空！")},
-        {QStringLiteral("P1"), QStringLiteral("1"), {}, QStringLiteral("警告信息/用户名称不能为空！")},
-        {QStringLiteral("P1"), QStringLiteral("  "), QStringLiteral("甲"), QStringLiteral("警告信息/台账号不能为空！")},
-        {QStringLiteral(" "), QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("警告信息/平台编号不能为空！")},
+        {{}, {}, {}},
+        {QStringLiteral("P1"), {}, {}},
+        {QStringLiteral("P2"), QStringLiteral("1"), {}},
+        {QStringLiteral("P3"), QStringLiteral("  "), QStringLiteral("甲")},
+        {QStringLiteral(" "), QStringLiteral("1"), QStringLiteral("甲")},
     };
+    QStringList stored;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.said.toStdString());
+        SCOPED_TRACE(c.stationNo.toStdString());
         edit(names::platformNumberEdit)->setText(c.stationNo);
         edit(names::ledgerEdit)->setText(c.tzh);
         edit(names::customerNameEdit)->setText(c.hm);
         dialogs.shown.clear();
         registerPage->saveRow();
-        EXPECT_EQ(shownTexts(), QStringList{c.said});
-        EXPECT_EQ(dialogs.shown.value(0).icon, ScriptedDialogs::Icon::Warning);
-        EXPECT_TRUE(table().isEmpty());
-        EXPECT_TRUE(log.lines().isEmpty());
+        EXPECT_EQ(shownTexts(), QStringList{"提示/添加成功！"});
+        stored << QStringList{c.stationNo, c.tzh, c.hm, QString(), QStringLiteral("0")}.join(u'|');
+        EXPECT_EQ(table(), stored);
     }
 }
 
-TEST_F(RegisterPageTest, ALedgerNumberAnotherRowHasIsRefusedNamingThatRow)
+// A save that gives a ledger a second register row: a manual row saves without a word (a
+// customer may have two meters reported by hand); an automatic one asks first, naming the row
+// that has the ledger, since the automatic upload takes the billing readings by ledger. A row
+// that had its ledger already always saves.
+TEST_F(RegisterPageTest, ALedgerAnotherRowHasAsksForAnAutomaticRowOnly)
 {
     showPage();
     insert(
         {{QStringLiteral("0012345"), QStringLiteral("345"), QStringLiteral("王五"), QStringLiteral("幸福路1号"), 1},
          {QStringLiteral("0012346"), QStringLiteral("346"), QStringLiteral("赵六"), QStringLiteral("和平路2号"), 1}});
     run(QStringLiteral("insert into sf_yh (tzh, hm, dz) values ('346', '赵六', '和平路2号')"));
-    const QStringList before = table();
     registerPage->refresh();
-    const QString refusal = QStringLiteral("警告信息/台账号“346”已登记在平台编号“0012346”（赵六）下，不能再登记一行！");
-
-    // The first customer's row, another ledger number typed over it without "自动生成".
-    registerList.moveTo(1);
-    registerPage->cellClicked();
     get<QCheckBox>(names::generateNumberCheck)->setChecked(false);
-    edit(names::ledgerEdit)->setFocus();
-    edit(names::ledgerEdit)->selectAll();
-    QTest::keyClicks(edit(names::ledgerEdit), QStringLiteral("346"));
-    registerPage->lookUpCustomer();
-    EXPECT_EQ(panel(), QStringLiteral("0012345|346|赵六|和平路2号|ticked"));
+    const QString question = QStringLiteral(
+        "询问/台账号“346”已登记在平台编号“0012346”（赵六）下。自动上传按台账号取收费系统的抄表数据，两行都是"
+        "自动模式时，两个平台编号会上报同样的读数。确定再登记一行吗？");
+    const auto typeNewRow = [&](const QString& stationNo) {
+        edit(names::platformNumberEdit)->setText(stationNo);
+        edit(names::ledgerEdit)->setText(QStringLiteral("346"));
+        registerPage->lookUpCustomer();
+        dialogs.shown.clear();
+    };
+
+    // Automatic (found in billing): asked; Cancel keeps the table and the log as they were.
+    const QStringList before = table();
+    typeNewRow(QStringLiteral("0099346"));
+    EXPECT_EQ(panel(), QStringLiteral("0099346|346|赵六|和平路2号|ticked"));
+    dialogs.answer(ScriptedDialogs::Answer::Cancel);
     registerPage->saveRow();
-    EXPECT_EQ(shownTexts(), QStringList{refusal});
+    EXPECT_EQ(shownTexts(), QStringList{question});
+    EXPECT_EQ(dialogs.shown.value(0).buttons, ScriptedDialogs::Buttons::OkCancel);
     EXPECT_EQ(table(), before);
     EXPECT_TRUE(log.lines().isEmpty());
-    // The panel stays as typed, for the operator to correct.
-    EXPECT_EQ(panel(), QStringLiteral("0012345|346|赵六|和平路2号|ticked"));
-
-    // A new platform number with that ledger number would be a second row too.
-    dialogs.shown.clear();
-    edit(names::platformNumberEdit)->setText(QStringLiteral("0099346"));
-    edit(names::ledgerEdit)->setText(QStringLiteral("346"));
-    edit(names::customerNameEdit)->setText(QStringLiteral("赵六"));
+    // OK saves it.
+    typeNewRow(QStringLiteral("0099346"));
     registerPage->saveRow();
-    EXPECT_EQ(shownTexts(), QStringList{refusal});
-    EXPECT_EQ(table(), before);
+    EXPECT_EQ(shownTexts(), QStringList({question, QStringLiteral("提示/添加成功！")}));
+    EXPECT_EQ(table().size(), 3);
 
-    // The row's own ledger number is no conflict.
-    dialogs.shown.clear();
+    // Manual: saved without a question.
+    typeNewRow(QStringLiteral("0099347"));
+    get<QCheckBox>(names::automaticModeCheck)->setChecked(false);
+    registerPage->saveRow();
+    EXPECT_EQ(shownTexts(), QStringList{"提示/添加成功！"});
+    EXPECT_EQ(table().size(), 4);
+
+    // A row saved as it stands, its ledger shared with the others: saved without a question.
     edit(names::platformNumberEdit)->setText(QStringLiteral("0012346"));
     edit(names::ledgerEdit)->setText(QStringLiteral("346"));
-    edit(names::customerNameEdit)->setText(QStringLiteral("赵六"));
-    edit(names::customerAddressEdit)->setText(QStringLiteral("和平路3号"));
+    registerPage->lookUpCustomer();
+    dialogs.shown.clear();
     registerPage->saveRow();
     EXPECT_EQ(shownTexts(), QStringList{"提示/更新成功！"});
-    EXPECT_EQ(table().value(1), QStringLiteral("0012346|346|赵六|和平路3号|0"));
+    EXPECT_EQ(table().value(1), QStringLiteral("0012346|346|赵六|和平路2号|1"));
 }
 
 TEST_F(RegisterPageTest, ChangingAnExistingRowsLedgerOrNameAsksFirstNamingBoth)
