@@ -94,12 +94,11 @@ void DataBoundControls::writeTyped(BoundEdit& bound)
     const QString typed = bound.edit->text();
     const QString digits = typed.trimmed();
     bool whole = true;
-    const int number = digits.isEmpty() ? 0 : digits.toInt(&whole);
+    if (!digits.isEmpty())
+        digits.toInt(&whole);
     QString refusal;
     if (whole && !bound.quantityName.isEmpty() && digits.isEmpty())
         refusal = bound.quantityName + QStringLiteral("不能为空！");
-    else if (whole && !bound.quantityName.isEmpty() && number < 0)
-        refusal = bound.quantityName + QStringLiteral("不能为负数！");
     if (!whole || !refusal.isEmpty()) {
         bound.edit->setFocus();
         bound.edit->selectAll();

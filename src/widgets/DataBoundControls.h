@@ -36,8 +36,8 @@ public:
     void bindLabel(QLabel* label, const QString& field, bool fitText);
     // An edit of a whole-number field; a text that is not a whole number is refused when it is
     // written, and stays in its edit.
-    // With a quantity name, an empty text and a negative number are refused too, the message
-    // naming the quantity.
+    // With a quantity name, an empty text is refused too, the message naming the quantity; any
+    // whole number, a negative one too, is taken as the data layer takes it.
     void bindWholeNumberEdit(QLineEdit* edit, const QString& field, const QString& quantityName = QString());
     // The controls that write the typed texts themselves before they act: moving the focus to
     // one of them does not write the edit that is left.
@@ -69,7 +69,7 @@ private:
     struct BoundEdit {
         QLineEdit* edit;
         QString field;
-        // Empty when any whole number or nothing may be written.
+        // Empty when nothing may be written as well as any whole number.
         QString quantityName;
         // Typed into since the field was last shown or written.
         bool typed = false;

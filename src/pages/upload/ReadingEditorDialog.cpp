@@ -54,7 +54,7 @@ ReadingEditorDialog::ReadingEditorDialog(ReadingEditorContext& context, QWidget*
     bound_->bindLabel(ui_->customerAddressText, QStringLiteral("dz"), true);
     bound_->bindLabel(ui_->ledgerText, QStringLiteral("tzh"), false);
     bound_->bindLabel(ui_->platformNumberText, QStringLiteral("stationNo"), true);
-    // A meter reading is never negative, and a row without one cannot be reported.
+    // A row without a reading cannot be reported; a negative one is taken as any whole number.
     bound_->bindWholeNumberEdit(ui_->readingEdit, QStringLiteral("zs"), QStringLiteral("水表读数"));
     bound_->bindWholeNumberEdit(ui_->volumeEdit, QStringLiteral("sl"));
     bound_->setCommands([this](const QWidget* widget) { return isCommand(widget); });

@@ -396,8 +396,8 @@ TEST_F(ReadingEditorDialogTest, ADoubleClickOpensNothingInAutomaticModeOnAnEmpty
 
 TEST_F(ReadingEditorDialogTest, AReadingThatIsNotAWholeNumberIsRefusedAndStaysInItsEdit)
 {
-    // Beside the data layer's refusal of what is not a whole number: a reading is never empty
-    // or negative, said in a warning of the editor's own.
+    // Beside the data layer's refusal of what is not a whole number: a reading is never empty,
+    // said in a warning of the editor's own.
     const struct {
         QString typed;
         QString caption;
@@ -408,8 +408,6 @@ TEST_F(ReadingEditorDialogTest, AReadingThatIsNotAWholeNumberIsRefusedAndStaysIn
          Dialogs::Icon::Error},
         {QString(), QStringLiteral("警告信息"), QStringLiteral("水表读数不能为空！"), Dialogs::Icon::Warning},
         {QStringLiteral("  "), QStringLiteral("警告信息"), QStringLiteral("水表读数不能为空！"),
-         Dialogs::Icon::Warning},
-        {QStringLiteral("-5"), QStringLiteral("警告信息"), QStringLiteral("水表读数不能为负数！"),
          Dialogs::Icon::Warning},
     };
     const struct {
@@ -449,6 +447,17 @@ TEST_F(ReadingEditorDialogTest, AReadingThatIsNotAWholeNumberIsRefusedAndStaysIn
                                                "where stationNo='101'"));
             select();
         }
+}
+
+// The data layer takes any whole number: a negative reading is saved as typed, without a word.
+TEST_F(ReadingEditorDialogTest, ANegativeReadingIsSavedAsTyped)
+{
+    ReadingEditorDialog dialog(context);
+    dialog.show();
+    type(Editor(dialog).readingEdit, QStringLiteral("-5"));
+    Editor(dialog).saveReadingButton->click();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(stored("101").zs, "-5");
 }
 
 TEST_F(ReadingEditorDialogTest, ASaveWhosePostFailsChangesNoDateAndStaysOnTheRow)
