@@ -42,8 +42,11 @@ WindowAssembly::WindowAssembly(const Window& window) : window_(window)
     // After the connection has closed:
     connectGuarded(&core_->connection(), &Connection::afterDisconnect, context,
                    [this] { log_->add(QStringLiteral(" 数据源已断开!")); });
-    QObject::connect(uploadPage_, &UploadPage::sendResult, context,
-                     [&status = window.status](const QString& text) { status.showSendResult(text); });
+    const auto showInResultPanel = [&status = window.status](const QString& text) { status.showSendResult(text); };
+    QObject::connect(uploadPage_, &UploadPage::sendResult, context, showInResultPanel);
+    QObject::connect(uploadPage_, &UploadPage::notice, context, showInResultPanel);
+    QObject::connect(sendLogPage_, &SendLogPage::notice, context, showInResultPanel);
+    QObject::connect(registerPage_, &RegisterPage::notice, context, showInResultPanel);
 
     buildCopyMenus();
 

@@ -182,7 +182,9 @@ TEST_F(UploadPage, ManualModeListsManualRowsByPlatformNumberAndGreysOutTheDates)
     EXPECT_FALSE(child<QPushButton>(window, names::continuousSendButton)->isEnabled());
 }
 
-TEST_F(UploadPage, AStartAfterTheEndIsSaidWhenTheOperatorSelectsButNotDuringTheAutomaticUpload)
+// A reversed date window lists nothing and no box warns of it: the result panel says why the list
+// is empty, and nothing ever waits for an answer, the automatic upload's own selection least.
+TEST_F(UploadPage, AStartAfterTheEndIsSaidInTheResultPanelWithoutABox)
 {
     run({"insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('A1', '001', '甲', '一路', 1)",
          "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('M1', '002', '乙', '二路', 0)",
@@ -199,7 +201,8 @@ TEST_F(UploadPage, AStartAfterTheEndIsSaidWhenTheOperatorSelectsButNotDuringTheA
     child<QDateEdit>(window, names::startDate)->setDate(QDate(2023, 12, 16));
     child<QDateEdit>(window, names::endDate)->setDate(QDate(2023, 12, 15));
     child<QPushButton>(window, names::selectButton)->click();
-    EXPECT_EQ(shown(), QStringList{"提示/开始日期晚于结束日期！"});
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(child<QLabel>(window, names::resultPanel)->text(), QStringLiteral("开始日期晚于结束日期，列表为空"));
     EXPECT_TRUE(listed(window, QStringLiteral("stationNo")).isEmpty());
     EXPECT_FALSE(child<QPushButton>(window, names::continuousSendButton)->isEnabled());
 

@@ -8,7 +8,6 @@
 #include "data/SendLogRow.h"
 #include "export/GridExport.h"
 #include "widgets/DataGrid.h"
-#include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/PickerSectionClick.h"
 
@@ -155,9 +154,10 @@ void SendLogPage::refresh()
     list.open();
     if (remembered > 0 && list.recordCount() >= remembered)
         list.moveTo(remembered);
-    // A reversed range finds nothing; the operator is told why the list is empty.
+    // A reversed range finds nothing, and nothing warns: the result panel says why the list is
+    // empty.
     if (conditions.byDate && conditions.firstDay > conditions.lastDay)
-        Dialogs::current().information(window(), QStringLiteral("提示"), QStringLiteral("开始日期晚于结束日期！"));
+        emit notice(QStringLiteral("开始日期晚于结束日期，列表为空"));
 }
 
 void SendLogPage::showAll()

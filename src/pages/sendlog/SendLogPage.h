@@ -78,6 +78,10 @@ public:
     // Every send of the current row's platform number.
     void showSendsOfCurrentStation(); // "查询"
 
+signals:
+    // A word for the result panel about what nothing else on the page tells (a reversed date range).
+    void notice(const QString& text);
+
 private:
     void buildGrid();
     void buildContextMenu();

@@ -150,9 +150,10 @@ void UploadPage::select()
 {
     if (!selectList())
         return;
-    // A reversed window selects nothing; the operator is told why the list is empty.
+    // A reversed window selects nothing, and nothing warns: the result panel says why the list is
+    // empty, without a box that would hold the automatic upload, whose selection this is too.
     if (ui_->automaticMode->isChecked() && ui_->startDate->date() > ui_->endDate->date())
-        Dialogs::current().information(window(), QStringLiteral("提示"), QStringLiteral("开始日期晚于结束日期！"));
+        emit notice(QStringLiteral("开始日期晚于结束日期，列表为空"));
 }
 
 bool UploadPage::selectList()

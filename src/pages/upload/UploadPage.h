@@ -79,6 +79,8 @@ public:
 signals:
     // A send of the page ended: how (SendResultText), for the status bar.
     void sendResult(const QString& text);
+    // A word for the result panel about what nothing else on the page tells (a reversed date range).
+    void notice(const QString& text);
 
 private:
     class SendSequence;

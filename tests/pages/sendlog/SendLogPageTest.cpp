@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -214,17 +215,22 @@ TEST_F(SendLogPageTest, DateRangeIncludesItsWholeLastDay)
         {QDate(2024, 3, 1), QDate(2024, 3, 1), {}, {"late", "noon", "midnight"}, {}},
         {QDate(2024, 2, 29), QDate(2024, 3, 1), {}, {"late", "noon", "midnight", "early"}, {}},
         {QDate(2024, 3, 1), QDate(2024, 3, 1), QStringLiteral("noon"), {"noon"}, {}},
-        // Reversed: empty, and the operator is told why.
-        {QDate(2024, 3, 2), QDate(2024, 3, 1), {}, {}, {"提示/开始日期晚于结束日期！"}},
-        {QDate(2024, 3, 2), QDate(2024, 3, 1), QStringLiteral("noon"), {}, {"提示/开始日期晚于结束日期！"}},
+        // Reversed: empty, without a box; the result panel is told why.
+        {QDate(2024, 3, 2), QDate(2024, 3, 1), {}, {}, {"开始日期晚于结束日期，列表为空"}},
+        {QDate(2024, 3, 2), QDate(2024, 3, 1), QStringLiteral("noon"), {}, {"开始日期晚于结束日期，列表为空"}},
     };
     for (const Case& c : cases) {
         selectDates(c.first, c.last);
         get(names::conditionEdit)->setText(c.stationNo);
         dialogs.shown.clear();
+        QSignalSpy notices(sendLogPage.get(), &SendLogPage::notice);
         sendLogPage->refresh();
         EXPECT_EQ(listed("stationNo"), c.expected) << c.first.toString().toStdString();
-        EXPECT_EQ(shownTexts(), c.said) << c.first.toString().toStdString();
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+        QStringList said;
+        for (const QList<QVariant>& notice : notices)
+            said << notice.at(0).toString();
+        EXPECT_EQ(said, c.said) << c.first.toString().toStdString();
     }
     // Without the date condition the pickers' order does not matter.
     get<QRadioButton>(names::allDates)->click();
