@@ -2,9 +2,12 @@
 // program: what the platform receives, the send log and the day's log file.
 #include "ClosedPort.h"
 #include "DayLog.h"
+#include "LatePlatform.h"
+#include "MainWindowPoints.h"
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "ProgramTest.h"
+#include "XInput.h"
 #include "fixtures/RecordingPlatform.h"
 
 #include <QDateTime>
@@ -39,15 +42,24 @@ protected:
     // Starts the program with the upload set 6 s ahead: the every-second tick arms it 4 s before
     // that time, it fires 10 s later and waits 5 s, so the first report leaves about 17 s after
     // start.
-    void runUpload(ProgramInstallation& installation, int customers, const QString& reportingAddress)
+    void startUpload(ProgramInstallation& installation, int customers, const QString& reportingAddress,
+                     const QByteArray& ownKeys = {})
     {
         installation.addAutomaticCustomers(customers, readAt);
         installation.setPlatform(reportingAddress, QStringLiteral("key-1"));
-        installation.writeConfiguration(QTime::currentTime().addSecs(6));
+        installation.writeConfiguration(QTime::currentTime().addSecs(6), ownKeys);
         program_ = std::make_unique<ProgramProcess>(installation, display());
         log_ = std::make_unique<DayLog>(installation.folder());
-        ASSERT_TRUE(log_->waitFor(QStringLiteral(" 结束自动上传"), 90s)) << log_->dump().toStdString() << "\n"
-                                                                         << program_->output().toStdString();
+    }
+    void waitForTheEnd(std::chrono::milliseconds timeout = 90s)
+    {
+        ASSERT_TRUE(log_->waitFor(QStringLiteral(" 结束自动上传"), timeout)) << log_->dump().toStdString() << "\n"
+                                                                             << program_->output().toStdString();
+    }
+    void runUpload(ProgramInstallation& installation, int customers, const QString& reportingAddress)
+    {
+        startUpload(installation, customers, reportingAddress);
+        waitForTheEnd();
     }
 
     // Every line that carries a timestamp reached the file within 6 s of that stamp.
@@ -149,6 +161,84 @@ TEST_F(ProgramAutomaticUpload, AClosedPortGetsFourAttemptsPerRowAndAnEmptyAnswer
         sendLog << QStringList{sent, QString()};
     EXPECT_EQ(installation.rows(QStringLiteral("select sendjson, returnjson from qarvo_sendlog order by xh")), sendLog);
     expectEveryLineSavedWithinSixSeconds();
+}
+
+// A platform away for the first 20 s of the day's upload: after three readings without an
+// answer the upload pauses (5 s here, resumepause), its window working meanwhile (the log is
+// saved as it goes), and goes on until every reading is delivered, each one once.
+TEST_F(ProgramAutomaticUpload, APlatformAwayForTwentySecondsGetsEveryReadingOnceAfterThePause)
+{
+    constexpr int customers = 4;
+    ProgramInstallation installation;
+    LatePlatform platform;
+    startUpload(installation, customers, platform.reportingAddress(), "resumepause=5\r\n");
+    ASSERT_TRUE(log_->waitFor(QStringLiteral(" 开始自动上传"), 60s)) << log_->dump().toStdString();
+    platform.comeBackAfter(20s);
+    waitForTheEnd(120s);
+
+    QStringList expected;
+    for (int i = 0; i < customers; ++i)
+        expected << report(i, readAt);
+    QStringList answered;
+    for (const std::string& body : platform.answered())
+        answered << QString::fromStdString(body);
+    answered.sort();
+    EXPECT_EQ(answered, expected) << log_->dump().toStdString();
+
+    EXPECT_GE(log_->linesWith(QStringLiteral(" --- 平台连续 3 次没有回答，5 秒后继续自动上传")).size(), 1u)
+        << log_->dump().toStdString();
+    EXPECT_EQ(log_->linesWith(QStringLiteral(" --- 继续自动上传")).size(),
+              log_->linesWith(QStringLiteral("后继续自动上传")).size());
+    EXPECT_TRUE(log_->linesWith(QStringLiteral("停止自动上传")).empty()) << log_->dump().toStdString();
+    // Every report delivered has its row with the answer; those without an answer theirs.
+    QStringList recorded;
+    for (const QStringList& row :
+         installation.rows(QStringLiteral("select sendjson, returnjson from qarvo_sendlog order by xh")))
+        if (row.at(1) == RecordingPlatform::answer)
+            recorded << row.at(0);
+    recorded.sort();
+    EXPECT_EQ(recorded, expected);
+    expectEveryLineSavedWithinSixSeconds();
+}
+
+// Reversed dates on the upload page (its start today, its end yesterday) while another page
+// shows when the day's upload falls due: the schedule brings the upload page to the front, which
+// selects with those dates; the upload then selects from five days back to yesterday, finds
+// nothing, and runs to its end. No box ever comes up.
+TEST_F(ProgramAutomaticUpload, RunsToItsEndWithReversedDatesOnThePageAndNoBox)
+{
+    if (QDate::currentDate().day() == 1)
+        GTEST_SKIP() << "the pickers' day cannot step into the month before";
+    constexpr int customers = 2;
+    ProgramInstallation installation;
+    RecordingPlatform platform;
+    installation.addAutomaticCustomers(customers, readAt);
+    installation.setPlatform(platform.reportingAddress(), QStringLiteral("key-1"));
+    installation.writeConfiguration(QTime::currentTime().addSecs(20));
+    program_ = std::make_unique<ProgramProcess>(installation, display());
+    log_ = std::make_unique<DayLog>(installation.folder());
+    XInput input(display());
+    const QString window = input.waitForWindow(program_->pid(), QStringLiteral("dezaviz"), 10s);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(log_->waitFor(QStringLiteral(" 成功连接到数据源"), 10s)) << log_->dump().toStdString();
+    // The first click makes the window the active one.
+    input.click(window, MainWindowPoints::UploadPage::startDateDay);
+    input.click(window, MainWindowPoints::UploadPage::startDateDay);
+    input.key(QStringLiteral("Up"));
+    input.click(window, MainWindowPoints::UploadPage::endDateDay);
+    input.key(QStringLiteral("Down"));
+    input.click(window, MainWindowPoints::registerPageButton);
+
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    QStringList boxes;
+    while (std::chrono::steady_clock::now() < deadline && !log_->waitFor(QStringLiteral(" 结束自动上传"), 200ms))
+        for (const QString& title : input.windowTitles(program_->pid()))
+            if (!title.contains(QStringLiteral("dezaviz")) && !boxes.contains(title))
+                boxes << title;
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u',').toStdString();
+    ASSERT_EQ(log_->linesWith(QStringLiteral(" 结束自动上传")).size(), 1u) << log_->dump().toStdString();
+    EXPECT_EQ(log_->linesWith(QStringLiteral(" 可上传记录：0")).size(), 1u) << log_->dump().toStdString();
+    EXPECT_TRUE(platform.requests().empty());
 }
 
 } // namespace

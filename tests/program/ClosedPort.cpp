@@ -33,8 +33,14 @@ ClosedPort::ClosedPort()
 
 ClosedPort::~ClosedPort()
 {
+    release();
+}
+
+void ClosedPort::release()
+{
     if (socket_ >= 0)
         ::close(socket_);
+    socket_ = -1;
 }
 
 QString ClosedPort::url(const QString& path) const

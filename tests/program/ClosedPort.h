@@ -16,6 +16,8 @@ public:
     int port() const { return port_; }
     // A reporting address on the port.
     QString url(const QString& path) const;
+    // Lets the port go, for a server to listen on it.
+    void release();
 
 private:
     int socket_ = -1;

@@ -25,9 +25,11 @@ struct MainWindowPoints {
         static constexpr QPoint lookUp{961, 192}; // "获取信息"
         static constexpr QPoint save{771, 347};   // "添加/修改"
     };
-    // The upload page's "单次发送".
+    // The upload page's "单次发送", and the day of its start and end dates.
     struct UploadPage {
         static constexpr QPoint sendOne{683, 135};
+        static constexpr QPoint startDateDay{293, 142};
+        static constexpr QPoint endDateDay{457, 142};
     };
 };
 

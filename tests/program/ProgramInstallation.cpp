@@ -125,12 +125,12 @@ ProgramInstallation::ProgramInstallation(Build build) : build_(build)
     writeConfiguration();
 }
 
-void ProgramInstallation::writeConfiguration(std::optional<QTime> uploadTime) const
+void ProgramInstallation::writeConfiguration(std::optional<QTime> uploadTime, const QByteArray& ownKeys) const
 {
     QByteArray text = "[option]\r\nmydata=billing.db\r\nmy=localhost\r\n";
     text += uploadTime ? "dsopen=1\r\ndstime=" + uploadTime->toString(QStringLiteral("HH:mm:ss")).toLatin1() + "\r\n"
                        : QByteArray("dsopen=0\r\ndstime=08:00:00\r\n");
-    text += "[tevrok]\r\nprovider=sqlite\r\n";
+    text += "[tevrok]\r\nprovider=sqlite\r\n" + ownKeys;
     QFile file(filePath(QStringLiteral("tumbel.ini")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);

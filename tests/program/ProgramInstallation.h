@@ -46,8 +46,9 @@ public:
     QString executable(const QString& name = QStringLiteral("tevrok")) const { return filePath(name); }
     QString database() const { return filePath(QStringLiteral("billing.db")); }
 
-    // tumbel.ini: the billing database, and the daily upload at uploadTime, or off.
-    void writeConfiguration(std::optional<QTime> uploadTime = std::nullopt) const;
+    // tumbel.ini: the billing database, and the daily upload at uploadTime, or off; ownKeys
+    // are further lines of section tevrok, each ended by CR LF.
+    void writeConfiguration(std::optional<QTime> uploadTime = std::nullopt, const QByteArray& ownKeys = {}) const;
     // The settings row: where the program reports, with which key.
     void setPlatform(const QString& reportingAddress, const QString& apiKey) const;
 

@@ -102,14 +102,21 @@ protected:
     QString window_;
 };
 
-TEST_F(ProgramRegisterSave, ALedgerNumberAnotherRowHasIsRefusedNamingThatRow)
+// The first row, an automatic customer, given the ledger number of the second: the operator is
+// asked for the new customer over the row, then for the second row of that ledger, which names
+// the row that has it; Cancel there saves nothing.
+TEST_F(ProgramRegisterSave, ALedgerNumberAnotherAutomaticRowHasIsAskedForNamingThatRow)
 {
-    const QString box = saveFirstRowWithLedger(QStringLiteral("0002"));
-    ScreenText::expectShown(display(), QStringLiteral("register-refused"),
-                            QStringLiteral("台账号“0002”已登记在平台编号“00120002”（用户2）下，不能再登记一行！"),
-                            {QStringLiteral("台账号“0002”"), QStringLiteral("平台编号“00120002”（用户2）")});
-    ASSERT_EQ(box, QStringLiteral("警告信息"));
+    ASSERT_EQ(saveFirstRowWithLedger(QStringLiteral("0002")), QStringLiteral("询问"));
     input_->key(QStringLiteral("Return"));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(messageBox(), QStringLiteral("询问"));
+    ScreenText::expectShown(
+        display(), QStringLiteral("register-second-row"),
+        QStringLiteral("台账号“0002”已登记在平台编号“00120002”（用户2）下。自动上传按台账号取收费系统"
+                       "的抄表数据，两行都是自动模式时，两个平台编号会上报同样的读数。确定再登记一行吗？"),
+        {QStringLiteral("台账号“0002”"), QStringLiteral("平台编号“00120002”（用户2）")});
+    input_->key(QStringLiteral("Escape"));
     ASSERT_TRUE(messageBoxClosed());
     // No "更新成功！" follows: nothing was saved.
     EXPECT_TRUE(messageBox(2s).isEmpty());

@@ -2,6 +2,7 @@
 // command posts and records what the window's automatic upload does, the day's log holds both
 // programs' lines in order, and the installation's lock keeps them apart.
 #include "DayLog.h"
+#include "LatePlatform.h"
 #include "MainWindowPoints.h"
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
@@ -33,7 +34,7 @@ struct CommandRun {
     int status = -1;
     QString output;
 };
-CommandRun runCommand(const ProgramInstallation& installation)
+CommandRun runCommand(const ProgramInstallation& installation, int timeoutMs = 60000)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -46,7 +47,7 @@ CommandRun runCommand(const ProgramInstallation& installation)
     process.setWorkingDirectory(elsewhere);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(installation.executable(QStringLiteral("tevrok-upload")), {});
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(timeoutMs))
         ADD_FAILURE() << "tevrok-upload did not end";
     return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
 }
@@ -192,6 +193,54 @@ TEST_F(ProgramUploadCommand, TheWindowAndTheCommandRefuseEachOtherAndTheWindowLo
     QFile file(log.path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()).count(refusal), 1) << log.dump().toStdString();
+}
+
+// A platform away for the first 20 s of the command's run: after three readings without an
+// answer the run pauses (8 s here, resumepause), holding the installation's lock (a window
+// started meanwhile is refused), and goes on until every reading is delivered, each one once.
+TEST_F(ProgramUploadCommand, APlatformAwayForTwentySecondsGetsEveryReadingOnceAfterThePause)
+{
+    constexpr int customers = 4;
+    ProgramInstallation installation;
+    LatePlatform platform;
+    installation.addAutomaticCustomers(customers, readAt);
+    installation.setPlatform(platform.reportingAddress(), QStringLiteral("key-1"));
+    installation.writeConfiguration(std::nullopt, "resumepause=8\r\n");
+    DayLog log(installation.folder());
+    XInput input(display());
+
+    ProgramProcess command(installation, display(), QStringLiteral("tevrok-upload"));
+    platform.comeBackAfter(20s);
+    ASSERT_TRUE(log.waitFor(QStringLiteral(" --- 平台连续 3 次没有回答，8 秒后继续自动上传"), 30s))
+        << log.dump().toStdString();
+    {
+        ProgramProcess window(installation, display());
+        ASSERT_FALSE(input.waitForWindow(window.pid(), QStringLiteral("提示"), 10s).isEmpty())
+            << window.output().toStdString();
+        EXPECT_TRUE(command.running());
+        input.key(QStringLiteral("Return"));
+        ASSERT_TRUE(window.waitForExit(10s));
+    }
+    ASSERT_TRUE(command.waitForExit(90s)) << log.dump().toStdString();
+    EXPECT_EQ(command.exitCode(), 0) << command.output().toStdString();
+    const QString output = command.output();
+    for (int i = 1; i <= customers; ++i)
+        EXPECT_TRUE(output.contains(
+            QStringLiteral("%1%2 已送达\n").arg(ProgramInstallation::companyCode).arg(i, 4, 10, QLatin1Char('0'))))
+            << output.toStdString();
+    EXPECT_TRUE(output.endsWith(QStringLiteral("可上传记录：%1，已送达：%1，未送达：0\n").arg(customers)))
+        << output.toStdString();
+
+    QStringList answered;
+    for (const std::string& body : platform.answered())
+        answered << QString::fromStdString(body);
+    EXPECT_EQ(answered.size(), customers);
+    answered.removeDuplicates();
+    EXPECT_EQ(answered.size(), customers) << "a reading was reported twice";
+    log.poll();
+    EXPECT_EQ(log.linesWith(QStringLiteral(" --- 继续自动上传")).size(),
+              log.linesWith(QStringLiteral("后继续自动上传")).size());
+    EXPECT_TRUE(log.linesWith(QStringLiteral("停止自动上传")).empty()) << log.dump().toStdString();
 }
 
 } // namespace
