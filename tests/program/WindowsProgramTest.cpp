@@ -3,7 +3,6 @@
 // tevrok-upload.exe against the Linux build's tevrok-upload for the same data, its exit
 // statuses, and Tevrok.exe's window on the X server. Skipped, saying so, where the Windows
 // build is missing, unless TEVROK_REQUIRE_WINDOWS is set (scripts/test sets it).
-#include "ClosedPort.h"
 #include "DayLog.h"
 #include "MainWindowPoints.h"
 #include "ProgramInstallation.h"
@@ -11,6 +10,7 @@
 #include "ProgramTest.h"
 #include "ScreenText.h"
 #include "XInput.h"
+#include "fixtures/LoopbackServer.h"
 #include "fixtures/RecordingPlatform.h"
 
 #include "platform/CodePage.h"
@@ -134,13 +134,21 @@ TEST_F(WindowsProgram, UploadCommandExitStatusSaysWhyNothingWasDelivered)
         // What the command says of it, in code page 936.
         const char* says;
     };
-    const ClosedPort closed;
+    // A platform that does not answer pauses the upload for minutes (resumepause); one that
+    // refuses the report ends it at once, with status 1 all the same.
+    LoopbackServer refusing;
+    refusing.server().Post(RecordingPlatform::path, [](const httplib::Request&, httplib::Response& response) {
+        response.status = 500;
+        response.set_content(R"({"code":500,"msg":"error"})", "application/json");
+    });
+    refusing.start();
     const Case cases[] = {
-        {"the platform does not answer",
-         [&closed](const ProgramInstallation& installation) {
-             installation.setPlatform(closed.url(QString::fromLatin1(RecordingPlatform::path)), QStringLiteral("k"));
+        {"the platform refuses the report",
+         [&refusing](const ProgramInstallation& installation) {
+             installation.setPlatform(QString::fromStdString(refusing.url(RecordingPlatform::path)),
+                                      QStringLiteral("k"));
          },
-         1, " 未送达\n"},
+         1, " 被拒绝：HTTP 500\n"},
         {"no tumbel.ini",
          [](const ProgramInstallation& installation) {
              QFile::remove(installation.filePath(QStringLiteral("tumbel.ini")));
