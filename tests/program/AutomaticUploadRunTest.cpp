@@ -117,12 +117,18 @@ TEST_F(ProgramAutomaticUpload, PostsEachReadingOneSecondApartAndRecordsIt)
     expectEveryLineSavedWithinSixSeconds();
 }
 
-TEST_F(ProgramAutomaticUpload, AClosedPortGetsFourAttemptsPerRowAndAnEmptyAnswer)
+// A platform that takes no connection: each report gets four attempts 0.8 s apart and an empty
+// answer, and after the list's two and the first once more, three without an answer in a row,
+// the upload pauses, its window saving the log as it goes.
+TEST_F(ProgramAutomaticUpload, AClosedPortGetsFourAttemptsPerRowAnEmptyAnswerAndThenAPause)
 {
     constexpr int customers = 2;
     ProgramInstallation installation;
     ClosedPort port;
-    runUpload(installation, customers, port.url(QString::fromLatin1(RecordingPlatform::path)));
+    startUpload(installation, customers, port.url(QString::fromLatin1(RecordingPlatform::path)));
+    ASSERT_TRUE(log_->waitFor(QStringLiteral(" --- 平台连续 3 次没有回答，10 分钟后继续自动上传"), 90s))
+        << log_->dump().toStdString() << "\n"
+        << program_->output().toStdString();
 
     // The lines of each row, from its report on: 数据, 失败, 重试:1..3 and an empty 结果.
     const std::vector<DayLog::Line>& lines = log_->lines();
@@ -130,7 +136,7 @@ TEST_F(ProgramAutomaticUpload, AClosedPortGetsFourAttemptsPerRowAndAnEmptyAnswer
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (DayLog::textOf(lines[i].text).startsWith(QStringLiteral(" --- 数据：")))
             starts.push_back(i);
-    ASSERT_EQ(starts.size(), static_cast<std::size_t>(customers)) << log_->dump().toStdString();
+    ASSERT_EQ(starts.size(), 3u) << log_->dump().toStdString();
     QStringList reports;
     for (std::size_t start : starts) {
         ASSERT_LE(start + 6, lines.size());
@@ -149,6 +155,8 @@ TEST_F(ProgramAutomaticUpload, AClosedPortGetsFourAttemptsPerRowAndAnEmptyAnswer
             EXPECT_NEAR(lines[attempts[a - 1]].stamp.msecsTo(lines[attempts[a]].stamp) / 1000.0, 0.8, 0.2)
                 << "attempts " << a << " and " << a + 1 << " of " << sent.toStdString();
     }
+    EXPECT_EQ(reports.value(2), reports.value(0)) << "the first reading is sent once more";
+    reports.removeLast();
     QStringList expected;
     for (int i = 0; i < customers; ++i)
         expected << report(i, readAt);
@@ -157,7 +165,7 @@ TEST_F(ProgramAutomaticUpload, AClosedPortGetsFourAttemptsPerRowAndAnEmptyAnswer
     EXPECT_EQ(sorted, expected);
 
     QList<QStringList> sendLog;
-    for (const QString& sent : reports)
+    for (const QString& sent : reports + QStringList{reports.value(0)})
         sendLog << QStringList{sent, QString()};
     EXPECT_EQ(installation.rows(QStringLiteral("select sendjson, returnjson from qarvo_sendlog order by xh")), sendLog);
     expectEveryLineSavedWithinSixSeconds();
