@@ -200,6 +200,25 @@ TEST(UploadCommand, PostsTheLastFiveDaysOneASecondRecordsAndLogsThemAndExitsZero
     EXPECT_EQ(installation.read(QStringLiteral("tumbel.ini")), ini) << "the configuration is never written";
 }
 
+// The pauses of tumbel.ini: the interval between reports as set; a value that is no whole number
+// is the default, with a line of the day's log naming the key and the value.
+TEST(UploadCommand, ReadsThePausesFromTheConfigurationAndLogsAValueItCannotTake)
+{
+    Installation installation;
+    Platform platform;
+    installation.billing(platform.url());
+    installation.configure("billing.db", "sendinterval=300\r\nresumepause=abc\r\n");
+    const Finished run = installation.run();
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    ASSERT_EQ(platform.arrivals.size(), 2u);
+    const auto between = platform.arrivals[1] - platform.arrivals[0];
+    EXPECT_GE(between, std::chrono::milliseconds(300));
+    EXPECT_LT(between, std::chrono::milliseconds(900));
+    const QString note = QStringLiteral(" --- 配置文件 %1 中 resumepause 的值“abc”不是大于 0 的整数秒数，按 600 秒")
+                             .arg(QDir::toNativeSeparators(installation.path(QStringLiteral("tumbel.ini"))));
+    EXPECT_EQ(texts(installation.logLines()).count(note), 1) << installation.logLines().join(u'\n').toStdString();
+}
+
 // Start-up initialisation's table checks run first, with its lines; an empty selection is a
 // run in which every report (none) was delivered.
 TEST(UploadCommand, CreatesMissingTablesWithTheirLinesAndUploadsNothingFromAnEmptyList)
