@@ -90,15 +90,15 @@ void SendOperation::send(Outcome& outcome)
 
     context_.log.add(QStringLiteral(" --- 数据：") + report.text());
 
+    // Nothing delivered may go unrecorded: a report whose entry cannot be on the disk before
+    // it goes does not go, and neither does any after it (the sequence stops), since their
+    // rows could not be kept either.
     SendJournal journal(context_.log.folder());
-    bool journalled = true;
     try {
         journal.posting(entry);
     } catch (const std::exception& error) {
-        // The log folder cannot be written: the report still goes, and its row is written
-        // after the answer as always, but a program killed meanwhile leaves no trace of it.
-        journalled = false;
-        context_.log.add(QStringLiteral(" --- 发送前未能记录：") + QString::fromUtf8(error.what()));
+        outcome.unrecordable = true;
+        throw std::runtime_error(QStringLiteral("发送前无法记录，未发送：").toStdString() + error.what());
     }
 
     QByteArray bytes = report.body();
@@ -130,26 +130,22 @@ void SendOperation::send(Outcome& outcome)
 
     // Every value goes in cut to its column's width (the 结果 line above shows the answer).
     logRow.returnJson = responseText;
-    if (journalled) {
-        try {
-            journal.outcome(entry);
-        } catch (const std::exception&) {
-            // The entry "posting" stays, which a start records as a report of unknown outcome;
-            // the row itself is written now.
-        }
+    try {
+        journal.outcome(entry);
+    } catch (const std::exception&) {
+        // The entry "posting" stays, which a start records as a report of unknown outcome;
+        // the row itself is written now.
     }
-    record(entry, journalled ? &journal : nullptr, outcome);
+    record(entry, journal, outcome);
 }
 
-void SendOperation::record(const PendingSendLog::Row& row, SendJournal* journal, Outcome& outcome)
+void SendOperation::record(const PendingSendLog::Row& row, SendJournal& journal, Outcome& outcome)
 {
     const SqlDialect& sql = context_.dialect();
     PendingSendLog pending(context_.log.folder());
     const auto clearJournal = [&] {
-        if (!journal)
-            return;
         try {
-            journal->clear();
+            journal.clear();
         } catch (const std::exception& error) {
             // Recorded all the same; the next start records the report once more from the entry.
             context_.log.add(QStringLiteral(" --- 出错：") + QString::fromUtf8(error.what()));

@@ -22,9 +22,10 @@ class SendJournal;
 // the current row.
 //
 // The report is journalled (SendJournal) before it goes out and its outcome after, so that a
-// program that ends at any point leaves a record of it. A log folder that cannot be written
-// takes only that protection away: the report goes, and the line " --- 发送前未能记录：" says
-// why it was not journalled. Once the program is asked to end
+// program that ends at any point leaves a record of it. A report whose entry cannot be written
+// and flushed (a full disk, a log folder that cannot be written, a journal at its bound) is not
+// posted: the " --- 出错：" line says why and the outcome is unrecordable, so that no further
+// report goes out either. Once the program is asked to end
 // (platform::Termination) the attempt under way is finished and recorded and no retry follows.
 // An answer with a status of 300 or more (platform refused, PlatformTransport::refuses())
 // ends the attempts like any answer and adds the line " --- 平台拒绝：HTTP " + status.
@@ -79,8 +80,8 @@ public:
         QString answer;         // that answer's body
         bool recorded = false;  // the send-log row was written
         bool kept = false;      // the row is kept in the pending file instead
-        // Neither the send log nor the pending file took the report's row: no further report
-        // may go out.
+        // The report's entry could not be journalled (it was not posted), or neither the send
+        // log nor the pending file took its row: no further report may go out.
         bool unrecordable = false;
         QStringList laterRecorded; // ids of rows kept earlier that went in after this one's
         QString error;             // the message of the " --- 出错：" line, if any
@@ -97,8 +98,8 @@ private:
     // Inserts the send-log row, then removes the journal's entry. A row the database refuses
     // is kept in the pending file beside the day's log, with the error in the outcome; after
     // an insert that works, the rows kept earlier are written too.
-    // journal: the entry of the report, or nullptr when none could be written.
-    void record(const PendingSendLog::Row& row, SendJournal* journal, Outcome& outcome);
+    // journal: holds the entry of the report.
+    void record(const PendingSendLog::Row& row, SendJournal& journal, Outcome& outcome);
 
     Context context_;
 };

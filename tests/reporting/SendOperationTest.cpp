@@ -5,12 +5,14 @@
 #include "data/SendJournal.h"
 #include "data/SqlDialect.h"
 #include "fixtures/DatabaseFile.h"
+#include "fixtures/FileSizeLimit.h"
 #include "fixtures/LoopbackServer.h"
 #include "fixtures/SettableClock.h"
 #include "log/ActivityLog.h"
 #include "net/PlatformTransport.h"
 #include "platform/Termination.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -28,7 +30,12 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace tevrok {
 namespace {
@@ -191,46 +198,93 @@ TEST_F(SendOperationTest, TheReportIsJournalledWhileItIsOutAndTheEntryGoesWithIt
     EXPECT_EQ(QFileInfo(journal.path()).size(), 0) << "no entry left";
 }
 
-// A log folder that cannot be made: the report is not journalled but still goes, and its row
-// is written. When the database refuses the row as well, it is recorded nowhere: the outcome
-// tells the sequence to stop.
-TEST_F(SendOperationTest, AReportRecordedNowhereTellsTheSequenceToStop)
+// A report whose entry cannot be journalled and flushed does not go out: once delivered it
+// could be recorded nowhere if the program ended. The outcome tells the sequence to stop.
+TEST_F(SendOperationTest, AReportWhoseEntryCannotBeJournalledIsNotPosted)
 {
     answerWith(200, "ok");
-    QFile blocker(logFolder.filePath(QStringLiteral("not-a-folder")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    QPlainTextEdit otherMemo;
-    ActivityLog unwritable(&otherMemo, &autoSaveTimer, &idleCloseTimer, blocker.fileName() + QStringLiteral("/log"));
-    const auto send = [&] {
-        return SendOperation(
-                   {list, scratch,
-                    []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); },
-                    unwritable, [this] { return url(); }, [] { return QString(); },
-                    [this](const QString& address, const QString& apiKey, QString& responseText, QIODevice& body,
-                           int& status) {
-                        ++posts;
-                        return PlatformTransport().post(address, apiKey, responseText, body, &status);
-                    },
-                    [](int) {}, [] {}})
-            .run();
+    const struct {
+        const char* name;
+        // Makes the journal of the folder unwritable; returns the log folder to use.
+        std::function<QString(const QString& folder)> obstruct;
+        bool fullDisk = false;
+    } cases[] = {
+        {"a file where the log folder goes",
+         [](const QString& folder) {
+             QFile blocker(folder + QStringLiteral("/not-a-folder"));
+             EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+             return blocker.fileName() + QStringLiteral("/log");
+         }},
+#if !defined(_WIN32)
+        {"a FIFO in the journal's place",
+         [](const QString& folder) {
+             EXPECT_EQ(::mkfifo(SendJournal(folder).path().toLocal8Bit().constData(), 0600), 0);
+             return folder;
+         }},
+        {"a full disk", [](const QString& folder) { return folder; }, true},
+#endif
+        {"the journal at its bound",
+         [](const QString& folder) {
+             QFile full(SendJournal(folder).path());
+             EXPECT_TRUE(full.open(QIODevice::WriteOnly));
+             full.write(QByteArray(qsizetype(SendJournal::readLimit), '\n'));
+             return folder;
+         }},
     };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QPlainTextEdit otherMemo;
+        ActivityLog unwritable(&otherMemo, &autoSaveTimer, &idleCloseTimer, c.obstruct(folder.path()));
+        const int before = posts;
+        SendOperation::Outcome outcome;
+        {
+#if !defined(_WIN32)
+            std::optional<FileSizeLimit> limit;
+            if (c.fullDisk)
+                limit.emplace(100);
+#endif
+            outcome = SendOperation(
+                          {list, scratch,
+                           []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); },
+                           unwritable, [this] { return url(); }, [] { return QString(); },
+                           [this](const QString& address, const QString& apiKey, QString& responseText, QIODevice& body,
+                                  int& status) {
+                               ++posts;
+                               return PlatformTransport().post(address, apiKey, responseText, body, &status);
+                           },
+                           [](int) {}, [] {}})
+                          .run();
+        }
+        EXPECT_EQ(posts, before) << "not posted";
+        EXPECT_TRUE(outcome.attempted && outcome.unrecordable);
+        EXPECT_FALSE(outcome.posted || outcome.answered);
+        ASSERT_EQ(unwritable.lines().size(), 2);
+        EXPECT_TRUE(unwritable.lines()[1].startsWith(stamp + QStringLiteral(" --- 出错：发送前无法记录，未发送：")))
+            << unwritable.lines()[1].toStdString();
+        EXPECT_TRUE(sendLog().isEmpty());
+    }
+}
 
-    const SendOperation::Outcome recorded = send();
-    EXPECT_TRUE(recorded.delivered());
-    EXPECT_FALSE(recorded.unrecordable);
-    ASSERT_GE(unwritable.lines().size(), 2);
-    EXPECT_TRUE(unwritable.lines()[1].startsWith(stamp + QStringLiteral(" --- 发送前未能记录：")))
-        << unwritable.lines()[1].toStdString();
-    EXPECT_EQ(sendLog().size(), 1);
-
+// Delivered, and neither the send log nor the pending file takes the row: the journal's
+// entries stay for the next start, and the outcome tells the sequence to stop.
+TEST_F(SendOperationTest, AReportRecordedNowhereKeepsItsEntriesAndTellsTheSequenceToStop)
+{
+    answerWith(200, "ok");
+    ASSERT_TRUE(QDir(logFolder.path()).mkdir(QLatin1String(PendingSendLog::fileName)));
     scratch.setSql(QStringLiteral("drop table qarvo_sendlog"));
     scratch.execute();
-    const SendOperation::Outcome nowhere = send();
+    const SendOperation::Outcome nowhere = operation(url()).run();
     EXPECT_TRUE(nowhere.answered);
     EXPECT_FALSE(nowhere.recorded || nowhere.kept);
     EXPECT_TRUE(nowhere.unrecordable);
-    EXPECT_EQ(posts, 2);
+    EXPECT_EQ(posts, 1);
+    QFile journal(SendJournal(logFolder.path()).path());
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    const QList<QByteArray> entries = journal.readAll().trimmed().split('\n');
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(entries[1]).object().value(QStringLiteral("returnjson")).toString(),
+              QStringLiteral("ok"));
 }
 
 // Asked to end during an attempt (SIGTERM): that attempt finishes and is recorded, no retry
