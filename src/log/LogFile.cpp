@@ -87,6 +87,24 @@ QString LogFile::decode(const QByteArray& bytes) const
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+void LogFile::dropCutCharacter(std::string& bytes) const
+{
+    // Every line is written with its line end: a last line without one was cut off by the end
+    // of the program in the middle of a save, maybe inside a character. Its whole characters
+    // stay (the next whole write ends the line); the bytes of a character cut short (at most
+    // three) go, found as the bytes that do not come back from decoding and encoding them.
+    const std::size_t lastEnd = bytes.rfind('\n');
+    const std::size_t lineStart = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+    for (int dropped = 0; dropped < 3 && bytes.size() > lineStart; ++dropped) {
+        const std::string_view line(bytes.data() + lineStart, bytes.size() - lineStart);
+        std::string again;
+        encoder_->encode(decode(QByteArray::fromRawData(line.data(), qsizetype(line.size()))), again);
+        if (again == line)
+            return;
+        bytes.pop_back();
+    }
+}
+
 std::optional<QStringList> LogFile::read(const QString& fileName) const
 {
     const QString path = pathOf(fileName);
@@ -98,6 +116,7 @@ std::optional<QStringList> LogFile::read(const QString& fileName) const
     }
     if (!content)
         return std::nullopt;
+    dropCutCharacter(*content);
     QStringList lines = decode(QByteArray::fromRawData(content->data(), qsizetype(content->size()))).split(u'\n');
     if (lines.last().isEmpty())
         lines.removeLast();

@@ -49,9 +49,10 @@ public:
 
     // Makes the folder unless it exists; a failure shows up when the file is written.
     void makeFolder() const;
-    // The file's lines without their line ends; nothing when the file does not exist. An
-    // existing file that cannot be read (a link, not a regular file, longer than
-    // maxFileBytes) throws, naming the file.
+    // The file's lines without their line ends; nothing when the file does not exist. A last
+    // line without its line end (cut off while it was written) counts with its whole
+    // characters only. An existing file that cannot be read (a link, not a regular file,
+    // longer than maxFileBytes) throws, naming the file.
     std::optional<QStringList> read(const QString& fileName) const;
     // The lines another writer has added past offset (a line end the caller wrote), and the
     // file's length in size; nothing when the file is not longer than offset (or is gone).
@@ -74,6 +75,8 @@ public:
 
 private:
     QString decode(const QByteArray& bytes) const;
+    // Takes the bytes of a character cut short off the end of a last line without line end.
+    void dropCutCharacter(std::string& bytes) const;
 
     QString folder_;
     QByteArray charset_;

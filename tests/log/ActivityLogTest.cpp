@@ -322,6 +322,35 @@ TEST_F(ActivityLogTest, LoadAcceptsCrLfAndLfLineEnds)
     }
 }
 
+// A program ended in the middle of a save leaves the day's last line without its line end, cut
+// anywhere, inside a character too: the next start keeps that line's whole characters and ends
+// the line, never half a character.
+TEST_F(ActivityLogTest, ALastLineCutOffKeepsItsWholeCharactersOnly)
+{
+    const struct {
+        const char* charset;
+        QByteArray file;
+        QStringList lines;
+        QByteArray saved;
+    } cases[] = {
+        {"UTF-8", "a\r\nb\xE6\xB0", {"a", "b", ""}, "a\r\nb\r\n\r\n"},
+        {"UTF-8", "a\r\n\xE6\xB0\xB4\xE8", {"a", QStringLiteral("水"), ""}, "a\r\n\xE6\xB0\xB4\r\n\r\n"},
+        {"GBK", "a\r\nb\xCB", {"a", "b", ""}, "a\r\nb\r\n\r\n"},
+        {"GBK", "a\r\n\xCB\xAE\xB1", {"a", QStringLiteral("水"), ""}, "a\r\n\xCB\xAE\r\n\r\n"},
+        {"GBK", "a\r\nb\r", {"a", "b", ""}, "a\r\nb\r\n\r\n"},
+    };
+    QDir().mkpath(QStringLiteral("log"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toHex(' ').toStdString());
+        writeFile(dayFile, c.file);
+        LogWindow w(c.charset);
+        w.log.load();
+        EXPECT_EQ(w.log.lines(), c.lines);
+        w.log.save();
+        EXPECT_EQ(contentOf(dayFile), c.saved);
+    }
+}
+
 TEST_F(ActivityLogTest, ChineseIsWrittenAndReadInTheFilesCharset)
 {
     {

@@ -103,6 +103,9 @@ TEST_F(AppendingLogTest, SavesAppendToAFileInTheWindowsFormAndMendAnyOtherOnce)
         {"no file", {}, "2023-12-19 08:00:06.005 one\r\n", true},
         {"last line without its end", "a\r\nb", "a\r\nb\r\n2023-12-19 08:00:06.005 one\r\n", false},
         {"a bare line feed", "a\nb\r\n", "a\r\nb\r\n2023-12-19 08:00:06.005 one\r\n", false},
+        // What a run ended in the middle of a save leaves: whole characters only are kept.
+        {"cut inside a character", "a\r\nb\xE6\xB0", "a\r\nb\r\n2023-12-19 08:00:06.005 one\r\n", false},
+        {"cut between CR and LF", "a\r\nb\r", "a\r\nb\r\n2023-12-19 08:00:06.005 one\r\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +117,7 @@ TEST_F(AppendingLogTest, SavesAppendToAFileInTheWindowsFormAndMendAnyOtherOnce)
             file.write(c.before);
         }
         const ino_t before = inodeOf(dayFile());
-        AppendingLog log{LogFile(folder())};
+        AppendingLog log{LogFile(folder(), "UTF-8")};
         log.add(QStringLiteral(" one"));
         log.save();
         EXPECT_EQ(contentOf(dayFile()), c.firstSave);
