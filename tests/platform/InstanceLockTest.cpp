@@ -87,13 +87,16 @@ TEST(InstanceLock, NamesAreStablePerFolderAndFreeOfSeparators)
 #if !defined(_WIN32)
 #include "platform/posix/PrivateFolder.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -196,8 +199,33 @@ TEST(PrivateFolder, OnlyARealFolderOfTheUserWithoutOthersAccessIsTaken)
         ASSERT_EQ(::chown(at("theirs").c_str(), 65534, 65534), 0);
         EXPECT_FALSE(PrivateFolder::prepare(at("theirs")));
     }
-    EXPECT_EQ(PrivateFolder::lockFolder(), "/tmp/tevrok-" + std::to_string(::geteuid()));
     std::filesystem::remove_all(scratch);
+}
+
+// The user's own locks go to the home folder the user database names, else the runtime folder
+// the system keeps for the user: places of the user's that nobody else can make first, the same
+// for every start whatever its environment.
+TEST(PrivateFolder, LocksOfTheUsersOwnLieInItsHomeOrRuntimeFolder)
+{
+    using tevrok::platform::PrivateFolder;
+    const std::vector<std::string> folders = PrivateFolder::lockFolders();
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    std::string home = user->pw_dir;
+    if (home.back() != '/')
+        home += '/';
+    const std::string runtime = "/run/user/" + std::to_string(::geteuid()) + "/tevrok";
+    for (const std::string& folder : folders)
+        EXPECT_TRUE(folder == home + ".tevrok" || folder == runtime) << folder;
+    struct stat info {};
+    if (::stat(user->pw_dir, &info) == 0 && info.st_uid == ::geteuid() && !(info.st_mode & S_IWOTH)) {
+        ASSERT_FALSE(folders.empty());
+        EXPECT_EQ(folders[0], home + ".tevrok");
+    }
+    {
+        ScopedVariable elsewhere("HOME", "/tmp");
+        EXPECT_EQ(PrivateFolder::lockFolders(), folders) << "whatever the environment says";
+    }
 }
 #endif
 
@@ -213,7 +241,9 @@ namespace {
 // line, and with hold the lock kept until the probe is destroyed.
 class OtherUsersProbe {
 public:
-    OtherUsersProbe(const std::string& folder, bool hold)
+    // privateFolders: offered for a lock of the user's own instead of the user's home and
+    // runtime folders (uid 65534 has neither).
+    OtherUsersProbe(const std::string& folder, bool hold, const std::vector<std::string>& privateFolders = {})
     {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0)
@@ -224,9 +254,12 @@ public:
             ::dup2(out[1], 1);
             ::close(in[1]);
             ::close(out[0]);
-            const char* argv[] = {"setpriv",  "--reuid=65534", "--regid=65534",         "--clear-groups",
-                                  LOCK_PROBE, folder.c_str(),  hold ? "hold" : nullptr, nullptr};
-            ::execvp("setpriv", const_cast<char**>(argv));
+            std::vector<const char*> argv = {"setpriv",  "--reuid=65534", "--regid=65534",    "--clear-groups",
+                                             LOCK_PROBE, folder.c_str(),  hold ? "hold" : "-"};
+            for (const std::string& privateFolder : privateFolders)
+                argv.push_back(privateFolder.c_str());
+            argv.push_back(nullptr);
+            ::execvp("setpriv", const_cast<char**>(argv.data()));
             ::_exit(127);
         }
         ::close(in[0]);
@@ -284,11 +317,26 @@ TEST(InstanceLock, OtherUsersShareTheFoldersLockOrCannotTouchIt)
     {
         SCOPED_TRACE("a user who may not write the folder, first");
         const InstallationFolder installation("stranger-first");
-        const OtherUsersProbe stranger(installation.folder(), true);
+        // A home of the stranger's own; the lock folder that /tmp offered is taken by someone
+        // else, which no longer matters.
+        const InstallationFolder home("stranger-home");
+        ASSERT_EQ(::chown(home.path().c_str(), 65534, 65534), 0);
+        ::mkdir("/tmp/tevrok-65534", 0700);
+        const OtherUsersProbe stranger(installation.folder(), true, {(home.path() / ".tevrok").string()});
         // A lock of the stranger's own, somewhere only the stranger can write.
-        EXPECT_EQ(stranger.line().rfind("owned /tmp/tevrok-65534/", 0), 0u) << stranger.line();
+        EXPECT_EQ(stranger.line().rfind("owned " + (home.path() / ".tevrok/").string(), 0), 0u) << stranger.line();
         const InstanceLock root(installation.folder());
         EXPECT_EQ(root.state(), InstanceLock::State::Owned);
+        ::rmdir("/tmp/tevrok-65534");
+    }
+    {
+        SCOPED_TRACE("a user who may not write the folder and has no folder of its own");
+        const InstallationFolder installation("stranger-nowhere");
+        const InstallationFolder rootsOwn("roots-own");
+        const OtherUsersProbe stranger(installation.folder(), false, {(rootsOwn.path() / ".tevrok").string()});
+        EXPECT_EQ(stranger.line().rfind("failed ", 0), 0u) << stranger.line();
+        EXPECT_NE(stranger.line().find("no folder of this user's own can hold one"), std::string::npos)
+            << stranger.line();
     }
     for (const bool clerkFirst : {true, false}) {
         SCOPED_TRACE(clerkFirst ? "a clerk of the folder's group, first" : "a clerk of the folder's group, second");
@@ -321,11 +369,15 @@ TEST(InstanceLock, ALinkOrFifoInThePlaceOfTheLockFileGivesNoLock)
         const char* name;
         int (*make)(const char* at);
         const char* reason;
+        InstanceLock::Refusal refusal;
+        int error;
     } cases[] = {
         {"a link", [](const char* at) { return ::symlink("/etc/passwd", at); },
-         "is a symbolic link, which is not followed"},
-        {"a FIFO", [](const char* at) { return ::mkfifo(at, 0666); }, "is not a regular file"},
-        {"a folder", [](const char* at) { return ::mkdir(at, 0777); }, "Is a directory"},
+         "is a symbolic link, which is not followed", InstanceLock::Refusal::Link, 0},
+        {"a FIFO", [](const char* at) { return ::mkfifo(at, 0666); }, "is not a regular file",
+         InstanceLock::Refusal::NotRegular, 0},
+        {"a folder", [](const char* at) { return ::mkdir(at, 0777); }, "Is a directory",
+         InstanceLock::Refusal::SystemError, EISDIR},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,6 +386,8 @@ TEST(InstanceLock, ALinkOrFifoInThePlaceOfTheLockFileGivesNoLock)
         const InstanceLock lock(installation.folder());
         EXPECT_EQ(lock.state(), InstanceLock::State::Failed);
         EXPECT_EQ(lock.reason(), c.reason);
+        EXPECT_EQ(lock.refusal(), c.refusal);
+        EXPECT_EQ(lock.error(), c.error);
     }
 }
 #endif

@@ -126,12 +126,21 @@ std::string InstanceLock::nameFor(const std::string& folder)
     return name;
 }
 
-InstanceLock::InstanceLock(const std::string& folder)
+InstanceLock::InstanceLock(const std::string& folder) : InstanceLock(folder, PrivateFolder::lockFolders()) {}
+
+InstanceLock::InstanceLock(const std::string& folder, const std::vector<std::string>& privateFolders)
 {
     const std::string real = canonical(folder);
     path_ = folderFile(real);
     int fd = -1;
     int error = 0;
+    const auto refuse = [this](int why) {
+        reason_ = nofollow::reasonOf(why);
+        refusal_ = why == ELOOP                  ? Refusal::Link
+                   : why == nofollow::notRegular ? Refusal::NotRegular
+                                                 : Refusal::SystemError;
+        error_ = refusal_ == Refusal::SystemError ? why : 0;
+    };
     switch (lockInFolder(real, fd, error)) {
     case Outcome::Owned:
         handle_ = fd;
@@ -141,39 +150,46 @@ InstanceLock::InstanceLock(const std::string& folder)
         state_ = State::HeldByAnother;
         return;
     case Outcome::Failed:
-        reason_ = nofollow::reasonOf(error);
+        refuse(error);
         return;
     case Outcome::Refused:
         break;
     }
 
     // A folder nobody may write, such as a read-only medium: a lock of this user's own, in a
-    // folder that depends on the user id alone, so that every start of the user finds it
-    // whatever its environment and nobody else can take it away.
-    const std::string lockFolder = PrivateFolder::lockFolder();
-    path_ = lockFolder + "/" + nameFor(real);
-    if (!PrivateFolder::prepare(lockFolder)) {
-        reason_ = "the folder " + lockFolder + " is not a private folder of this user";
+    // folder of the user's that depends on the user id alone, so that every start of the user
+    // finds it whatever its environment and nobody else can take it first or away.
+    std::string tried;
+    for (const std::string& lockFolder : privateFolders) {
+        const std::string path = lockFolder + "/" + nameFor(real);
+        if (!PrivateFolder::prepare(lockFolder)) {
+            tried += (tried.empty() ? "" : "; ") + lockFolder + " is not a private folder of this user";
+            continue;
+        }
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd < 0) {
+            tried += (tried.empty() ? "" : "; ") + path + ": " + nofollow::reasonOf(errno);
+            continue;
+        }
+        path_ = path;
+        switch (take(fd, error)) {
+        case Outcome::Owned:
+            handle_ = fd;
+            state_ = State::Owned;
+            return;
+        case Outcome::Held:
+            state_ = State::HeldByAnother;
+            break;
+        default:
+            refuse(error);
+            break;
+        }
+        ::close(fd);
         return;
     }
-    fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        reason_ = nofollow::reasonOf(errno);
-        return;
-    }
-    switch (take(fd, error)) {
-    case Outcome::Owned:
-        handle_ = fd;
-        state_ = State::Owned;
-        return;
-    case Outcome::Held:
-        state_ = State::HeldByAnother;
-        break;
-    default:
-        reason_ = nofollow::reasonOf(error);
-        break;
-    }
-    ::close(fd);
+    reason_ = "the folder takes no lock file and no folder of this user's own can hold one" +
+              (tried.empty() ? std::string() : " (" + tried + ")");
+    refusal_ = Refusal::NoPrivateFolder;
 }
 
 InstanceLock::~InstanceLock()

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tevrok::platform {
 
-// A folder that belongs to the running user alone, such as the one that holds the instance
-// locks in the shared /tmp.
+// A folder that belongs to the running user alone, such as the one that holds the user's own
+// instance locks.
 class PrivateFolder {
 public:
     // Makes the folder with mode 0700 unless it exists. True when it is then a real folder (not
@@ -14,9 +15,14 @@ public:
     // to redirect it, and is refused.
     static bool prepare(const std::string& path);
 
-    // /tmp/tevrok-<uid>: one per user, found by every start of that user whatever its
-    // environment (a desktop session, a timer, cron, a remote shell).
-    static std::string lockFolder();
+    // The folders a lock of the user's own may be kept in, in the order they are tried:
+    // ".tevrok" in the user's home folder as the user database names it, then "tevrok" in the
+    // runtime folder the system keeps for the user (/run/user/<uid>). Both are the same for
+    // every start of the user whatever its environment (a desktop session, a timer, cron, a
+    // remote shell), and each is offered only inside a folder of the user's own that nobody
+    // else may write, so that no other user can make the folder first. Empty when there is
+    // neither.
+    static std::vector<std::string> lockFolders();
 };
 
 } // namespace tevrok::platform

@@ -89,6 +89,8 @@ HANDLE lockInFolder(const std::wstring& path, bool& held, DWORD& error)
 
 } // namespace
 
+InstanceLock::InstanceLock(const std::string& folder, const std::vector<std::string>&) : InstanceLock(folder) {}
+
 InstanceLock::InstanceLock(const std::string& folder)
 {
     std::string file = folder;
@@ -110,6 +112,7 @@ InstanceLock::InstanceLock(const std::string& folder)
         return;
     }
     reason_ = SystemMessage::of(error);
+    error_ = static_cast<int>(error);
     // Only a folder that takes no file falls back to the user's own mutex.
     if (error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT && error != ERROR_PATH_NOT_FOUND)
         return;
@@ -123,10 +126,14 @@ InstanceLock::InstanceLock(const std::string& folder)
         return;
     const std::wstring name = L"Global\\" + WideString::fromUtf8(nameFor(folder)) + L"-" + sid;
     path_ = WideString::toUtf8(name);
-    reason_.clear();
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-    if (!mutex)
+    if (!mutex) {
+        error_ = static_cast<int>(GetLastError());
+        reason_ = SystemMessage::of(static_cast<DWORD>(error_));
         return;
+    }
+    reason_.clear();
+    error_ = 0;
     handle_ = reinterpret_cast<long long>(mutex);
     switch (WaitForSingleObject(mutex, 0)) {
     case WAIT_OBJECT_0:
