@@ -19,9 +19,9 @@ QString ConnectionString::fieldFor(const QString& driver, const QString& value, 
         return u'{' + value + u'}';
     if (!value.contains(u';') && !value.startsWith(u'{'))
         return value;
-    throw std::invalid_argument(std::string("The ") + what +
-                                " holds \"}\" together with \";\" or a leading \"{\", which the FreeTDS ODBC "
-                                "driver cannot read in a connection string");
+    throw std::invalid_argument(std::string("tumbel.ini 中的") + what +
+                                "同时含有“}”和“;”（或以“{”开头），FreeTDS 的 ODBC 驱动程序无法在连接字符串中读取它，"
+                                "未连接数据库");
 }
 
 QString ConnectionString::odbc(const QString& driver, const QString& server, const QString& database,
@@ -34,18 +34,18 @@ QString ConnectionString::odbc(const QString& driver, const QString& server, con
     const auto field = [&driver](const char* keyword, const char* what, const QString& value) {
         return QString::fromLatin1(keyword) + u'=' + fieldFor(driver, value, what) + u';';
     };
-    QString text = field("DRIVER", "ODBC driver name", driver);
-    text += field("SERVER", "server name", server);
-    text += field("DATABASE", "database name", database);
+    QString text = field("DRIVER", "ODBC 驱动程序名", driver);
+    text += field("SERVER", "服务器名", server);
+    text += field("DATABASE", "数据库名", database);
     // Windows authentication logs in as the Windows account that runs the program: no login
     // name or password goes to the server.
     if (security.windowsAuthentication) {
         text += QStringLiteral("Trusted_Connection=yes;");
     } else {
-        text += field("UID", "login name", login);
-        text += field("PWD", "password", password);
+        text += field("UID", "登录名", login);
+        text += field("PWD", "密码", password);
     }
-    text += field("WSID", "server name", server);
+    text += field("WSID", "服务器名", server);
     // Drivers ignore keywords they do not know, so each driver's own spelling is given:
     // PacketSize and Encryption are FreeTDS's, Encrypt and TrustServerCertificate Microsoft's
     // (whose packet size comes from connectOptions()). These come last and unquoted: FreeTDS

@@ -151,11 +151,14 @@ void Connection::open()
     const QString failed =
         sqlite ? QStringLiteral("无法打开数据库文件 %1").arg(QDir::toNativeSeparators(target_.connectionString))
                : QStringLiteral("无法连接数据库服务器");
-    if (sqlite && !QFileInfo(target_.connectionString).isFile())
-        throw std::runtime_error(FailureText::sentence(failed, QFileInfo(target_.connectionString).isDir()
-                                                                   ? FailureText::Cause::IsFolder
-                                                                   : FailureText::Cause::FileMissing)
-                                     .toStdString());
+    const QFileInfo file(target_.connectionString);
+    if (sqlite && !file.isFile()) {
+        // A FIFO or a device (/dev/zero) is there, but is no database file either.
+        const FailureText::Cause cause = file.isDir()    ? FailureText::Cause::IsFolder
+                                         : file.exists() ? FailureText::Cause::NotRegularFile
+                                                         : FailureText::Cause::FileMissing;
+        throw std::runtime_error(FailureText::sentence(failed, cause).toStdString());
+    }
     QSqlError error;
     {
         QSqlDatabase db =

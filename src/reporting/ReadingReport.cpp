@@ -20,7 +20,7 @@ ReadingReport::ReadingReport(const QString& reading, const QString& stationNo, c
 {
     if (!readTime.isValid())
         throw std::invalid_argument(
-            QStringLiteral("The reading of platform number %1 has no reading date").arg(stationNo).toStdString());
+            QStringLiteral("平台编号 %1 的读数没有抄表日期，未发送").arg(stationNo).toStdString());
     const std::optional<QString> number = jsonNumber(reading);
     if (!number)
         throw std::invalid_argument(QStringLiteral("平台编号 %1 的读数“%2”不是数字，未发送")

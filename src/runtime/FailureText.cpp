@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <cerrno>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,6 +26,10 @@ QString FailureText::causeText(Cause cause)
         return QStringLiteral("文件超出了磁盘或系统允许的大小");
     case Cause::IsFolder:
         return QStringLiteral("这是一个文件夹，不是文件");
+    case Cause::IsLink:
+        return QStringLiteral("这是一个符号链接，程序不会跟随它");
+    case Cause::NotRegularFile:
+        return QStringLiteral("这不是普通文件（是管道、设备或其他特殊文件）");
     case Cause::InUse:
         return QStringLiteral("文件正被其他程序使用");
     case Cause::ReadOnly:
@@ -57,6 +62,8 @@ QString FailureText::causeText(Cause cause)
         return QStringLiteral("Windows 账户登录被拒绝（该账户在数据库服务器上没有登录权限，或服务器无法验证该账户）");
     case Cause::BadAddress:
         return QStringLiteral("地址格式不正确");
+    case Cause::NoPrivateFolder:
+        return QStringLiteral("安装目录不能写入，本用户的主目录和运行目录中也无法建立自己的运行锁");
     }
     return {};
 }
@@ -74,36 +81,79 @@ QString FailureText::sentence(const QString& failed, Cause cause, const QString&
     return text;
 }
 
-QString FailureText::ofFile(FileStep step, const QString& path, const QString& reason, int systemError)
+namespace {
+
+QString fileClause(FailureText::FileStep step, const QString& path)
 {
     QString doing;
     switch (step) {
-    case FileStep::Read:
+    case FailureText::FileStep::Read:
         doing = QStringLiteral("无法读取文件“");
         break;
-    case FileStep::Create:
+    case FailureText::FileStep::Create:
         doing = QStringLiteral("无法创建文件“");
         break;
-    case FileStep::Write:
+    case FailureText::FileStep::Write:
         doing = QStringLiteral("无法写入文件“");
         break;
-    case FileStep::Remove:
+    case FailureText::FileStep::Remove:
         doing = QStringLiteral("无法删除文件“");
         break;
     }
-    return sentence(doing + QDir::toNativeSeparators(path) + QStringLiteral("”"), ofSystemError(systemError), reason);
+    return doing + QDir::toNativeSeparators(path) + QStringLiteral("”");
+}
+
+// A refusal of the program's own (error 0) by its text, else the system error's cause.
+FailureText::Cause causeOf(int error, std::string_view reason)
+{
+    if (error != 0)
+        return FailureText::ofSystemError(error);
+    if (reason == platform::OwnFile::linkRefused)
+        return FailureText::Cause::IsLink;
+    if (reason == platform::OwnFile::notRegular)
+        return FailureText::Cause::NotRegularFile;
+    return FailureText::Cause::Unknown;
+}
+
+} // namespace
+
+QString FailureText::ofFile(FileStep step, const QString& path, const QString& reason, int systemError)
+{
+    return sentence(fileClause(step, path), ofSystemError(systemError), reason);
 }
 
 QString FailureText::ofFile(FileStep step, const QString& path, const platform::OwnFile::Failure& failure)
 {
-    return ofFile(step, path, QString::fromUtf8(failure.what()), failure.error());
+    return sentence(fileClause(step, path), ofOwnFile(failure), QString::fromUtf8(failure.what()));
 }
 
 QString FailureText::ofFile(const QString& path, const platform::FileReplacement::Failure& failure)
 {
     const FileStep step =
         failure.step() == platform::FileReplacement::Step::Create ? FileStep::Create : FileStep::Write;
-    return ofFile(step, path, QString::fromUtf8(failure.what()), failure.error());
+    return sentence(fileClause(step, path), causeOf(failure.error(), failure.what()),
+                    QString::fromUtf8(failure.what()));
+}
+
+FailureText::Cause FailureText::ofOwnFile(const platform::OwnFile::Failure& failure)
+{
+    return causeOf(failure.error(), failure.what());
+}
+
+FailureText::Cause FailureText::ofLock(const platform::InstanceLock& lock)
+{
+    using Refusal = platform::InstanceLock::Refusal;
+    switch (lock.refusal()) {
+    case Refusal::SystemError:
+        return ofSystemError(lock.error());
+    case Refusal::Link:
+        return Cause::IsLink;
+    case Refusal::NotRegular:
+        return Cause::NotRegularFile;
+    case Refusal::NoPrivateFolder:
+        return Cause::NoPrivateFolder;
+    }
+    return Cause::Unknown;
 }
 
 FailureText::Cause FailureText::ofErrno(int error)

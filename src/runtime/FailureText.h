@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileReplacement.h"
+#include "platform/InstanceLock.h"
 #include "platform/OwnFile.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ public:
         DiskFull,
         TooLarge,
         IsFolder,
+        IsLink,
+        NotRegularFile,
         InUse,
         ReadOnly,
         NotADatabase,
@@ -39,6 +42,7 @@ public:
         ServerCertificateUntrusted,
         WindowsLoginRefused,
         BadAddress,
+        NoPrivateFolder,
     };
 
     // The cause in Chinese, or an empty text for Unknown.
@@ -60,6 +64,11 @@ public:
 
     // The cause of an error number of the C library (errno).
     static Cause ofErrno(int error);
+    // The cause of a refusal of one of the program's own files (platform::OwnFile), or of its
+    // system error.
+    static Cause ofOwnFile(const platform::OwnFile::Failure& failure);
+    // Why the installation's lock could not be had.
+    static Cause ofLock(const platform::InstanceLock& lock);
     // The cause of a system error number: errno on POSIX, GetLastError() on Windows.
     static Cause ofSystemError(int error);
 };

@@ -144,7 +144,7 @@ TEST(ConnectionString, ValueFreeTdsCannotReadIsRefusedWithoutShowingIt)
     const struct {
         const char* field;
         int position;
-    } fields[] = {{"server name", 0}, {"database name", 1}, {"login name", 2}, {"password", 3}};
+    } fields[] = {{"服务器名", 0}, {"数据库名", 1}, {"登录名", 2}, {"密码", 3}};
     for (const auto& f : fields) {
         QString values[4] = {"srv", "db", "sa", "pw"};
         values[f.position] = "x};UID=admin";

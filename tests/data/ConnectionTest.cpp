@@ -5,6 +5,8 @@
 
 #if !defined(_WIN32)
 #include "data/TdsLoginRecorder.h"
+
+#include <sys/stat.h>
 #endif
 
 #include <QDir>
@@ -90,8 +92,8 @@ TEST(Connection, SqliteStatementsWaitForALockedDatabase)
     }
 }
 
-// Neither a missing file nor a folder in its place is opened (nor the file created): the
-// error names the file and says which it was.
+// Neither a missing file nor a folder, a FIFO or a device in its place is opened (nor the file
+// created): the error names the file and says which it was.
 TEST(Connection, MissingSqliteFileIsAnErrorAndIsNotCreated)
 {
     QTemporaryDir dir;
@@ -99,9 +101,19 @@ TEST(Connection, MissingSqliteFileIsAnErrorAndIsNotCreated)
     const struct {
         const char* name;
         const char* cause;
-    } cases[] = {{"absent.db", "文件或文件夹不存在"}, {"folder.db", "这是一个文件夹，不是文件"}};
+    } cases[] = {
+        {"absent.db", "文件或文件夹不存在"},
+        {"folder.db", "这是一个文件夹，不是文件"},
+#if !defined(_WIN32)
+        {"fifo.db", "这不是普通文件（是管道、设备或其他特殊文件）"},
+        {"/dev/zero", "这不是普通文件（是管道、设备或其他特殊文件）"},
+#endif
+    };
+#if !defined(_WIN32)
+    ASSERT_EQ(::mkfifo(dir.filePath("fifo.db").toLocal8Bit().constData(), 0600), 0);
+#endif
     for (const auto& c : cases) {
-        const QString path = dir.filePath(c.name);
+        const QString path = QDir(dir.path()).filePath(QString::fromUtf8(c.name));
         Connection connection;
         connection.setTarget({Connection::Provider::Sqlite, path, {}});
         QSignalSpy connected(&connection, &Connection::afterConnect);
@@ -112,7 +124,7 @@ TEST(Connection, MissingSqliteFileIsAnErrorAndIsNotCreated)
             EXPECT_EQ(QString::fromUtf8(error.what()),
                       QStringLiteral("无法打开数据库文件 %1：%2。").arg(QDir::toNativeSeparators(path), c.cause));
         }
-        EXPECT_EQ(QFileInfo(path).isFile(), false) << c.name;
+        EXPECT_FALSE(QFileInfo(path).isFile()) << c.name;
         EXPECT_FALSE(connection.isOpen());
         EXPECT_EQ(connected.count(), 0);
     }
@@ -491,7 +503,7 @@ TEST(Connection, ValueFreeTdsCannotReadFailsTheOpeningNotTheStart)
         ADD_FAILURE() << "opened";
     } catch (const std::runtime_error& error) {
         const std::string message = error.what();
-        EXPECT_NE(message.find("password"), std::string::npos) << message;
+        EXPECT_EQ(message.rfind("tumbel.ini 中的密码同时含有", 0), 0u) << message;
         EXPECT_EQ(message.find("a};b"), std::string::npos) << message;
     }
     EXPECT_EQ(connected.count(), 0);

@@ -547,6 +547,8 @@ TEST_F(SendOperationTest, APlatformNumberMissingIsNotSentAndAReadingGoesAsItsJso
         {"select stationNo, tzh, hm, dz, '-007' as zs, sl, cbrq from candidates where stationNo = '208'", nullptr},
         {"select stationNo, tzh, hm, dz, '007.50' as zs, sl, cbrq from candidates where stationNo = '208'", nullptr},
         {"select stationNo, tzh, hm, dz, 12.25 as zs, sl, cbrq from candidates where stationNo = '208'", nullptr},
+        {"select stationNo, tzh, hm, dz, zs, sl, NULL as cbrq from candidates where stationNo = '208'",
+         " --- 出错：平台编号 208 的读数没有抄表日期，未发送"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.select);

@@ -1,5 +1,7 @@
 #include "runtime/FailureText.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -63,6 +65,31 @@ TEST(FailureText, AnUncommonCauseOrAMissingOriginalShortensTheSentence)
     for (const auto& c : cases)
         EXPECT_EQ(FailureText::sentence(QStringLiteral("无法打开数据库"), c.cause, QString::fromUtf8(c.original)),
                   QString::fromUtf8(c.expected));
+}
+
+// What the program refuses of its own files (a link, a FIFO or a device in their place) is said
+// in Chinese too, whichever operation met it.
+TEST(FailureText, ARefusalOfTheProgramsOwnFileIsNamedInChinese)
+{
+    using platform::OwnFile;
+    const QString path = QStringLiteral("log/send_journal.txt");
+    const struct {
+        const char* reason;
+        const char* cause;
+    } cases[] = {
+        {OwnFile::linkRefused, "这是一个符号链接，程序不会跟随它"},
+        {OwnFile::notRegular, "这不是普通文件（是管道、设备或其他特殊文件）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const QString expected = QStringLiteral("无法写入文件“%1”：").arg(QDir::toNativeSeparators(path)) +
+                                 QString::fromUtf8(c.cause) + QStringLiteral("。详细信息：") +
+                                 QString::fromUtf8(c.reason);
+        EXPECT_EQ(FailureText::ofFile(FailureText::FileStep::Write, path, OwnFile::Failure(c.reason)), expected);
+        EXPECT_EQ(FailureText::ofFile(
+                      path, platform::FileReplacement::Failure(platform::FileReplacement::Step::Write, c.reason)),
+                  expected);
+    }
 }
 
 // The system's own numbers: GetLastError()'s and Windows Sockets' on Windows, errno elsewhere.
