@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using tevrok::platform::FileReplacement;
@@ -208,4 +210,82 @@ TEST(OwnFile, FoldersAreMadeAndTheLastNamesOfAPathAreTheOwnPart)
         EXPECT_EQ(file.folder(), c.folder) << c.path;
         EXPECT_EQ(file.inside(), c.below) << c.path;
     }
+}
+
+namespace {
+
+// Runs a shell command as a clerk of the folder's group (uid 65533, group 65534, no other
+// groups) and gives its exit status.
+int asClerk(const std::string& command)
+{
+    const std::string line = "setpriv --reuid=65533 --regid=65534 --clear-groups sh -c '" + command + "' 2>/dev/null";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct stat statusOf(const std::string& path)
+{
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info;
+}
+
+} // namespace
+
+// Root and a clerk of the folder's group share an installation: whoever comes first, log/ and the
+// files in it take the folder's group and its access (2775/2770, 664/660), so that the other can
+// write the journal and the day's log. A folder of one user's gives them the umask's.
+TEST(OwnFile, InAFolderItsGroupMayWriteTheProgramsFoldersAndFilesAreTheGroupsToo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a clerk's start needs root to make";
+    const struct {
+        const char* name;
+        mode_t base;
+        mode_t folder;
+        mode_t file;
+        bool clerkWrites;
+    } cases[] = {
+        {"the group may write, others read", 02775, 02775, 0664, true},
+        {"the group may write, others nothing", 02770, 02770, 0660, true},
+        {"the group may write, no set-group-ID", 0775, 02775, 0664, true},
+        {"a folder of one user's", 0755, 0755, 0644, false},
+    };
+    const mode_t umask = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Installation installation;
+        std::filesystem::remove(installation.at("log"));
+        ASSERT_EQ(::chown(installation.path().c_str(), 0, 65534), 0);
+        ASSERT_EQ(::chmod(installation.path().c_str(), c.base), 0);
+        installation.own(dayLog).makeFolders();
+        installation.own(dayLog).append(line);
+        FileReplacement(installation.own("log/pending_sendlog.txt")).write("{}\n");
+        for (const auto& [path, mode] : {std::pair{installation.at("log"), c.folder},
+                                         {installation.at(dayLog), c.file},
+                                         {installation.at("log/pending_sendlog.txt"), c.file}}) {
+            EXPECT_EQ(statusOf(path).st_mode & 07777, mode) << path;
+            EXPECT_EQ(statusOf(path).st_gid, c.clerkWrites ? 65534u : 0u) << path;
+        }
+        EXPECT_EQ(asClerk("printf x >> " + installation.at(dayLog) + " && printf y > " + installation.at("log/new")) ==
+                      0,
+                  c.clerkWrites);
+    }
+    {
+        SCOPED_TRACE("log/ and its files as an earlier version made them");
+        const Installation installation;
+        ASSERT_EQ(::chown(installation.path().c_str(), 0, 65534), 0);
+        ASSERT_EQ(::chmod(installation.path().c_str(), 02775), 0);
+        ASSERT_EQ(::chown(installation.at("log").c_str(), 0, 65534), 0);
+        ASSERT_EQ(::chmod(installation.at("log").c_str(), 02755), 0);
+        put(installation.at(dayLog), line, 0644);
+        ASSERT_EQ(::chown(installation.at(dayLog).c_str(), 0, 65534), 0);
+        EXPECT_NE(asClerk("printf x >> " + installation.at(dayLog)), 0);
+        installation.own(dayLog).append(line);
+        EXPECT_EQ(statusOf(installation.at("log")).st_mode & 07777, 02775u);
+        EXPECT_EQ(statusOf(installation.at(dayLog)).st_mode & 07777, 0664u);
+        EXPECT_EQ(asClerk("printf x >> " + installation.at(dayLog) + " && printf y > " + installation.at("log/new")),
+                  0);
+    }
+    ::umask(umask);
 }

@@ -163,7 +163,8 @@ void FileReplacement::write(const Producer& produce)
     const OwnFile file = own_ ? *own_ : OwnFile::below(resolved(path_), 1);
     std::string name;
     int error = 0;
-    const int folderFd = nofollow::openParent(file.folder(), file.inside(), name, false, error);
+    nofollow::Sharing sharing;
+    const int folderFd = nofollow::openParent(file.folder(), file.inside(), name, false, error, &sharing);
     if (folderFd < 0)
         fail(Step::Create, error);
     const Folder folder(folderFd);
@@ -213,6 +214,11 @@ void FileReplacement::write(const Producer& produce)
         if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
             errno = 0;
     }
+    // The program's own files below its folders (log/) are shared as their folder says, and so
+    // is every new file of its own; an existing one beside the program (tumbel.ini) keeps what
+    // it has.
+    if (error == 0 && own_ && (!exists || file.inside().find('/') != std::string::npos))
+        sharing.share(fd, false, !exists);
     if (error == 0) {
         off_t at = 0;
         Writeback writeback(fd);

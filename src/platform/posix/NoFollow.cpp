@@ -37,13 +37,46 @@ int refusal(int dirfd, const std::string& name, int error)
 
 } // namespace
 
-int openParent(const std::string& folder, const std::string& below, std::string& leaf, bool create, int& error)
+Sharing Sharing::of(int folderFd)
+{
+    Sharing sharing;
+    struct stat info {};
+    // A folder everybody may write (/tmp) is no installation shared by a group.
+    if (::fstat(folderFd, &info) != 0 || !(info.st_mode & S_IWGRP) || (info.st_mode & S_IWOTH))
+        return sharing;
+    sharing.shared_ = true;
+    sharing.group_ = info.st_gid;
+    sharing.others_ = info.st_mode & (S_IROTH | S_IXOTH);
+    return sharing;
+}
+
+void Sharing::share(int fd, bool folder, bool made) const
+{
+    struct stat info {};
+    if (!shared_ || ::fstat(fd, &info) != 0 || info.st_uid != ::geteuid())
+        return;
+    // The group first: a set-group-ID bit of a folder whose group is not the user's own would
+    // be dropped.
+    if (info.st_gid != group_ && ::fchown(fd, uid_t(-1), group_) != 0)
+        return; // not a member of the folder's group: the file stays the user's alone
+    const mode_t wanted = folder ? (S_ISGID | S_IRWXU | S_IRWXG | others_)
+                                 : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | (others_ & S_IROTH));
+    const mode_t mode = made ? wanted : (info.st_mode & 07777) | wanted;
+    if ((info.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
+        errno = 0; // what the file has still works for this user
+}
+
+int openParent(const std::string& folder, const std::string& below, std::string& leaf, bool create, int& error,
+               Sharing* sharing)
 {
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
         return -1;
     }
+    const Sharing shared = Sharing::of(fd);
+    if (sharing)
+        *sharing = shared;
     std::string::size_type start = 0;
     while (true) {
         const auto slash = below.find('/', start);
@@ -55,11 +88,10 @@ int openParent(const std::string& folder, const std::string& below, std::string&
         start = slash + 1;
         if (name.empty() || name == ".")
             continue;
-        if (create && ::mkdirat(fd, name.c_str(), 0777) == 0) {
-            if ((error = flushFolder(fd)) != 0) {
-                ::close(fd);
-                return -1;
-            }
+        const bool made = create && ::mkdirat(fd, name.c_str(), 0777) == 0;
+        if (made && (error = flushFolder(fd)) != 0) {
+            ::close(fd);
+            return -1;
         }
         const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
@@ -69,6 +101,8 @@ int openParent(const std::string& folder, const std::string& below, std::string&
         }
         ::close(fd);
         fd = next;
+        // Made now, or earlier with the umask of whoever came first.
+        shared.share(fd, true, made);
     }
 }
 

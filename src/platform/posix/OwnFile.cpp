@@ -187,7 +187,8 @@ bool OwnFile::append(std::string_view data, std::optional<std::uint64_t> expecte
 {
     int error = 0;
     std::string leaf;
-    const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error));
+    nofollow::Sharing sharing;
+    const Descriptor folder(nofollow::openParent(folder_, below_, leaf, false, error, &sharing));
     if (folder.get() < 0)
         fail(error);
     bool created = false;
@@ -203,6 +204,8 @@ bool OwnFile::append(std::string_view data, std::optional<std::uint64_t> expecte
     const Descriptor file(fd);
     if (file.get() < 0)
         fail(error);
+    // Every user of a shared installation appends to it, whoever made it.
+    sharing.share(file.get(), false, created);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         fail(errno);
