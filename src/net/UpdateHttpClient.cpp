@@ -53,6 +53,7 @@ struct Transfer {
     bool stalled = false;
 
     bool reportsProgress() const { return headersComplete && status >= 200 && status < 300 && events->receiveData; }
+    bool cancelled() const { return events->cancel && events->cancel->load(); }
 
     // Raises the progress event unless this count was reported already; false to stop.
     bool report(std::int64_t readCount)
@@ -84,6 +85,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* transferPointer)
             if (curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK)
                 announced = -1;
             transfer.contentLength = announced > 0 ? static_cast<std::int64_t>(announced) : -1;
+            // A body announced longer than the limit is refused before any of it is written.
+            if (transfer.headersComplete && transfer.maxBodyBytes >= 0 &&
+                transfer.contentLength > transfer.maxBodyBytes)
+                throw std::runtime_error(QStringLiteral("服务器宣布的内容长度 %1 字节超过预期的长度（最多 %2 字节）")
+                                             .arg(transfer.contentLength)
+                                             .arg(transfer.maxBodyBytes)
+                                             .toStdString());
             if (!transfer.report(0))
                 return 0;
         }
@@ -98,6 +106,8 @@ size_t onBody(char* data, size_t size, size_t count, void* transferPointer)
 {
     auto& transfer = *static_cast<Transfer*>(transferPointer);
     const auto length = static_cast<std::int64_t>(size * count);
+    if (transfer.cancelled())
+        return 0;
     try {
         if (transfer.maxBodyBytes >= 0 && transfer.written + length > transfer.maxBodyBytes)
             throw std::runtime_error(
@@ -127,6 +137,8 @@ size_t onBody(char* data, size_t size, size_t count, void* transferPointer)
 int onProgress(void* transferPointer, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t)
 {
     auto& transfer = *static_cast<Transfer*>(transferPointer);
+    if (transfer.cancelled())
+        return 1;
     try {
         // Stalled: no byte for the stall time once connected (connecting has its own limit).
         const auto now = std::chrono::steady_clock::now();
@@ -155,9 +167,15 @@ void check(CURLcode code)
 
 } // namespace
 
-UpdateHttpClient::UpdateHttpClient(std::chrono::seconds connectTimeout, std::chrono::seconds stallTimeout)
-    : connectTimeout_(connectTimeout), stallTimeout_(stallTimeout)
+UpdateHttpClient::UpdateHttpClient(std::chrono::seconds connectTimeout, std::chrono::seconds stallTimeout,
+                                   std::chrono::seconds totalTimeout)
+    : connectTimeout_(connectTimeout), stallTimeout_(stallTimeout), totalTimeout_(totalTimeout)
 {
+}
+
+int UpdateHttpClient::get(const QString& url, QIODevice& body) const
+{
+    return get(url, body, Events{});
 }
 
 int UpdateHttpClient::get(const QString& url, QIODevice& body, const Events& events, std::int64_t maxBodyBytes) const
@@ -195,6 +213,8 @@ int UpdateHttpClient::get(const QString& url, QIODevice& body, const Events& eve
     check(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L));
     check(curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L));
     check(curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout_.count())));
+    // However steadily it moves (a byte every few seconds never stalls), the download ends.
+    check(curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(totalTimeout_.count())));
     // The program takes no settings from the environment: a proxy named in http_proxy is not used.
     check(curl_easy_setopt(handle, CURLOPT_PROXY, ""));
     // Time-outs without SIGALRM: the program and its tests have other threads.
@@ -210,8 +230,17 @@ int UpdateHttpClient::get(const QString& url, QIODevice& body, const Events& eve
     const CURLcode result = curl_easy_perform(handle);
     if (transfer.failure)
         std::rethrow_exception(transfer.failure);
+    if (result != CURLE_OK && transfer.cancelled())
+        throw Cancelled();
     if (result != CURLE_OK) {
         const QString failed = QStringLiteral("无法下载 %1").arg(url);
+        curl_off_t connectTime = 0;
+        if (result == CURLE_OPERATION_TIMEDOUT &&
+            curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0)
+            throw std::runtime_error(
+                FailureText::sentence(failed, FailureText::Cause::TimedOut,
+                                      QStringLiteral("下载在 %1 秒内没有完成").arg(totalTimeout_.count()))
+                    .toStdString());
         // A transfer stopped here for its stall is a time-out like libcurl's own, of which
         // libcurl has only "callback aborted" to say.
         if (transfer.stalled)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -205,15 +206,79 @@ TEST_F(UpdateHttpClientTest, AFailedRequestSaysWhyInChineseBeforeLibcurlsTextWit
     }
 }
 
+// A body past the limit fails: one announced that long before a byte of it is written, one that
+// goes on without end (chunked, or compressed to nothing) once the limit is reached.
 TEST_F(UpdateHttpClientTest, BodyBeyondTheLimitFails)
 {
-    server.server().Get("/sig", [](const httplib::Request&, httplib::Response& response) {
+    server.server().Get("/announced", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(std::string(5000, 'x'), "application/octet-stream");
     });
+    server.server().Get("/endless", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+            const std::string piece(65536, 'x');
+            return sink.write(piece.data(), piece.size());
+        });
+    });
+    const std::string zeros = deflated(std::string(1 << 20, '\0'));
+    server.server().Get("/inflating", [&zeros](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Content-Encoding", "deflate");
+        response.set_content(zeros, "application/octet-stream");
+    });
     server.start();
+    const struct {
+        const char* path;
+        qsizetype written;
+    } cases[] = {{"/announced", 0}, {"/endless", 4096}, {"/inflating", 4096}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        body.close();
+        body.setData(QByteArray());
+        body.open(QIODevice::WriteOnly);
+        try {
+            UpdateHttpClient().get(QString::fromStdString(server.url(c.path)), body, {}, 4096);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("最多 4096 字节"))) << error.what();
+        }
+        EXPECT_LE(body.data().size(), c.written);
+    }
+}
+
+// A server that sends a byte now and then never stalls: the total time still ends the download.
+// A cancel ends it from another thread, whatever the server does.
+TEST_F(UpdateHttpClientTest, TheTotalTimeAndACancelEndADownloadThatNeverStalls)
+{
+    server.server().Get("/drip", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(100000, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return sink.write("x", 1);
+        });
+    });
+    server.start();
+    const QString url = QString::fromStdString(server.url("/drip"));
     body.open(QIODevice::WriteOnly);
-    EXPECT_THROW(UpdateHttpClient().get(QString::fromStdString(server.url("/sig")), body, {}, 4096),
-                 std::runtime_error);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        UpdateHttpClient(std::chrono::seconds(5), std::chrono::seconds(2), std::chrono::seconds(2)).get(url, body);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("下载在 2 秒内没有完成"))) << error.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+    std::atomic<bool> cancel = false;
+    UpdateHttpClient::Events events;
+    events.cancel = &cancel;
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        cancel = true;
+    });
+    const auto cancelledFrom = std::chrono::steady_clock::now();
+    EXPECT_THROW(UpdateHttpClient(std::chrono::seconds(5), std::chrono::seconds(60), std::chrono::seconds(60))
+                     .get(url, body, events),
+                 UpdateHttpClient::Cancelled);
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledFrom, std::chrono::seconds(3));
 }
 
 } // namespace
