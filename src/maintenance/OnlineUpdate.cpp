@@ -6,20 +6,26 @@
 #include "maintenance/FormatByteCount.h"
 #include "maintenance/UpdateScript.h"
 #include "maintenance/UpdateSignature.h"
+#include "platform/FileReplacement.h"
+#include "platform/HeldFile.h"
 #include "runtime/FailureText.h"
 #include "runtime/MessageDelay.h"
 #include "widgets/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QEventLoop>
+#include <QPointer>
 #include <QProgressBar>
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace tevrok {
@@ -50,15 +56,89 @@ QString withDetail(const QString& sentence, const QString& detail)
     return sentence + QStringLiteral("\n\n") + (text.contains(details) ? text : details + text);
 }
 
-// failed: a clause naming the file as %1, without a full stop; systemError: errno, when known.
-OnlineUpdate::Result fileFailure(const QString& failed, const QString& path, const QString& detail, int systemError = 0)
+// failed: a clause naming the file as %1, without a full stop.
+OnlineUpdate::Result fileFailure(const QString& failed, const QString& path, FailureText::Cause cause,
+                                 const QString& detail)
 {
     QString sentence = failed.arg(QDir::toNativeSeparators(path));
-    const QString cause = FailureText::causeText(FailureText::ofErrno(systemError));
-    if (!cause.isEmpty())
-        sentence += QStringLiteral("：") + cause;
+    const QString causeText = FailureText::causeText(cause);
+    if (!causeText.isEmpty())
+        sentence += QStringLiteral("：") + causeText;
     return {Ending::FileFailed, withDetail(sentence + QStringLiteral("。") + notUpdated, detail)};
 }
+
+OnlineUpdate::Result fileFailure(const QString& failed, const QString& path, const platform::OwnFile::Failure& failure)
+{
+    return fileFailure(failed, path, FailureText::ofOwnFile(failure), QString::fromUtf8(failure.what()));
+}
+
+// The checked download, held from its check until the program ends (the update script ends it):
+// on Windows nobody can write, rename or delete the file meanwhile.
+std::optional<platform::HeldFile>& heldDownload()
+{
+    static std::optional<platform::HeldFile> held;
+    return held;
+}
+
+// The device the download is written into: each piece goes on to the replacement's new file.
+class PieceDevice : public QIODevice {
+public:
+    explicit PieceDevice(const platform::FileReplacement::Put& put) : put_(put) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (put_(std::string_view(data, std::size_t(length))))
+            return length;
+        setErrorString(QStringLiteral("写入失败"));
+        return -1;
+    }
+
+private:
+    const platform::FileReplacement::Put& put_;
+};
+
+// Runs work on a thread of its own while the window goes on handling its events (its timers and
+// the schedule's upload, painting, the 取消 button), and returns once the work has ended,
+// throwing what it threw. Calls the work posts come on the window's thread. When the program is
+// ending meanwhile (every event loop is left), cancel is set and the work waited for.
+class BesideTheWindow {
+public:
+    using Post = std::function<void(std::function<void()>)>;
+
+    void run(const std::function<void(const Post& post)>& work, std::atomic<bool>& cancel)
+    {
+        QEventLoop loop;
+        std::atomic<bool> done = false;
+        std::exception_ptr failure;
+        const Post post = [this](std::function<void()> call) {
+            QMetaObject::invokeMethod(&guard_, std::move(call), Qt::QueuedConnection);
+        };
+        std::thread worker([&] {
+            try {
+                work(post);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+            post([&loop] { loop.quit(); });
+        });
+        if (!done)
+            loop.exec();
+        if (!done)
+            cancel = true;
+        worker.join();
+        // What the work posted last arrives before the caller goes on.
+        QCoreApplication::sendPostedEvents(&guard_);
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+private:
+    // The calls posted to it are dropped with it.
+    QObject guard_;
+};
 
 } // namespace
 
@@ -68,6 +148,7 @@ OnlineUpdate::Settings OnlineUpdate::programSettings(const IniFile& ini, const Q
     settings.updateUrl = ProgramKeys::updateUrl(ini);
     settings.publicKeyHex = QString::fromLatin1(build::updatePublicKey);
     settings.executablePath = executablePath;
+    settings.maxDownloadBytes = build::updateMaxBytes;
     return settings;
 }
 
@@ -83,11 +164,27 @@ QRect OnlineUpdate::progressBarGeometry(const QRect& panel1)
 
 OnlineUpdate::Result OnlineUpdate::run()
 {
-    // Every ending takes the bar away, a failed download's too: it would otherwise stay over
-    // the schedule's status panel for the rest of the run. So does an error that is not one of
-    // the update's endings (memory), which the general error display then shows.
-    const auto takeBarAway = [this] {
-        context_.progressBar->hide();
+    // One update at a time: the window goes on handling its events (and its menu) during one.
+    static bool running = false;
+    if (running)
+        return {Ending::Busy, {}};
+    running = true;
+    struct Ended {
+        bool& flag;
+        ~Ended() { flag = false; }
+    } ended{running};
+
+    // Every ending takes the bar and the 取消 button away, a failed download's too: they would
+    // otherwise stay over the schedule's status panel for the rest of the run. So does an
+    // error that is not one of the update's endings (memory), which the general error display
+    // then shows.
+    const QPointer<QProgressBar> bar = context_.progressBar;
+    const QPointer<QAbstractButton> cancelButton = context_.cancelButton;
+    const auto takeBarAway = [&] {
+        if (bar)
+            bar->hide();
+        if (cancelButton)
+            cancelButton->hide();
         progressLabel_.restore();
     };
     Result result;
@@ -98,12 +195,34 @@ OnlineUpdate::Result OnlineUpdate::run()
         throw;
     }
     takeBarAway();
+    logEnding(result);
+    if (context_.showOutcome)
+        context_.showOutcome(result.message.section(QLatin1Char('\n'), 0, 0), result.ending != Ending::Started);
     if (result.ending == Ending::Started)
         Dialogs::current().information(context_.parent, QStringLiteral("提示"), result.message);
-    else
+    else if (result.ending != Ending::Cancelled)
         Dialogs::current().message(context_.parent, QStringLiteral("错误信息"), result.message, Dialogs::Icon::Error,
                                    Dialogs::Buttons::Ok);
     return result;
+}
+
+void OnlineUpdate::logEnding(const Result& result)
+{
+    switch (result.ending) {
+    case Ending::Started:
+    case Ending::Refused:
+    case Ending::Rejected:
+    case Ending::Busy:
+        // Logged as they came (" --- 准备更新文件...", the rejection's line).
+        return;
+    case Ending::Cancelled:
+        context_.log.add(QStringLiteral(" --- 下载已取消，程序没有更新"));
+        return;
+    case Ending::RequestFailed:
+    case Ending::FileFailed:
+        context_.log.add(QStringLiteral(" --- 更新失败：") + result.message);
+        return;
+    }
 }
 
 OnlineUpdate::Result OnlineUpdate::attempt()
@@ -113,57 +232,96 @@ OnlineUpdate::Result OnlineUpdate::attempt()
     bar->setMinimum(0);
     bar->setValue(0);
     bar->show();
+    std::atomic<bool> cancel = false;
+    QObject buttonWatch;
+    if (context_.cancelButton) {
+        context_.cancelButton->show();
+        QObject::connect(context_.cancelButton, &QAbstractButton::clicked, &buttonWatch, [&cancel] { cancel = true; });
+    }
     context_.log.add(QStringLiteral(" --- 开始下载..."));
 
     const QDir folder(settings_.folder.isEmpty() ? QDir::currentPath() : settings_.folder);
     const QString downloadPath = folder.filePath(downloadFileName);
-    int status = 0;
-    {
-        QFile download(downloadPath);
-        // errno, where the system's file calls set it (not on Windows), gives the cause.
-        errno = 0;
-        if (download.exists() && !download.remove()) {
-            const int systemError = errno;
-            return fileFailure(QStringLiteral("无法删除上次下载的更新文件 %1"), downloadPath, download.errorString(),
-                               systemError);
-        }
-        // Unbuffered: every received block is on disk when the client moves on, and a failed
-        // write is reported by the write itself.
-        errno = 0;
-        if (!download.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            const int systemError = errno;
-            return fileFailure(QStringLiteral("无法创建更新文件 %1"), downloadPath, download.errorString(),
-                               systemError);
-        }
-        UpdateHttpClient::Events events;
-        events.receiveData = [this](std::int64_t length, std::int64_t count, bool& abort) {
-            receiveData(length, count, abort);
-        };
-        events.requestCompleted = [this] { requestCompleted(); };
-        // A failure leaves the file closed (by its destructor) on disk as far as it got. The
-        // client's text says what failed and why; a failed write is the file's own error.
-        try {
-            status = UpdateHttpClient(settings_.connectTimeout, settings_.stallTimeout)
-                         .get(settings_.updateUrl, download, events);
-        } catch (const std::runtime_error& failure) {
-            const QString detail = QString::fromUtf8(failure.what());
-            if (download.error() != QFileDevice::NoError)
-                return fileFailure(QStringLiteral("无法写入更新文件 %1"), downloadPath, download.errorString());
-            return {Ending::RequestFailed, withDetail(QStringLiteral("下载更新失败，") + notUpdated, detail)};
-        }
-        download.close();
-        if (download.error() != QFileDevice::NoError)
-            return fileFailure(QStringLiteral("无法写入更新文件 %1"), downloadPath, download.errorString());
+    // TEVROK.NEW is the program's own file: whatever is in its place (a link someone put there)
+    // goes first, and the download is written into a new file of its own beside it, made
+    // exclusively and renamed over the name once complete. A failed download leaves nothing.
+    const platform::OwnFile download(folder.path().toStdString(), downloadFileName.toStdString());
+    heldDownload().reset();
+    try {
+        download.remove();
+    } catch (const platform::OwnFile::Failure& failure) {
+        return fileFailure(QStringLiteral("无法删除上次下载的更新文件 %1"), downloadPath, failure);
     }
 
+    int status = 0;
+    try {
+        BesideTheWindow().run(
+            [&](const BesideTheWindow::Post& post) {
+                // The progress comes on the window's thread, the latest counts once per pass of
+                // its event loop.
+                struct Counts {
+                    std::atomic<std::int64_t> length = -1;
+                    std::atomic<std::int64_t> received = 0;
+                    std::atomic<bool> posted = false;
+                };
+                auto counts = std::make_shared<Counts>();
+                UpdateHttpClient::Events events;
+                events.cancel = &cancel;
+                events.receiveData = [this, counts, &post](std::int64_t length, std::int64_t count, bool&) {
+                    counts->length = length;
+                    counts->received = count;
+                    if (counts->posted.exchange(true))
+                        return;
+                    post([this, counts] {
+                        counts->posted = false;
+                        bool abort = false;
+                        receiveData(counts->length, counts->received, abort);
+                    });
+                };
+                platform::FileReplacement(download).write([&](const platform::FileReplacement::Put& put) {
+                    PieceDevice device(put);
+                    status = client().get(settings_.updateUrl, device, events, settings_.maxDownloadBytes);
+                });
+            },
+            cancel);
+    } catch (const UpdateHttpClient::Cancelled&) {
+        return {Ending::Cancelled, QStringLiteral("下载已取消，") + notUpdated};
+    } catch (const platform::FileReplacement::Failure& failure) {
+        return fileFailure(QStringLiteral("无法写入更新文件 %1"), downloadPath,
+                           failure.error() != 0 ? FailureText::ofSystemError(failure.error())
+                                                : FailureText::Cause::Unknown,
+                           QString::fromUtf8(failure.what()));
+    } catch (const std::runtime_error& failure) {
+        // The client's text says what failed and why.
+        return {Ending::RequestFailed,
+                withDetail(QStringLiteral("下载更新失败，") + notUpdated, QString::fromUtf8(failure.what()))};
+    }
+    requestCompleted();
+
     if (status < 200 || status >= 300) {
-        QFile::remove(downloadPath);
+        removeQuietly(download);
         context_.log.add(rejectedText);
         return {Ending::Refused, QStringLiteral("更新服务器拒绝了下载请求（HTTP 状态 %1）。").arg(status) + notUpdated};
     }
-    const Check check = verification(downloadPath);
+    // The bytes checked are read through the held file, which on Windows stays held until the
+    // script ends the program.
+    std::optional<platform::HeldFile> held;
+    std::string content;
+    try {
+        held.emplace(download);
+        content = held->read(std::size_t(std::max<std::int64_t>(settings_.maxDownloadBytes, 0)));
+    } catch (const platform::OwnFile::Failure& failure) {
+        return fileFailure(QStringLiteral("无法读取更新文件 %1"), downloadPath, failure);
+    }
+    const Check check = verification(QByteArray::fromStdString(content), cancel);
+    if (check == Check::Cancelled) {
+        held.reset();
+        removeQuietly(download);
+        return {Ending::Cancelled, QStringLiteral("下载已取消，") + notUpdated};
+    }
     if (check != Check::Valid) {
-        QFile::remove(downloadPath);
+        held.reset();
+        removeQuietly(download);
         context_.log.add(rejectedText);
         QString sentence;
         switch (check) {
@@ -175,11 +333,15 @@ OnlineUpdate::Result OnlineUpdate::attempt()
             break;
         case Check::BadSignature:
         case Check::Valid:
+        case Check::Cancelled:
             sentence = QStringLiteral("下载的更新文件没有通过签名校验，已将其删除。");
             break;
         }
         return {Ending::Rejected, sentence + notUpdated};
     }
+    // The download is no longer the operator's to stop: from here the update goes through.
+    if (context_.cancelButton)
+        context_.cancelButton->hide();
 
     context_.log.add(QStringLiteral(" --- 准备更新文件..."));
     context_.saveLog();
@@ -188,33 +350,57 @@ OnlineUpdate::Result OnlineUpdate::attempt()
         UpdateScript::write(scriptPath,
                             UpdateScript::text(settings_.executablePath, QCoreApplication::applicationPid()));
     } catch (const std::exception& error) {
-        return fileFailure(QStringLiteral("无法写入更新脚本 %1"), scriptPath, QString::fromUtf8(error.what()));
+        return fileFailure(QStringLiteral("无法写入更新脚本 %1"), scriptPath, FailureText::Cause::Unknown,
+                           QString::fromUtf8(error.what()));
     }
+    heldDownload() = std::move(held);
     MessageDelay::wait(500);
     context_.startScript(scriptPath);
     context_.closeConnection();
     return {Ending::Started, QStringLiteral("更新文件已下载并通过校验。程序将在几秒钟后自动关闭，并启动新版本。")};
 }
 
-OnlineUpdate::Check OnlineUpdate::verification(const QString& downloadPath) const
+UpdateHttpClient OnlineUpdate::client() const
+{
+    return UpdateHttpClient(settings_.connectTimeout, settings_.stallTimeout, settings_.totalTimeout);
+}
+
+void OnlineUpdate::removeQuietly(const platform::OwnFile& file)
+{
+    try {
+        file.remove();
+    } catch (const platform::OwnFile::Failure&) {
+        // Left for the next update, which removes it first or says why it cannot.
+    }
+}
+
+OnlineUpdate::Check OnlineUpdate::verification(const QByteArray& content, std::atomic<bool>& cancel) const
 {
     // Without a key there is nothing to check against: not even the signature is fetched.
     if (settings_.publicKeyHex.trimmed().isEmpty())
         return Check::NoKey;
-    QBuffer signature;
-    signature.open(QIODevice::WriteOnly);
+    QByteArray signature;
     try {
-        const int signatureStatus =
-            UpdateHttpClient(settings_.connectTimeout, settings_.stallTimeout)
-                .get(settings_.updateUrl + QStringLiteral(".sig"), signature, {}, signatureLimit);
+        int signatureStatus = 0;
+        BesideTheWindow().run(
+            [&](const BesideTheWindow::Post&) {
+                QBuffer buffer(&signature);
+                buffer.open(QIODevice::WriteOnly);
+                UpdateHttpClient::Events events;
+                events.cancel = &cancel;
+                signatureStatus =
+                    client().get(settings_.updateUrl + QStringLiteral(".sig"), buffer, events, signatureLimit);
+            },
+            cancel);
         if (signatureStatus < 200 || signatureStatus >= 300)
             return Check::NoSignature;
+    } catch (const UpdateHttpClient::Cancelled&) {
+        return Check::Cancelled;
     } catch (const std::runtime_error&) {
         // A signature that cannot be fetched is a missing one.
         return Check::NoSignature;
     }
-    return UpdateSignature::verifyFile(downloadPath, signature.data(), settings_.publicKeyHex) ? Check::Valid
-                                                                                               : Check::BadSignature;
+    return UpdateSignature::verify(content, signature, settings_.publicKeyHex) ? Check::Valid : Check::BadSignature;
 }
 
 void OnlineUpdate::receiveData(std::int64_t contentLength, std::int64_t readCount, bool& abort)

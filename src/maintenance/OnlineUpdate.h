@@ -7,13 +7,20 @@
 #include <QRect>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 
+class QAbstractButton;
+class QByteArray;
 class QLabel;
 class QProgressBar;
 class QWidget;
+
+namespace tevrok::platform {
+class OwnFile;
+}
 
 namespace tevrok {
 
@@ -25,9 +32,16 @@ class IniFile;
 // program never exits by itself: it only closes its database connection and returns to its message
 // loop.
 //
-// However the command ends, the progress bar is hidden, the progress label has its caption back and
-// the operator is shown one box that says, in Chinese, what happened; a library's or the system's
-// own text, when there is one, follows under 详细信息.
+// The downloads run on a thread of their own while the window goes on handling its events (its
+// timers, the schedule's upload, painting), with a 取消 button beside the progress bar; they are
+// bounded in size (Settings::maxDownloadBytes, before a byte is written when the server announces
+// more) and in time (connecting, a stall, the whole download).
+//
+// However the command ends, the progress bar and the button are hidden, the progress label has
+// its caption back, the ending is in the day's log and in the window's result panel
+// (Context::showOutcome), and, unless the operator cancelled, the operator is shown one box that
+// says, in Chinese, what happened; a library's or the system's own text, when there is one,
+// follows under 详细信息.
 class OnlineUpdate {
 public:
     // What the command uses of the main window.
@@ -40,6 +54,11 @@ public:
         std::function<void()> closeConnection;                      // the connection's close
         QChar decimalSeparator = QLatin1Char('.');                  // the user's, for the MB texts
         QWidget* parent = nullptr;                                  // of the box that tells the ending
+        // 取消, beside the progress bar: shown while the download may still be stopped.
+        QAbstractButton* cancelButton = nullptr;
+        // The ending's first sentence, for the window's result panel; warning unless the update
+        // was started.
+        std::function<void(const QString& text, bool warning)> showOutcome = {};
     };
 
     struct Settings {
@@ -51,10 +70,14 @@ public:
         QString folder;
         std::chrono::seconds connectTimeout{30};
         std::chrono::seconds stallTimeout{60};
+        // The whole of each download (the build, its signature), however steadily it moves.
+        std::chrono::seconds totalTimeout{600};
+        // The longest build taken; a longer one (or one announced longer) ends the download.
+        std::int64_t maxDownloadBytes = 64 * 1024 * 1024;
     };
 
     // The settings the program runs with: the update location of tumbel.ini ([tevrok] updateurl,
-    // by default the build's), the build's public key.
+    // by default the build's), the build's public key and its longest update.
     static Settings programSettings(const IniFile& ini, const QString& executablePath);
 
     static inline const QString downloadFileName = QStringLiteral("TEVROK.NEW");
@@ -68,6 +91,8 @@ public:
         Refused,       // the server answered with a status other than success
         Rejected,      // the download had no valid signature, or the build no key to check it
         FileFailed,    // TEVROK.NEW or the script could not be made or written
+        Cancelled,     // the operator pressed 取消, or the program is ending
+        Busy,          // another update is under way: nothing is done
     };
     struct Result {
         Ending ending;
@@ -76,10 +101,10 @@ public:
 
     OnlineUpdate(Context context, Settings settings);
 
-    // The command; its errors are endings, told in the box, not thrown. After a failed request
-    // TEVROK.NEW stays as far as it got; a download without a success status or a valid signature
-    // is deleted and the rejection logged. No script is written or started and the connection stays
-    // open unless the download was verified.
+    // The command; its errors are endings, told in the box, not thrown. A failed or cancelled
+    // download leaves no TEVROK.NEW; one without a success status or a valid signature is
+    // deleted and the rejection logged. No script is written or started and the connection
+    // stays open unless the download was verified.
     Result run();
 
     // Data received: the bar's range and position, and the label's "<received> / <total>", shown
@@ -96,10 +121,13 @@ public:
     static constexpr int progressBarHeight = 17;
 
 private:
-    enum class Check { Valid, NoKey, NoSignature, BadSignature };
+    enum class Check { Valid, NoKey, NoSignature, BadSignature, Cancelled };
 
     Result attempt();
-    Check verification(const QString& downloadPath) const;
+    void logEnding(const Result& result);
+    Check verification(const QByteArray& content, std::atomic<bool>& cancel) const;
+    UpdateHttpClient client() const;
+    static void removeQuietly(const platform::OwnFile& file);
 
     Context context_;
     Settings settings_;

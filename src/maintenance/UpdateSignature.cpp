@@ -1,7 +1,5 @@
 #include "maintenance/UpdateSignature.h"
 
-#include <QFile>
-
 #include <sodium.h>
 
 #include <array>
@@ -38,18 +36,6 @@ bool UpdateSignature::verify(const QByteArray& message, const QByteArray& signat
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
                                        reinterpret_cast<const unsigned char*>(message.constData()),
                                        static_cast<unsigned long long>(message.size()), key.data()) == 0;
-}
-
-bool UpdateSignature::verifyFile(const QString& filePath, const QByteArray& signature, const QString& publicKeyHex)
-{
-    // The bytes checked are the bytes on disk, the ones the script will copy.
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    return verify(content, signature, publicKeyHex);
 }
 
 } // namespace tevrok

@@ -5,6 +5,7 @@
 
 #include "fixtures/FileSizeLimit.h"
 #include "fixtures/LoopbackServer.h"
+#include "fixtures/RawAnswerServer.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "log/ActivityLog.h"
 #include "maintenance/UpdateScript.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,11 +28,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using tevrok::ActivityLog;
 using tevrok::OnlineUpdate;
 using tevrok::testing::LoopbackServer;
+using tevrok::testing::RawAnswerServer;
 using tevrok::testing::ScriptedDialogs;
 using Ending = OnlineUpdate::Ending;
 
@@ -125,6 +129,10 @@ protected:
     OnlineUpdate::Result run()
     {
         OnlineUpdate::Context context{log, &bar, &label, {}, {}, {}, QLatin1Char('.')};
+        context.cancelButton = &cancelButton;
+        context.showOutcome = [this](const QString& text, bool warning) {
+            outcomes << (warning ? QStringLiteral("! ") : QStringLiteral("  ")) + text;
+        };
         context.saveLog = [this] {
             steps << QStringLiteral("save");
             scriptAtSave = QFile::exists(scriptPath());
@@ -175,6 +183,12 @@ protected:
         return texts;
     }
     QString downloadPath() const { return folder.filePath(QStringLiteral("TEVROK.NEW")); }
+    // What the command left in the update's folder, hidden files too (the log's folder aside).
+    QStringList leftInFolder() const
+    {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    static QString singleLine(QString text) { return text.replace(u'\n', u' '); }
     QString scriptPath() const { return folder.filePath(QStringLiteral("run.sh")); }
     static QByteArray readFile(const QString& path)
     {
@@ -218,6 +232,9 @@ protected:
     QLabel& label = *placed(new QLabel(QStringLiteral("报送地址："), &page), QRect(7, 30, 80, 17));
     QLineEdit& edit = *placed(new QLineEdit(QStringLiteral("http://127.0.0.1:9990/"), &page), QRect(88, 27, 593, 23));
 
+    QPushButton cancelButton{QStringLiteral("取消")};
+    // What the result panel was given, "! " before a warning.
+    QStringList outcomes;
     QStringList steps;
     bool scriptAtSave = false;
     QStringList logAtSave;
@@ -249,12 +266,9 @@ TEST_F(OnlineUpdateTest, SignedDownloadIsKeptAndTheScriptStarted)
     EXPECT_EQ(logAtSave.value(logAtSave.size() - 1), preparing);
     EXPECT_GE(startedAt - savedAt, std::chrono::milliseconds(490));
 
-    const QStringList script = QString::fromUtf8(scriptAtStart).split(QLatin1Char('\n'));
-    EXPECT_EQ(script.mid(0, 7),
-              QStringList({QStringLiteral("#!/bin/sh"), QStringLiteral("sleep 2"),
-                           QStringLiteral("kill -s KILL %1").arg(QCoreApplication::applicationPid()),
-                           QStringLiteral("cp -f tevrok tevrok.old"), QStringLiteral("cp -f TEVROK.NEW tevrok"),
-                           QStringLiteral("chmod +x tevrok"), QStringLiteral("exec '/opt/Tevrok/tevrok'")}));
+    // The script of the running program, which it ends by its process number.
+    EXPECT_EQ(QString::fromUtf8(scriptAtStart), tevrok::UpdateScript::posixText(QStringLiteral("/opt/Tevrok/tevrok"),
+                                                                                QCoreApplication::applicationPid()));
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
@@ -320,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectionCase{"BuildWithoutKey", 200, 'v', false, Ending::Rejected, "本程序没有校验更新文件的公钥"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Requests that bring no complete answer: the command stops after its first log line, leaves
-// TEVROK.NEW as far as it got and no script, and says why.
+// Requests that bring no complete answer: the command stops, leaves no TEVROK.NEW (neither the
+// earlier one nor a part of this one) and no script, and says why, in the box and in the log.
 struct RequestFailureCase {
     const char* name;
     // How the update location answers.
@@ -376,8 +390,8 @@ TEST_P(OnlineUpdateRequestFailure, StopsAndSaysWhy)
     EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.cause))) << result.message.toStdString();
     expectDetail(result, c.libraryText);
     EXPECT_FALSE(QFile::exists(scriptPath()));
-    EXPECT_TRUE(QFile::exists(downloadPath()));
-    EXPECT_EQ(logTexts(), QStringList({started}));
+    EXPECT_TRUE(leftInFolder().isEmpty()) << leftInFolder().join(u' ').toStdString();
+    EXPECT_EQ(logTexts(), QStringList({started, QStringLiteral(" --- 更新失败：") + singleLine(result.message)}));
     EXPECT_TRUE(steps.isEmpty());
 }
 
@@ -415,8 +429,8 @@ TEST_F(OnlineUpdateTest, ABrokenDownloadIsToldAsCut)
     EXPECT_TRUE(painted.wholeEachTime);
     expectEnding(result, Ending::RequestFailed, downloadFailed);
     EXPECT_TRUE(result.message.contains(QStringLiteral("：连接中断。"))) << result.message.toStdString();
-    EXPECT_EQ(readFile(downloadPath()).size(), 65536);
-    EXPECT_EQ(logTexts(), QStringList({started}));
+    EXPECT_TRUE(leftInFolder().isEmpty()) << "no part of it stays";
+    EXPECT_EQ(logTexts(), QStringList({started, QStringLiteral(" --- 更新失败：") + singleLine(result.message)}));
 }
 
 // The files the command writes: TEVROK.NEW that cannot be deleted or written, a script that
@@ -462,11 +476,124 @@ INSTANTIATE_TEST_SUITE_P(
     Files, OnlineUpdateFileFailure,
     ::testing::Values(FileFailureCase{"FolderAtDownload", FileFailureCase::Obstacle::FolderAtDownload,
                                       "无法删除上次下载的更新文件 %1：这是一个文件夹，不是文件。", "directory"},
-                      FileFailureCase{"FullDisk", FileFailureCase::Obstacle::FullDisk, "无法写入更新文件 %1。",
-                                      "too large"},
+                      FileFailureCase{"FullDisk", FileFailureCase::Obstacle::FullDisk,
+                                      "无法写入更新文件 %1：文件超出了磁盘或系统允许的大小。", "too large"},
                       FileFailureCase{"FolderAtScript", FileFailureCase::Obstacle::FolderAtScript,
                                       "无法写入更新脚本 %1。", "directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A server that accepts and never answers: the window's events go on during the download (its
+// timers fire, the 取消 button works), 取消 ends it at once, and the ending is logged and shown
+// in the result panel without a box; nothing is left in the folder.
+TEST_F(OnlineUpdateTest, TheWindowGoesOnDuringTheDownloadAndCancelEndsIt)
+{
+    const RawAnswerServer silent({}, std::chrono::seconds(30));
+    settings.updateUrl = QString::fromStdString(silent.url("/tumbel/Tevrok.exe"));
+    settings.stallTimeout = std::chrono::seconds(60);
+    int ticks = 0;
+    QTimer everyTenth;
+    QObject::connect(&everyTenth, &QTimer::timeout, [&] { ++ticks; });
+    everyTenth.start(100);
+    bool buttonShown = false;
+    QTimer::singleShot(700, [&] {
+        buttonShown = cancelButton.isVisible();
+        cancelButton.click();
+    });
+    const auto started = std::chrono::steady_clock::now();
+
+    const OnlineUpdate::Result result = run();
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_GE(ticks, 5) << "the window's timers went on";
+    EXPECT_TRUE(buttonShown);
+    EXPECT_EQ(result.ending, Ending::Cancelled);
+    EXPECT_TRUE(dialogs.shown.empty()) << "the operator's own cancel needs no box";
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_TRUE(cancelButton.isHidden());
+    EXPECT_EQ(logTexts(), QStringList({::started, QStringLiteral(" --- 下载已取消，程序没有更新")}));
+    EXPECT_EQ(outcomes, QStringList({QStringLiteral("! 下载已取消，程序没有更新。")}));
+    EXPECT_TRUE(leftInFolder().isEmpty());
+    EXPECT_TRUE(steps.isEmpty());
+}
+
+// The download is bounded: a build announced longer than the longest one taken is refused
+// before a byte is written, one that goes on past it is cut there, and one that trickles in
+// ends at the total time. No part of it stays.
+TEST_F(OnlineUpdateTest, ADownloadPastItsSizeOrTimeEndsAndLeavesNothing)
+{
+    server.server().Get("/announced", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(newBuild, "application/octet-stream");
+    });
+    server.server().Get("/endless", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+            return sink.write(newBuild.data(), 65536);
+        });
+    });
+    server.server().Get("/drip", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(newBuild.size(), "application/octet-stream",
+                                      [](size_t offset, size_t, httplib::DataSink& sink) {
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                          return sink.write(newBuild.data() + offset, 1);
+                                      });
+    });
+    server.start();
+    const struct {
+        const char* path;
+        const char* detail;
+    } cases[] = {
+        {"/announced", "服务器宣布的内容长度 200000 字节超过预期的长度（最多 100000 字节）"},
+        {"/endless", "下载的内容超过预期的长度（最多 100000 字节）"},
+        {"/drip", "下载在 2 秒内没有完成"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        dialogs.shown.clear();
+        settings.updateUrl = QString::fromStdString(server.url(c.path));
+        settings.maxDownloadBytes = std::strcmp(c.path, "/drip") == 0 ? 1000000 : 100000;
+        settings.totalTimeout = std::chrono::seconds(2);
+        const OnlineUpdate::Result result = run();
+        expectEnding(result, Ending::RequestFailed, downloadFailed);
+        expectDetail(result, c.detail);
+        EXPECT_TRUE(leftInFolder().isEmpty()) << leftInFolder().join(u' ').toStdString();
+    }
+}
+
+// Someone who may write the folder puts a link at TEVROK.NEW to a file of someone else's: the
+// download never goes through it. The link is replaced by the download of the program's own,
+// whatever the download's fate, and the file it named keeps its bytes.
+TEST_F(OnlineUpdateTest, ALinkAtTheDownloadsNameIsNeverWrittenThrough)
+{
+    const struct {
+        const char* name;
+        bool signedBuild;
+        Ending ending;
+    } cases[] = {{"a signed build", true, Ending::Started}, {"a build that fails its check", false, Ending::Rejected}};
+    serve(200, newBuild, publisher.sign(newBuild));
+    QTemporaryDir elsewhere;
+    const QString rootsFile = elsewhere.filePath(QStringLiteral("root-only"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        steps.clear();
+        QFile::remove(downloadPath());
+        {
+            QFile file(rootsFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("root's own");
+        }
+        ASSERT_TRUE(QFile::link(rootsFile, downloadPath()));
+        settings.publicKeyHex = c.signedBuild ? publisher.publicHex() : stranger.publicHex();
+        const OnlineUpdate::Result result = run();
+        EXPECT_EQ(result.ending, c.ending) << result.message.toStdString();
+        EXPECT_EQ(readFile(rootsFile), QByteArray("root's own"));
+        EXPECT_FALSE(QFileInfo(downloadPath()).isSymLink());
+        if (c.ending == Ending::Started) {
+            EXPECT_EQ(readFile(downloadPath()).toStdString(), newBuild);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(downloadPath()));
+        }
+    }
+}
 
 // The progress event's texts and the bar's range, for a download with and without an announced
 // length; the label is as wide as its text until the download ends.
