@@ -79,11 +79,13 @@ QString UpdateScript::posixText(const QString& executablePath, std::int64_t proc
         QStringLiteral("#!/bin/sh"),
         QStringLiteral("sleep 2"),
         QStringLiteral("kill -s KILL %1").arg(processId),
-        // -f: a destination that cannot be opened (the killed program's file may still be
-        // busy for a moment) is removed and written anew.
-        QStringLiteral("cp -f tevrok tevrok.old"),
-        QStringLiteral("cp -f TEVROK.NEW tevrok"),
-        QStringLiteral("chmod +x tevrok"),
+        // Each copy goes into a new file of its own (mktemp makes it exclusively) and is renamed
+        // into place: a link someone put at tevrok.old or tevrok is replaced, never written
+        // through, and the killed program's file, still busy for a moment, is never opened.
+        QStringLiteral("old=$(mktemp .tevrok.old.XXXXXX) && cp tevrok \"$old\" && chmod 755 \"$old\" && "
+                       "mv -f \"$old\" tevrok.old"),
+        QStringLiteral("new=$(mktemp .tevrok.new.XXXXXX) && cp TEVROK.NEW \"$new\" && chmod 755 \"$new\" && "
+                       "mv -f \"$new\" tevrok"),
         QStringLiteral("exec ") + shellQuoted(executablePath),
     };
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');

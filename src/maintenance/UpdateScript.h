@@ -31,8 +31,9 @@ public:
     static QString windowsText(const QString& executablePath);
 
     // run.sh, a POSIX shell script with LF line ends: waits 2 seconds, kills processId, copies
-    // tevrok to tevrok.old and TEVROK.NEW to tevrok, makes tevrok executable and replaces itself
-    // with the executable at its full path (single-quoted, so the shell expands nothing in it).
+    // tevrok to tevrok.old and TEVROK.NEW to tevrok (executable), each into a new file of its own
+    // that is renamed into place, and replaces itself with the executable at its full path
+    // (single-quoted, so the shell expands nothing in it).
     // A path with a line break throws std::invalid_argument.
     static QString posixText(const QString& executablePath, std::int64_t processId);
 

@@ -67,9 +67,10 @@ TEST(PosixScript, WaitsKillsKeepsCopiesAndStarts)
               "#!/bin/sh\n"
               "sleep 2\n"
               "kill -s KILL 4242\n"
-              "cp -f tevrok tevrok.old\n"
-              "cp -f TEVROK.NEW tevrok\n"
-              "chmod +x tevrok\n"
+              "old=$(mktemp .tevrok.old.XXXXXX) && cp tevrok \"$old\" && chmod 755 \"$old\" && mv -f \"$old\" "
+              "tevrok.old\n"
+              "new=$(mktemp .tevrok.new.XXXXXX) && cp TEVROK.NEW \"$new\" && chmod 755 \"$new\" && mv -f \"$new\" "
+              "tevrok\n"
               "exec '/opt/Tevrok'\\''s copy/tevrok'\n");
 }
 
@@ -87,37 +88,49 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // The script replaces a program that is still running: it must end it, keep the old file, put
-// the new one in place and start it, from a folder whose name the shell must not interpret.
+// the new one in place and start it, from a folder whose name the shell must not interpret. A
+// link someone put at tevrok.old leads no copy into the file it names.
 TEST(PosixScript, ReplacesARunningProgram)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QString folder = root.filePath(QStringLiteral("Te vrok's $HOME `x`"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString executable = QDir(folder).filePath(QStringLiteral("tevrok"));
-    const QByteArray oldProgram = "#!/bin/sh\necho old > started.txt\n";
-    const QByteArray newProgram = "#!/bin/sh\necho new > started.txt\n";
-    writeFile(executable, oldProgram);
-    writeFile(QDir(folder).filePath(QStringLiteral("TEVROK.NEW")), newProgram);
+    for (const bool linkAtOld : {false, true}) {
+        SCOPED_TRACE(linkAtOld ? "a link at tevrok.old" : "nothing at tevrok.old");
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString folder = root.filePath(QStringLiteral("Te vrok's $HOME `x`"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString othersFile = root.filePath(QStringLiteral("root-only"));
+        writeFile(othersFile, "root's own");
+        if (linkAtOld) {
+            ASSERT_TRUE(QFile::link(othersFile, QDir(folder).filePath(QStringLiteral("tevrok.old"))));
+        }
+        const QString executable = QDir(folder).filePath(QStringLiteral("tevrok"));
+        const QByteArray oldProgram = "#!/bin/sh\necho old > started.txt\n";
+        const QByteArray newProgram = "#!/bin/sh\necho new > started.txt\n";
+        writeFile(executable, oldProgram);
+        writeFile(QDir(folder).filePath(QStringLiteral("TEVROK.NEW")), newProgram);
 
-    QProcess running;
-    running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(running.waitForStarted());
+        QProcess running;
+        running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        ASSERT_TRUE(running.waitForStarted());
 
-    const QString script = QDir(folder).filePath(QStringLiteral("run.sh"));
-    UpdateScript::write(script, UpdateScript::posixText(executable, running.processId()));
-    QProcess shell;
-    shell.setWorkingDirectory(folder);
-    shell.start(QStringLiteral("/bin/sh"), {script});
-    ASSERT_TRUE(shell.waitForFinished(15000));
-    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+        const QString script = QDir(folder).filePath(QStringLiteral("run.sh"));
+        UpdateScript::write(script, UpdateScript::posixText(executable, running.processId()));
+        QProcess shell;
+        shell.setWorkingDirectory(folder);
+        shell.start(QStringLiteral("/bin/sh"), {script});
+        ASSERT_TRUE(shell.waitForFinished(15000));
+        EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
 
-    EXPECT_TRUE(running.waitForFinished(1000));
-    EXPECT_EQ(running.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("tevrok.old"))), oldProgram);
-    EXPECT_EQ(readAll(executable), newProgram);
-    EXPECT_TRUE(QFileInfo(executable).isExecutable());
-    EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("started.txt"))), "new\n");
+        EXPECT_TRUE(running.waitForFinished(1000));
+        EXPECT_EQ(running.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("tevrok.old"))), oldProgram);
+        EXPECT_EQ(readAll(executable), newProgram);
+        EXPECT_TRUE(QFileInfo(executable).isExecutable());
+        EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("started.txt"))), "new\n");
+        EXPECT_FALSE(QFileInfo(QDir(folder).filePath(QStringLiteral("tevrok.old"))).isSymLink());
+        EXPECT_EQ(readAll(othersFile), "root's own");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".tevrok.")), QStringList());
+    }
 }
 
 TEST(UpdateScriptFile, FullDiskLeavesTheEarlierScriptAndNamesTheFile)
