@@ -67,6 +67,8 @@ struct Case {
     bool signedByKey; // the signature is the publisher's over the served build
     bool cut;         // the body breaks off after its first part
     OnlineUpdate::Ending ending;
+    // The installation folder's name holds %PATH%, which the command processor would expand.
+    bool variableInFolder = false;
 };
 
 class UpdateReplacement : public ::testing::TestWithParam<Case> {
@@ -133,7 +135,8 @@ protected:
         return true;
     }
 
-    QTemporaryDir folder;
+    QTemporaryDir folder{QDir::tempPath() + (GetParam().variableInFolder ? QStringLiteral("/%PATH% Tevrok-XXXXXX")
+                                                                         : QStringLiteral("/Tevrok-XXXXXX"))};
     std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> publicKey{};
     std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secretKey{};
     QByteArray oldBuild;
@@ -227,6 +230,8 @@ TEST_P(UpdateReplacement, ReplacesTheRunningProgramOnlyWithASignedWholeDownload)
 
 INSTANTIATE_TEST_SUITE_P(Downloads, UpdateReplacement,
                          ::testing::Values(Case{"Signed", 200, true, false, OnlineUpdate::Ending::Started},
+                                           Case{"SignedInAFolderNamedWithAVariable", 200, true, false,
+                                                OnlineUpdate::Ending::Started, true},
                                            Case{"BadSignature", 200, false, false, OnlineUpdate::Ending::Rejected},
                                            Case{"CutDownload", 200, true, true, OnlineUpdate::Ending::RequestFailed},
                                            Case{"ServerError", 500, true, false, OnlineUpdate::Ending::Refused}),
