@@ -103,16 +103,15 @@ QString fileClause(FailureText::FileStep step, const QString& path)
     return doing + QDir::toNativeSeparators(path) + QStringLiteral("”");
 }
 
-// A refusal of the program's own (error 0) by its text, else the system error's cause.
+// A refusal of the program's own by its text (whatever error number came with it: ELOOP for a
+// link on POSIX systems), else the system error's cause.
 FailureText::Cause causeOf(int error, std::string_view reason)
 {
-    if (error != 0)
-        return FailureText::ofSystemError(error);
     if (reason == platform::OwnFile::linkRefused)
         return FailureText::Cause::IsLink;
     if (reason == platform::OwnFile::notRegular)
         return FailureText::Cause::NotRegularFile;
-    return FailureText::Cause::Unknown;
+    return FailureText::ofSystemError(error);
 }
 
 } // namespace

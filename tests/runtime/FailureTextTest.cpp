@@ -75,10 +75,12 @@ TEST(FailureText, ARefusalOfTheProgramsOwnFileIsNamedInChinese)
     const QString path = QStringLiteral("log/send_journal.txt");
     const struct {
         const char* reason;
+        int error; // what comes with it: ELOOP for a link on POSIX systems
         const char* cause;
     } cases[] = {
-        {OwnFile::linkRefused, "这是一个符号链接，程序不会跟随它"},
-        {OwnFile::notRegular, "这不是普通文件（是管道、设备或其他特殊文件）"},
+        {OwnFile::linkRefused, 0, "这是一个符号链接，程序不会跟随它"},
+        {OwnFile::linkRefused, ELOOP, "这是一个符号链接，程序不会跟随它"},
+        {OwnFile::notRegular, 0, "这不是普通文件（是管道、设备或其他特殊文件）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
