@@ -5,6 +5,7 @@
 #include "platform/ComApartment.h"
 #include "platform/CoreDumps.h"
 #include "platform/Termination.h"
+#include "runtime/FailureText.h"
 #include "schedule/ScheduleWatch.h"
 #include "widgets/Dialogs.h"
 #include "widgets/QtTranslation.h"
@@ -17,8 +18,10 @@ namespace tevrok {
 
 QString ProgramEntry::lockFailureText(const platform::InstanceLock& lock)
 {
-    return QStringLiteral("无法取得安装目录的运行锁 %1：%2。本次运行不进行自动上传。")
-        .arg(QDir::toNativeSeparators(QString::fromStdString(lock.path())), QString::fromStdString(lock.reason()));
+    return QStringLiteral("本次运行不进行自动上传：") +
+           FailureText::sentence(QStringLiteral("无法取得安装目录的运行锁 %1")
+                                     .arg(QDir::toNativeSeparators(QString::fromStdString(lock.path()))),
+                                 FailureText::ofLock(lock), QString::fromStdString(lock.reason()));
 }
 
 QString ProgramEntry::heldLockText(platform::LockHolderNote::Holder holder)

@@ -3,12 +3,15 @@
 #include "config/Configuration.h"
 #include "config/IniFile.h"
 #include "core/ProgramCore.h"
+#include "data/PendingSendLog.h"
+#include "data/SendJournal.h"
 #include "log/AppendingLog.h"
 #include "log/LogFile.h"
 #include "net/PlatformTransport.h"
 #include "platform/InstanceLock.h"
 #include "platform/LockHolderNote.h"
 #include "reporting/AutomaticUpload.h"
+#include "runtime/FailureText.h"
 #include "runtime/MessageDelay.h"
 #include "runtime/ProgramClock.h"
 
@@ -148,10 +151,10 @@ UploadCommand::Status UploadCommand::run()
         return AlreadyRunning;
     case platform::InstanceLock::State::Failed:
         // Without the lock the window could upload the same day at the same time.
-        err_ << programName
-             << QStringLiteral(": 无法取得安装目录的运行锁 %1：%2，未上传")
-                    .arg(QDir::toNativeSeparators(QString::fromStdString(lock.path())),
-                         QString::fromStdString(lock.reason()))
+        err_ << programName << QStringLiteral(": 未上传：")
+             << FailureText::sentence(QStringLiteral("无法取得安装目录的运行锁 %1")
+                                          .arg(QDir::toNativeSeparators(QString::fromStdString(lock.path()))),
+                                      FailureText::ofLock(lock), QString::fromStdString(lock.reason()))
              << Qt::endl;
         return CouldNotRun;
     }
@@ -244,7 +247,17 @@ UploadCommand::Status UploadCommand::upload()
             err_ << programName << QStringLiteral(": 收到结束信号，停止上传") << Qt::endl;
             break;
         }
-        if (undelivered > 0 || end != AutomaticUpload::End::Finished)
+        // Reports of this run or an earlier one that are journalled and nowhere else (the pending
+        // file cannot be written): not everything sent is recorded yet.
+        const SendJournal journal(log.folder());
+        const bool unrecorded = journal.holdsEntries();
+        if (unrecorded)
+            err_ << programName
+                 << QStringLiteral(": %1 中还有没有记入发送记录的发送，程序能写入 %2 后的下一次运行会补记")
+                        .arg(QDir::toNativeSeparators(journal.path()),
+                             QDir::toNativeSeparators(PendingSendLog(log.folder()).path()))
+                 << Qt::endl;
+        if (undelivered > 0 || end != AutomaticUpload::End::Finished || unrecorded)
             return SomeFailed;
         return commandFront.logFailed ? LogNotWritten : Delivered;
     } catch (...) {

@@ -19,10 +19,12 @@ public:
     enum Status {
         Delivered = 0,      // every report was delivered and recorded (also when there were none)
         SomeFailed = 1,     // at least one report was not delivered (refused, unanswered) or not
-                            // recorded by the end of the run, or the run stopped early: the
-                            // platform did not answer, a report could be recorded nowhere, the
-                            // program was asked to end
-        CouldNotRun = 2,    // no database, a bad configuration, no lock, a failed selection
+                            // recorded by the end of the run (the journal still holds one), or the
+                            // run stopped early: the platform did not answer, a report could be
+                            // recorded nowhere or its journal entry not written (the journal at its
+                            // read bound too), the program was asked to end
+        CouldNotRun = 2,    // no or unreadable tumbel.ini (a folder in its place too), no database,
+                            // an unknown provider, no lock, a failed selection
         AlreadyRunning = 3, // the window or another tevrok-upload runs from the folder
         LogNotWritten = 4   // every report was delivered and recorded, but the day's log could
                             // not be written (its reason on standard error)

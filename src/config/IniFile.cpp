@@ -260,13 +260,17 @@ private:
 };
 
 // The file's bytes, nothing when there is none. It is read as the program's own file: a link,
-// a FIFO or a device in its place, or a file past the bound, throws std::runtime_error
-// "无法读取文件“<path>”。详细信息：<reason>". A folder of the name counts as no file, as for the profile
-// functions.
+// a folder, a FIFO or a device in its place, or a file past the bound, throws
+// std::runtime_error "无法读取文件“<path>”：<cause>。详细信息：<reason>". (The profile functions
+// would read a folder as no file, and every key would take its default: the provider sqlserver
+// among them.)
 std::optional<QByteArray> ownBytes(const QString& path)
 {
     if (QFileInfo(path).isDir())
-        return std::nullopt;
+        throw std::runtime_error(
+            FailureText::sentence(QStringLiteral("无法读取文件“%1”").arg(QDir::toNativeSeparators(path)),
+                                  FailureText::Cause::IsFolder)
+                .toStdString());
     try {
         const std::optional<std::string> bytes =
             platform::OwnFile::below(path.toStdString(), 1).read(IniFile::maxFileBytes);

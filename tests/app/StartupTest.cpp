@@ -156,8 +156,10 @@ TEST_F(Startup, AFailingStepStopsWindowCreationWithTheErrorShown)
         QString expectedText;
     };
     const QList<Case> cases{
-        {"unwritable tumbel.ini", "tumbel.ini",
-         QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(QStringLiteral("%1/tumbel.ini")) + "."},
+        // Not read as a missing file, whose defaults would name SQL Server.
+        {"a folder in tumbel.ini's place", "tumbel.ini",
+         QStringLiteral("无法读取文件“") + QDir::toNativeSeparators(QStringLiteral("%1/tumbel.ini")) +
+             QStringLiteral("”：这是一个文件夹，不是文件。")},
         {"unreadable day's log", "log/20231219_qarvo.log", QString()},
     };
     for (const Case& c : cases) {
@@ -285,7 +287,9 @@ TEST(SingleInstance, AFolderWithoutALockIsToldAndStillStarts)
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(
         dialogs.shown[0].text,
-        QStringLiteral("无法取得安装目录的运行锁 %1：is not a regular file。本次运行不进行自动上传。").arg(lockFile));
+        QStringLiteral("本次运行不进行自动上传：无法取得安装目录的运行锁 %1：这不是普通文件（是管道、设备或其他特殊"
+                       "文件）。详细信息：is not a regular file")
+            .arg(lockFile));
     EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Warning);
 }
 

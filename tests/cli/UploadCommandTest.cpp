@@ -4,6 +4,7 @@
 #include "data/SendJournal.h"
 #include "data/SqlDialect.h"
 #include "fixtures/BillingDatabase.h"
+#include "fixtures/FileSizeLimit.h"
 #include "fixtures/LoopbackServer.h"
 #include "fixtures/SqliteFile.h"
 #include "log/ActivityLog.h"
@@ -23,7 +24,10 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -111,12 +115,26 @@ public:
               "[option]\r\nmydata=" + database + "\r\nmy=srv\r\n[tevrok]\r\nprovider=sqlite\r\n" + ownKeys);
     }
 
-    // Runs the command from another working directory, as a scheduler would.
-    Finished run() const
+    // Gives the installation and everything in it to a user (root's test of another user's run).
+    void giveTo(uid_t user) const
+    {
+        ASSERT_EQ(::chown(dir_.path().toLocal8Bit().constData(), user, user), 0);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path().toStdString()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
+    }
+
+    // Runs the command from another working directory, as a scheduler would; with asUser, as that
+    // user (setpriv, without any other group).
+    Finished run(std::optional<uid_t> asUser = std::nullopt) const
     {
         QProcess process;
         process.setWorkingDirectory(QDir::tempPath());
-        process.start(program(), {});
+        if (asUser)
+            process.start(QStringLiteral("setpriv"),
+                          {QStringLiteral("--reuid=%1").arg(*asUser), QStringLiteral("--regid=%1").arg(*asUser),
+                           QStringLiteral("--clear-groups"), program()});
+        else
+            process.start(program(), {});
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
@@ -305,17 +323,24 @@ TEST(UploadCommand, ARunThatCannotBeMadeExitsTwoWithItsReason)
         {"no lock", "[option]\r\nmydata=gone.db\r\n[tevrok]\r\nprovider=sqlite\r\n", "无法取得安装目录的运行锁 ",
          "tevrok.lock"},
         {"tumbel.ini a FIFO", {}, "tumbel.ini", "tumbel.ini"},
+        // Not taken for a missing file, whose defaults would name SQL Server.
+        {"tumbel.ini a folder", {}, "tevrok-upload: 无法读取文件“*tumbel.ini”：这是一个文件夹，不是文件。\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Installation installation;
         if (!c.ini.isEmpty())
             installation.write(QStringLiteral("tumbel.ini"), c.ini);
+        if (QByteArray(c.name) == "tumbel.ini a folder") {
+            ASSERT_TRUE(QDir().mkpath(installation.path(QStringLiteral("tumbel.ini"))));
+        }
         if (c.fifo) {
             ASSERT_EQ(::mkfifo(installation.path(QString::fromUtf8(c.fifo)).toLocal8Bit().constData(), 0666), 0);
             if (QByteArray(c.fifo) == "tevrok.lock") {
-                const QString expected = QStringLiteral("%1：is not a regular file，未上传\n")
-                                             .arg(installation.path(QStringLiteral("tevrok.lock")));
+                const QString expected =
+                    QStringLiteral("未上传：无法取得安装目录的运行锁 %1：这不是普通文件（是管道、设备或其他特殊文件）。"
+                                   "详细信息：is not a regular file\n")
+                        .arg(installation.path(QStringLiteral("tevrok.lock")));
                 EXPECT_TRUE(installation.run().err.endsWith(expected)) << expected.toStdString();
             }
         }
@@ -465,10 +490,12 @@ TEST(UploadCommand, AnotherUsersLinksAndFifosInTheInstallationLeadNoWriteAnywher
         const char* name;
         bool folderLink;
         bool fifo;
+        // log/ a link: the journal cannot be written either, so no report goes.
+        std::size_t sent;
     } cases[] = {
-        {"the day's log a link to root's file", false, false},
-        {"log/ a link to root's folder", true, false},
-        {"the day's log a FIFO", false, true},
+        {"the day's log a link to root's file", false, false, 2},
+        {"log/ a link to root's folder", true, false, 0},
+        {"the day's log a FIFO", false, true, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -498,10 +525,10 @@ TEST(UploadCommand, AnotherUsersLinksAndFifosInTheInstallationLeadNoWriteAnywher
             ASSERT_EQ(::lchown(log.constData(), 65534, 65534), 0);
         }
         const Finished run = installation.run();
-        EXPECT_EQ(platform.arrivals.size(), 2u) << "the reports still go out";
-        EXPECT_TRUE(run.err.contains(c.fifo ? QStringLiteral("is not a regular file")
-                                            : QStringLiteral("is a symbolic link, which is not followed")))
-            << run.err.toStdString();
+        EXPECT_EQ(platform.arrivals.size(), c.sent);
+        EXPECT_TRUE(run.err.contains(c.fifo ? QStringLiteral("这不是普通文件")
+                                            : QStringLiteral("这是一个符号链接，程序不会跟随它")))
+            << run.err.toStdString() << run.out.toStdString();
         QFile file(rootsFile);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), QByteArray("root's own\n"));
@@ -579,22 +606,51 @@ TEST(UploadCommand, SigtermLetsTheReportUnderWayFinishAndBeRecordedAndSendsNoMor
     EXPECT_TRUE(texts(installation.logLines()).contains(QStringLiteral(" --- 程序正在结束，停止自动上传")));
 }
 
-// Neither the send log nor the log folder takes anything: the first report, recorded nowhere,
-// ends the run with its reason.
+// What nothing could record does not go out. Neither the send log nor the pending file takes
+// the first report's row: it is delivered, stays in the journal and ends the run. The journal
+// cannot be written (the log folder is a file, or the disk is full): no report goes at all.
 TEST(UploadCommand, AReportThatCanBeRecordedNowhereStopsTheRun)
 {
-    Installation installation;
-    Platform platform;
-    installation.billing(platform.url());
-    installation.configure();
-    installation.execute({"create trigger refuse before insert on qarvo_sendlog begin select raise(abort, "
-                          "'read-only database'); end"});
-    installation.write(QStringLiteral("log"), "not a folder");
-    const Finished run = installation.run();
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(platform.server.requests().size(), 1u) << "no report after the first that could not be recorded";
-    EXPECT_TRUE(run.err.contains(QStringLiteral("pending_sendlog.txt"))) << run.err.toStdString();
-    EXPECT_TRUE(run.out.endsWith(QStringLiteral("可上传记录：2，已送达：0，未送达：2\n"))) << run.out.toStdString();
+    const struct {
+        const char* name;
+        std::function<void(const Installation&)> obstruct;
+        bool fullDisk;
+        std::size_t sent;
+        const char* reason;
+    } cases[] = {
+        {"neither the send log nor the pending file",
+         [](const Installation& installation) {
+             installation.execute({"create trigger refuse before insert on qarvo_sendlog begin select raise(abort, "
+                                   "'read-only database'); end"});
+             ASSERT_TRUE(QDir().mkpath(installation.path(QStringLiteral("log/pending_sendlog.txt"))));
+         },
+         false, 1, "pending_sendlog.txt"},
+        {"the log folder a file",
+         [](const Installation& installation) { installation.write(QStringLiteral("log"), "not a folder"); }, false, 0,
+         "发送前无法记录，未发送"},
+        {"a full disk", [](const Installation&) {}, true, 0, "send_journal.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation installation;
+        Platform platform;
+        installation.billing(platform.url());
+        installation.configure();
+        c.obstruct(installation);
+        Finished run;
+        {
+            // As for a user without root's reserve: the journal's entry is not written.
+            std::optional<FileSizeLimit> fullDisk;
+            if (c.fullDisk)
+                fullDisk.emplace(100);
+            run = installation.run();
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(platform.server.requests().size(), c.sent) << "no report after one that could not be recorded";
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.endsWith(QStringLiteral("可上传记录：2，已送达：0，未送达：2\n"))) << run.out.toStdString();
+        EXPECT_EQ(installation.rows(QStringLiteral("select count(*) from qarvo_sendlog"))[0][0], QStringLiteral("0"));
+    }
 }
 
 // A report whose row waited in the pending file and went in later in the run counts as
@@ -671,35 +727,117 @@ TEST(UploadCommand, ARefusalIsSaidAndControlCharactersAreEscapedOnTheOutputAndBl
 }
 
 // A run that ended while a report was out left its journal entry: the next run records it as a
-// send-log row whose answer says the outcome is unknown, with a log line.
+// send-log row whose answer says the outcome is unknown, with a log line. While the pending file
+// cannot be written (something in its place, a file past its read bound, a full disk) the entry
+// stays in the journal, the run's own reports go beside it and are recorded, and the run ends
+// with status 1 naming the journal; the first start that can write the pending file records it.
 TEST(UploadCommand, AReportLeftJournalledByAnEndedRunIsRecordedAsOfUnknownOutcome)
 {
-    Installation installation;
-    Platform platform;
-    installation.billing(platform.url());
-    installation.execute({"delete from sf_yhsf"});
-    installation.configure();
-    PendingSendLog::Row row{{QStringLiteral("0012009"),
-                             QStringLiteral("009"),
-                             QStringLiteral("庚"),
-                             QStringLiteral("九路"),
-                             QDateTime(QDate(2023, 12, 1), QTime(8, 0)),
-                             QStringLiteral("5"),
-                             QStringLiteral("1"),
-                             QStringLiteral(R"({"volume": 5,"stationNo": "0012009"})"),
-                             {}},
-                            QDateTime(QDate(2023, 12, 1), QTime(8, 0, 5)),
-                            QStringLiteral("id-9")};
-    SendJournal(installation.path(QStringLiteral("log"))).posting(row);
+    const struct {
+        const char* name;
+        std::function<void(const QString& pending)> obstruct;
+        bool fullDisk = false;
+        bool asClerk = false;
+    } cases[] = {
+        {"a pending file that can be written", [](const QString&) {}},
+        {"a folder in its place", [](const QString& pending) { ASSERT_TRUE(QDir().mkpath(pending)); }},
+        {"a FIFO in its place",
+         [](const QString& pending) { ASSERT_EQ(::mkfifo(pending.toLocal8Bit().constData(), 0600), 0); }},
+        {"a link in its place",
+         [](const QString& pending) { ASSERT_TRUE(QFile::link(QStringLiteral("/etc/hostname"), pending)); }},
+        {"a file past its read bound",
+         [](const QString& pending) {
+             QFile file(pending);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(qint64(PendingSendLog::readLimit) + 1));
+         }},
+        {"a full disk",
+         [](const QString& pending) {
+             QFile file(pending);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             // Lines that are no rows: kept as they are by each rewrite of the file.
+             file.write(QByteArray("x\n").repeated(100000));
+         },
+         true},
+        // Only root's run could write it: the runs are a clerk's.
+        {"a file of another user's",
+         [](const QString& pending) {
+             QFile file(pending);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.close();
+             ASSERT_EQ(::chown(pending.toLocal8Bit().constData(), 65533, 65533), 0);
+             ASSERT_EQ(::chmod(pending.toLocal8Bit().constData(), 0600), 0);
+         },
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation installation;
+        Platform platform;
+        installation.billing(platform.url());
+        installation.configure();
+        PendingSendLog::Row row{{QStringLiteral("0012009"),
+                                 QStringLiteral("009"),
+                                 QStringLiteral("庚"),
+                                 QStringLiteral("九路"),
+                                 QDateTime(QDate(2023, 12, 1), QTime(8, 0)),
+                                 QStringLiteral("5"),
+                                 QStringLiteral("1"),
+                                 QStringLiteral(R"({"volume": 5,"stationNo": "0012009"})"),
+                                 {}},
+                                QDateTime(QDate(2023, 12, 1), QTime(8, 0, 5)),
+                                QStringLiteral("id-9")};
+        const QString logFolder = installation.path(QStringLiteral("log"));
+        SendJournal(logFolder).posting(row);
+        const QString pending = PendingSendLog(logFolder).path();
+        std::optional<uid_t> runAs;
+        if (c.asClerk) {
+            if (::geteuid() != 0)
+                continue; // another user's file needs root to make
+            installation.giveTo(65534);
+            runAs = 65534;
+        }
+        c.obstruct(pending);
+        const bool obstructed = QByteArray(c.name) != "a pending file that can be written";
 
-    const Finished run = installation.run();
-    EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(installation.rows(QStringLiteral("select stationNo, returnjson, sendtime from qarvo_sendlog")),
-              QList<QStringList>({{"0012009", SendJournal::unknownOutcome(), "2023-12-01 08:00:05"}}));
-    const QStringList lines = texts(installation.logLines());
-    EXPECT_TRUE(lines.contains(QStringLiteral(" --- 发送结果未知：平台编号 0012009")))
-        << lines.join(u'\n').toStdString();
-    EXPECT_FALSE(recordsOf(installation, platform.server).journal);
+        Finished run;
+        {
+            // Room for the database and the day's log, none for the pending file's rewrite.
+            std::optional<FileSizeLimit> fullDisk;
+            if (c.fullDisk)
+                fullDisk.emplace(200000);
+            run = installation.run(runAs);
+        }
+        const QList<QStringList> unknown = {{"0012009", SendJournal::unknownOutcome(), "2023-12-01 08:00:05"}};
+        const QString recorded = QStringLiteral("select stationNo, returnjson, sendtime from qarvo_sendlog where "
+                                                "stationNo = '0012009'");
+        EXPECT_EQ(platform.arrivals.size(), 2u) << "the run's own reports go beside the entry";
+        EXPECT_EQ(installation.rows(QStringLiteral("select count(*) from qarvo_sendlog where stationNo <> "
+                                                   "'0012009'"))[0][0],
+                  QStringLiteral("2"));
+        if (!obstructed) {
+            EXPECT_EQ(run.status, 0) << run.err.toStdString();
+            EXPECT_EQ(installation.rows(recorded), unknown);
+            const QStringList lines = texts(installation.logLines());
+            EXPECT_TRUE(lines.contains(QStringLiteral(" --- 发送结果未知：平台编号 0012009")))
+                << lines.join(u'\n').toStdString();
+            EXPECT_FALSE(recordsOf(installation, platform.server).journal);
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("send_journal.txt 中还有没有记入发送记录的发送")))
+            << run.err.toStdString();
+        EXPECT_TRUE(installation.read(QStringLiteral("log/send_journal.txt")).contains("\"id\":\"id-9\""))
+            << "kept in the journal";
+        EXPECT_TRUE(installation.rows(recorded).isEmpty());
+
+        // The pending file back to a file the program can write: the next start records it.
+        QFileInfo(pending).isDir() ? (void)QDir(pending).removeRecursively() : (void)QFile::remove(pending);
+        const Finished later = installation.run(runAs);
+        EXPECT_EQ(later.status, 0) << later.err.toStdString();
+        EXPECT_EQ(installation.rows(recorded), unknown);
+        EXPECT_FALSE(recordsOf(installation, platform.server).journal);
+    }
 }
 
 // A billing table that lacks a column the selection reads: the run ends naming the column, not

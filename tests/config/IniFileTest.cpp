@@ -100,10 +100,19 @@ TEST_P(IniFileRead, FindsTheValueAsTheProfileFunctionsDo)
 INSTANTIATE_TEST_SUITE_P(Cases, IniFileRead, ::testing::ValuesIn(readCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(IniFileTest, MissingFileOrDirectoryGivesTheDefault)
+// A missing file holds no key; a folder in the file's place is no missing file (its defaults
+// would name SQL Server as the provider) but an error that names it.
+TEST_F(IniFileTest, MissingFileGivesTheDefaultAndAFolderInItsPlaceIsAnError)
 {
     EXPECT_EQ(IniFile(path()).readString("s", "k", "d"), "d");
-    EXPECT_EQ(IniFile(dir_.path()).readString("s", "k", "d"), "d");
+    try {
+        IniFile(dir_.path()).readString("s", "k", "d");
+        ADD_FAILURE() << "a folder read as a file";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(
+            QString::fromUtf8(error.what()),
+            QStringLiteral("无法读取文件“%1”：这是一个文件夹，不是文件。").arg(QDir::toNativeSeparators(dir_.path())));
+    }
 }
 
 TEST_F(IniFileTest, ValueIsCutAt2047Characters)
