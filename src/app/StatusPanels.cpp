@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include <stdexcept>
@@ -43,6 +44,17 @@ StatusPanels::StatusPanels(QStatusBar& bar) : bar_(bar)
     progressBar_->setAccessibleName(QStringLiteral("进度"));
     progressBar_->setGeometry(panelWidths[0], 1, panelWidths[1], OnlineUpdate::progressBarHeight);
     progressBar_->hide();
+    cancelButton_ = new QPushButton(QStringLiteral("取消"), &bar);
+    cancelButton_->setObjectName(QStringLiteral("cancelDownloadButton"));
+    cancelButton_->setAccessibleName(QStringLiteral("取消下载"));
+    cancelButton_->setToolTip(QStringLiteral("停止下载更新，程序不更新"));
+    cancelButton_->setGeometry(panelWidths[0] + panelWidths[1], 1, panelWidths[2], OnlineUpdate::progressBarHeight);
+    cancelButton_->hide();
+}
+
+QAbstractButton* StatusPanels::cancelButton() const
+{
+    return cancelButton_;
 }
 
 QLabel* StatusPanels::panel(int index) const
@@ -72,6 +84,7 @@ void StatusPanels::showSendResult(const QString& text)
 void StatusPanels::placeProgressBar()
 {
     progressBar_->setGeometry(OnlineUpdate::progressBarGeometry(panels_[1]->geometry()));
+    cancelButton_->setGeometry(OnlineUpdate::cancelButtonGeometry(panels_[2]->geometry()));
 }
 
 } // namespace tevrok

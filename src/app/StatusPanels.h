@@ -4,15 +4,18 @@
 
 #include <array>
 
+class QAbstractButton;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QStatusBar;
 
 namespace tevrok {
 
 // What the status bar shows: three panels of fixed width, how the upload page's last send ended in
 // the rest of the bar, and the progress bar, which is not in the bar's layout but laid over the
-// second panel while the online update shows its progress. The widgets are the bar's children.
+// second panel while the online update shows its progress, with its 取消 button over the third.
+// The widgets are the bar's children.
 class StatusPanels {
 public:
     explicit StatusPanels(QStatusBar& bar);
@@ -27,7 +30,10 @@ public:
     void showSendResult(const QString& text);
 
     QProgressBar* progressBar() const { return progressBar_; }
-    // Keeps the progress bar over the second panel when the window's size changes.
+    // 取消, which stops the online update's download; hidden but during it.
+    QAbstractButton* cancelButton() const;
+    // Keeps the progress bar over the second panel and the button over the third when the
+    // window's size changes.
     void placeProgressBar();
 
 private:
@@ -37,6 +43,7 @@ private:
     std::array<QLabel*, 3> panels_{};
     QLabel* sendResult_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 } // namespace tevrok

@@ -54,14 +54,18 @@ void WindowCommands::updateOnline()
 {
     const IniFile ini(program_.iniPath());
     ProgramCore& core = program_.core();
-    OnlineUpdate::Context context{program_.log(),
-                                  program_.window().status.progressBar(),
-                                  program_.settingsPage().addressLabel(),
-                                  [this] { saveLog_.click(); },
-                                  [](const QString& script) { platform::ScriptStart::start(script.toStdString()); },
-                                  [&core] { core.connection().close(); },
-                                  decimalPointOf(QLocale()),
-                                  &program_.window().window};
+    StatusPanels& status = program_.window().status;
+    OnlineUpdate::Context context{
+        program_.log(),
+        status.progressBar(),
+        program_.settingsPage().addressLabel(),
+        [this] { saveLog_.click(); },
+        [](const QString& script) { return platform::ScriptStart::start(script.toStdString()); },
+        [&core] { core.connection().close(); },
+        decimalPointOf(QLocale()),
+        &program_.window().window,
+        status.cancelButton(),
+        [&status](const QString& text, bool) { status.showSendResult(text); }};
     OnlineUpdate(context, OnlineUpdate::programSettings(ini, program_.window().executablePath)).run();
 }
 

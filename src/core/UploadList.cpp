@@ -86,7 +86,12 @@ SendResultText::Tally UploadList::runContinuous()
     continuous_ = Continuous::Running;
     try {
         while (!atEnd() && continuous_ == Continuous::Running && !platform::Termination::requested()) {
-            tally.add(send());
+            const SendOperation::Outcome outcome = send();
+            tally.add(outcome);
+            // A report that could be recorded nowhere (or not even journalled): none after it
+            // could be either.
+            if (outcome.unrecordable)
+                break;
             send_.wait(continuousPauseMs);
             send_.uploadList.next();
         }

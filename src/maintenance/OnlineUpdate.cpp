@@ -162,6 +162,11 @@ QRect OnlineUpdate::progressBarGeometry(const QRect& panel1)
     return QRect(panel1.left() + 2, 0, panel1.width() - 4, progressBarHeight);
 }
 
+QRect OnlineUpdate::cancelButtonGeometry(const QRect& panel2)
+{
+    return progressBarGeometry(panel2);
+}
+
 OnlineUpdate::Result OnlineUpdate::run()
 {
     // One update at a time: the window goes on handling its events (and its menu) during one.
@@ -355,7 +360,12 @@ OnlineUpdate::Result OnlineUpdate::attempt()
     }
     heldDownload() = std::move(held);
     MessageDelay::wait(500);
-    context_.startScript(scriptPath);
+    // Without the script nothing would end the program or replace it: said, not taken for an
+    // update under way.
+    if (!context_.startScript(scriptPath)) {
+        heldDownload().reset();
+        return fileFailure(QStringLiteral("无法启动更新脚本 %1"), scriptPath, FailureText::Cause::Unknown, {});
+    }
     context_.closeConnection();
     return {Ending::Started, QStringLiteral("更新文件已下载并通过校验。程序将在几秒钟后自动关闭，并启动新版本。")};
 }

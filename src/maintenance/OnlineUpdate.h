@@ -50,10 +50,11 @@ public:
         QProgressBar* progressBar; // laid over status panel 1
         QLabel* progressLabel;     // the address's caption on the settings page; it returns at the end
         std::function<void()> saveLog;
-        std::function<void(const QString& scriptPath)> startScript; // the shell's "open", unchecked
-        std::function<void()> closeConnection;                      // the connection's close
-        QChar decimalSeparator = QLatin1Char('.');                  // the user's, for the MB texts
-        QWidget* parent = nullptr;                                  // of the box that tells the ending
+        // Starts the script (platform::ScriptStart); false when it could not be started.
+        std::function<bool(const QString& scriptPath)> startScript;
+        std::function<void()> closeConnection;     // the connection's close
+        QChar decimalSeparator = QLatin1Char('.'); // the user's, for the MB texts
+        QWidget* parent = nullptr;                 // of the box that tells the ending
         // 取消, beside the progress bar: shown while the download may still be stopped.
         QAbstractButton* cancelButton = nullptr;
         // The ending's first sentence, for the window's result panel; warning unless the update
@@ -90,7 +91,8 @@ public:
         RequestFailed, // no complete answer (no server, host unknown, time-out, cut off, stalled)
         Refused,       // the server answered with a status other than success
         Rejected,      // the download had no valid signature, or the build no key to check it
-        FileFailed,    // TEVROK.NEW or the script could not be made or written
+        FileFailed,    // TEVROK.NEW or the script could not be made or written, or the script
+                       // could not be started
         Cancelled,     // the operator pressed 取消, or the program is ending
         Busy,          // another update is under way: nothing is done
     };
@@ -119,6 +121,9 @@ public:
     // narrower than the panel, 17 pixels high.
     static QRect progressBarGeometry(const QRect& panel1);
     static constexpr int progressBarHeight = 17;
+    // The 取消 button's place beside the bar: over status panel 2 (which is kept empty), as the
+    // bar lies over panel 1, given panel 2's rectangle.
+    static QRect cancelButtonGeometry(const QRect& panel2);
 
 private:
     enum class Check { Valid, NoKey, NoSignature, BadSignature, Cancelled };

@@ -17,6 +17,8 @@ public:
         int delivered = 0;
         int notDelivered = 0;
         int refused = 0;
+        // Why the run stopped before its end: a report that could be recorded nowhere.
+        QString unrecordable = {};
 
         // Counts one send; a run of nothing (the list was empty, the program is ending) is
         // not counted.
@@ -29,7 +31,8 @@ public:
 
     // After "单次发送"; empty when nothing was sent.
     static QString single(const SendOperation::Outcome& outcome);
-    // After "连续发送": the three counts.
+    // After "连续发送": the three counts, and why the run stopped when a report could be recorded
+    // nowhere.
     static QString continuous(const Tally& tally);
 };
 

@@ -8,8 +8,10 @@
 #include "WindowChild.h"
 #include "data/DataSetModel.h"
 #include "fixtures/LoopbackServer.h"
+#include "fixtures/RawAnswerServer.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/WidgetNames.h"
+#include "log/ActivityLog.h"
 #include "widgets/DataGrid.h"
 
 #include <QAccessible>
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -41,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -831,6 +835,46 @@ TEST(MainWindowShell, OnlineUpdateWithoutServerSaysSoAndTakesTheBarAway)
     window.resize(window.width() + 200, window.height() + 100);
     QApplication::processEvents();
     EXPECT_FALSE(bar->isVisible());
+}
+
+// 在线升级 against a server that takes the request and never answers: the window goes on (its
+// menus, tabs and timers), 取消 beside the progress bar ends the download, and the ending is in
+// the day's log and the result panel, with no box and no file left behind.
+TEST(MainWindowShell, OnlineUpdateFromASilentServerKeepsTheWindowGoingAndCanBeCancelled)
+{
+    const testing::TestInstallation installation;
+    const testing::RawAnswerServer silent({}, std::chrono::seconds(30));
+    installation.write(QStringLiteral("tumbel.ini"),
+                       QByteArray("[tevrok]\r\nupdateurl=") + silent.url("/tumbel/Tevrok.exe").c_str() + "\r\n");
+    ScriptedDialogs dialogs;
+    MainWindow window{installation.executable()};
+    window.show();
+    const qsizetype boxesBefore = dialogs.shown.size();
+    auto* cancel = child<QPushButton>(window, names::cancelDownloadButton);
+    auto* tabs = child<QTabWidget>(window, names::pages);
+    ASSERT_TRUE(cancel && tabs);
+    bool cancelShown = false;
+    int pageDuringDownload = -1;
+    QTimer::singleShot(500, [&] {
+        tabs->setCurrentIndex(2);
+        QApplication::processEvents();
+        pageDuringDownload = tabs->currentIndex();
+        cancelShown = cancel->isVisible();
+        cancel->click();
+    });
+
+    child<QAction>(window, names::onlineUpdateAction)->trigger();
+
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(pageDuringDownload, 2) << "the tabs took the click during the download";
+    // (The send-log page, brought to the front without a database, says so in a box of its own.)
+    for (qsizetype i = boxesBefore; i < dialogs.shown.size(); ++i)
+        EXPECT_FALSE(dialogs.shown[i].text.contains(QStringLiteral("更新"))) << dialogs.shown[i].text.toStdString();
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(child<QProgressBar>(window, names::progressBar)->isVisible());
+    EXPECT_TRUE(window.activityLog().lines().last().endsWith(QStringLiteral(" --- 下载已取消，程序没有更新")));
+    EXPECT_EQ(child<QLabel>(window, names::resultPanel)->text(), QStringLiteral("下载已取消，程序没有更新。"));
+    EXPECT_FALSE(QFile::exists(installation.filePath(QStringLiteral("TEVROK.NEW"))));
 }
 
 } // namespace

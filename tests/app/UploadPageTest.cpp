@@ -328,6 +328,35 @@ TEST_F(UploadPage, AContinuousSendEndsWithTheCountsOfItsEndingsInTheStatusBar)
               QStringLiteral("连续发送完成：已送达 4 条，未送达 1 条，被拒绝 1 条"));
 }
 
+// A report whose journal entry cannot be written does not go out, and neither does any after it:
+// the single send says why, and a continuous send stops at its first row, saying so.
+TEST_F(UploadPage, AReportThatCannotBeJournalledIsNotSentAndStopsAContinuousSend)
+{
+    tenManualRows();
+    ASSERT_TRUE(QDir().mkpath(installation.filePath(QStringLiteral("log/send_journal.txt"))));
+    UploadWindow window(installation.executable());
+    child<QRadioButton>(window, names::manualMode)->click();
+    child<QPushButton>(window, names::singleSendButton)->click();
+    EXPECT_TRUE(child<QLabel>(window, names::resultPanel)
+                    ->text()
+                    .startsWith(QStringLiteral("单次发送：未送达，出错：发送前无法记录，未发送：")))
+        << child<QLabel>(window, names::resultPanel)->text().toStdString();
+
+    window.core().uploadQuery().moveTo(5);
+    dialogs.answer(Dialogs::Answer::Ok);
+    child<QPushButton>(window, names::continuousSendButton)->click();
+    EXPECT_TRUE(window.posted.isEmpty());
+    EXPECT_EQ(window.core().uploadQuery().recNo(), 5) << "stopped at the row that could not go";
+    EXPECT_TRUE(child<QLabel>(window, names::resultPanel)
+                    ->text()
+                    .startsWith(QStringLiteral("连续发送已停止，发送无法记录（发送前无法记录，未发送：")))
+        << child<QLabel>(window, names::resultPanel)->text().toStdString();
+    int refusals = 0;
+    for (const QString& line : window.activityLog().lines())
+        refusals += line.contains(QStringLiteral(" --- 出错：发送前无法记录，未发送：")) ? 1 : 0;
+    EXPECT_EQ(refusals, 2) << "the single send's and the continuous send's first row";
+}
+
 TEST_F(UploadPage, CancellingTheQuestionSendsNothing)
 {
     tenManualRows();

@@ -143,6 +143,7 @@ protected:
             steps << QStringLiteral("start ") + path;
             scriptAtStart = readFile(path);
             startedAt = std::chrono::steady_clock::now();
+            return scriptStarts;
         };
         context.closeConnection = [this] { steps << QStringLiteral("close"); };
         return OnlineUpdate(context, settings).run();
@@ -236,6 +237,8 @@ protected:
     // What the result panel was given, "! " before a warning.
     QStringList outcomes;
     QStringList steps;
+    // Whether the system starts the script.
+    bool scriptStarts = true;
     bool scriptAtSave = false;
     QStringList logAtSave;
     QByteArray scriptAtStart;
@@ -270,6 +273,20 @@ TEST_F(OnlineUpdateTest, SignedDownloadIsKeptAndTheScriptStarted)
     EXPECT_EQ(QString::fromUtf8(scriptAtStart), tevrok::UpdateScript::posixText(QStringLiteral("/opt/Tevrok/tevrok"),
                                                                                 QCoreApplication::applicationPid()));
     EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// A script the system does not start would leave the operator waiting for a restart that never
+// comes: the command says so, and the connection stays open.
+TEST_F(OnlineUpdateTest, AScriptThatCannotBeStartedIsSaid)
+{
+    serve(200, newBuild, publisher.sign(newBuild));
+    scriptStarts = false;
+    const OnlineUpdate::Result result = run();
+    expectEnding(result, Ending::FileFailed,
+                 QStringLiteral("无法启动更新脚本 %1。").arg(QDir::toNativeSeparators(scriptPath())));
+    EXPECT_EQ(steps, QStringList({QStringLiteral("save"), QStringLiteral("start ") + scriptPath()}))
+        << "the connection stays open";
+    EXPECT_EQ(logTexts().last(), QStringLiteral(" --- 更新失败：") + singleLine(result.message));
 }
 
 struct RejectionCase {
@@ -630,9 +647,10 @@ TEST_F(OnlineUpdateTest, ProgressShowsReceivedAndTotal)
     expectCaptionBack();
 }
 
-TEST(OnlineUpdateGeometry, BarLiesOverStatusPanelOne)
+TEST(OnlineUpdateGeometry, BarLiesOverStatusPanelOneAndCancelOverTheEmptyPanelTwo)
 {
     EXPECT_EQ(OnlineUpdate::progressBarGeometry(QRect(403, 2, 400, 17)), QRect(405, 0, 396, 17));
+    EXPECT_EQ(OnlineUpdate::cancelButtonGeometry(QRect(806, 2, 100, 17)), QRect(808, 0, 96, 17));
 }
 
 } // namespace

@@ -91,6 +91,12 @@ TEST(SendResultText, ContinuousSendCountsEachEndingAndSkipsWhatWasNotAttempted)
     EXPECT_EQ(tally.notDelivered, 2);
     EXPECT_EQ(tally.refused, 1);
     EXPECT_EQ(SendResultText::continuous(tally), QStringLiteral("连续发送完成：已送达 3 条，未送达 2 条，被拒绝 1 条"));
+
+    SendOperation::Outcome nowhere = failedBeforePost(QStringLiteral("磁盘已满"));
+    nowhere.unrecordable = true;
+    tally.add(nowhere);
+    EXPECT_EQ(SendResultText::continuous(tally),
+              QStringLiteral("连续发送已停止，发送无法记录（磁盘已满）：已送达 3 条，未送达 3 条，被拒绝 1 条"));
 }
 
 } // namespace

@@ -190,7 +190,7 @@ TEST_P(UpdateReplacement, ReplacesTheRunningProgramOnlyWithASignedWholeDownload)
         &bar,
         &label,
         [&] { saved = true; },
-        [](const QString& script) { tevrok::platform::ScriptStart::start(script.toStdString()); },
+        [](const QString& script) { return tevrok::platform::ScriptStart::start(script.toStdString()); },
         [&] { closed = true; },
         QLatin1Char('.')};
     OnlineUpdate::Settings settings;
