@@ -575,16 +575,22 @@ TEST_F(OnlineUpdateTest, ADownloadPastItsSizeOrTimeEndsAndLeavesNothing)
     }
 }
 
-// Someone who may write the folder puts a link at TEVROK.NEW to a file of someone else's: the
-// download never goes through it. The link is replaced by the download of the program's own,
-// whatever the download's fate, and the file it named keeps its bytes.
+// Someone who may write the folder puts a link at TEVROK.NEW to a file of someone else's, or to
+// a name not yet taken in a folder of someone else's: the download never goes through it. The
+// link is replaced by the download of the program's own, whatever the download's fate; the file
+// it named keeps its bytes, and no file appears where it pointed.
 TEST_F(OnlineUpdateTest, ALinkAtTheDownloadsNameIsNeverWrittenThrough)
 {
     const struct {
         const char* name;
         bool signedBuild;
+        bool targetExists;
         Ending ending;
-    } cases[] = {{"a signed build", true, Ending::Started}, {"a build that fails its check", false, Ending::Rejected}};
+    } cases[] = {
+        {"a signed build, a link to a file", true, true, Ending::Started},
+        {"a build that fails its check, a link to a file", false, true, Ending::Rejected},
+        {"a signed build, a link to a name not taken", true, false, Ending::Started},
+    };
     serve(200, newBuild, publisher.sign(newBuild));
     QTemporaryDir elsewhere;
     const QString rootsFile = elsewhere.filePath(QStringLiteral("root-only"));
@@ -593,7 +599,8 @@ TEST_F(OnlineUpdateTest, ALinkAtTheDownloadsNameIsNeverWrittenThrough)
         dialogs.shown.clear();
         steps.clear();
         QFile::remove(downloadPath());
-        {
+        QFile::remove(rootsFile);
+        if (c.targetExists) {
             QFile file(rootsFile);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("root's own");
@@ -602,7 +609,11 @@ TEST_F(OnlineUpdateTest, ALinkAtTheDownloadsNameIsNeverWrittenThrough)
         settings.publicKeyHex = c.signedBuild ? publisher.publicHex() : stranger.publicHex();
         const OnlineUpdate::Result result = run();
         EXPECT_EQ(result.ending, c.ending) << result.message.toStdString();
-        EXPECT_EQ(readFile(rootsFile), QByteArray("root's own"));
+        if (c.targetExists) {
+            EXPECT_EQ(readFile(rootsFile), QByteArray("root's own"));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(rootsFile)) << "nothing made where the link pointed";
+        }
         EXPECT_FALSE(QFileInfo(downloadPath()).isSymLink());
         if (c.ending == Ending::Started) {
             EXPECT_EQ(readFile(downloadPath()).toStdString(), newBuild);
