@@ -9,6 +9,9 @@ if(NOT IS_DIRECTORY "${TEVROK_WINDOWS_DEPS}")
 endif()
 set(TEVROK_WINDOWS_EDITION x64 CACHE STRING "The Windows edition: x64 (Qt 6, Windows 10 1809+) or win7 (Qt 5.15, Windows 7 SP1+, 32-bit)")
 set_property(CACHE TEVROK_WINDOWS_EDITION PROPERTY STRINGS x64 win7)
+# How the programs' version information, the about box and the installer name each edition.
+set(TEVROK_EDITION_LABEL_x64 "64 位版")
+set(TEVROK_EDITION_LABEL_win7 "Windows 7 版")
 if(TEVROK_WINDOWS_EDITION STREQUAL "x64")
   set(tevrok_edition_triple x86_64-w64-mingw32)
   # The oldest Windows the edition runs on: Windows 10 (Qt 6's floor is its version 1809).
@@ -25,6 +28,7 @@ elseif(TEVROK_WINDOWS_EDITION STREQUAL "win7")
 else()
   message(FATAL_ERROR "TEVROK_WINDOWS_EDITION must be x64 or win7, not \"${TEVROK_WINDOWS_EDITION}\"")
 endif()
+set(TEVROK_EDITION_LABEL "${TEVROK_EDITION_LABEL_${TEVROK_WINDOWS_EDITION}}")
 if(NOT TEVROK_WINDOWS_TRIPLE STREQUAL tevrok_edition_triple)
   message(FATAL_ERROR "The ${TEVROK_WINDOWS_EDITION} edition is built for ${tevrok_edition_triple}; "
                       "this toolchain builds for \"${TEVROK_WINDOWS_TRIPLE}\"")

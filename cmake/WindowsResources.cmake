@@ -8,12 +8,6 @@ set(TEVROK_LEGAL_COPYRIGHT "" CACHE STRING "LegalCopyright of the programs; empt
 set(TEVROK_HELP_URL "" CACHE STRING "HelpLink of the uninstall entry; empty: none")
 set(TEVROK_ABOUT_URL "" CACHE STRING "URLInfoAbout of the uninstall entry; empty: none")
 
-# The edition as the programs' version information names it.
-if(TEVROK_WINDOWS_EDITION STREQUAL "win7")
-  set(tevrok_edition_label "Windows 7 版")
-else()
-  set(tevrok_edition_label "64 位版")
-endif()
 set(tevrok_manifest_template ${PROJECT_SOURCE_DIR}/resources/windows/tevrok-${TEVROK_WINDOWS_EDITION}.manifest.in)
 if(NOT EXISTS ${tevrok_manifest_template})
   message(FATAL_ERROR "No manifest template for the ${TEVROK_WINDOWS_EDITION} edition: ${tevrok_manifest_template}")
@@ -68,7 +62,7 @@ function(tevrok_add_windows_resources target file_name description)
   set(tevrok_rc_icon ${tevrok_icon})
   set(tevrok_rc_manifest ${tevrok_resources}/${tevrok_rc_internal_name}.manifest)
   # The manifest is XML: the description goes in without markup characters.
-  string(REGEX REPLACE "[<>&]" "" tevrok_rc_description "${description}（${tevrok_edition_label}）")
+  string(REGEX REPLACE "[<>&]" "" tevrok_rc_description "${description}（${TEVROK_EDITION_LABEL}）")
   configure_file(${tevrok_manifest_template} ${tevrok_rc_manifest} @ONLY)
   tevrok_rc_string(tevrok_rc_description "${tevrok_rc_description}")
   tevrok_rc_string(tevrok_rc_company "${TEVROK_COMPANY_NAME}")
@@ -82,7 +76,7 @@ function(tevrok_add_windows_resources target file_name description)
   add_dependencies(${target} tevrok_windows_icon)
 endfunction()
 
-# The installer's script reads the same names, version and edition (scripts/windows/make-installer).
+# The installer's script reads the same names, version and editions' names (scripts/windows/make-installer).
 function(tevrok_write_installer_settings)
   set(lines
       "!define VERSION \"${PROJECT_VERSION}\""
@@ -91,7 +85,9 @@ function(tevrok_write_installer_settings)
       "!define COPYRIGHT \"${tevrok_copyright}\""
       "!define HELP_URL \"${TEVROK_HELP_URL}\""
       "!define ABOUT_URL \"${TEVROK_ABOUT_URL}\""
-      "!define ICON \"${tevrok_icon}\"")
+      "!define ICON \"${tevrok_icon}\""
+      "!define EDITION_LABEL_x64 \"${TEVROK_EDITION_LABEL_x64}\""
+      "!define EDITION_LABEL_win7 \"${TEVROK_EDITION_LABEL_win7}\"")
   foreach(text "${TEVROK_COMPANY_NAME}" "${tevrok_copyright}" "${TEVROK_HELP_URL}" "${TEVROK_ABOUT_URL}")
     if(text MATCHES "[\"$`\\]")
       message(FATAL_ERROR "The installer cannot carry \"${text}\": no \", $, ` or \\ in the names and addresses")

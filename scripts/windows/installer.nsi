@@ -1,6 +1,14 @@
 ; The Windows installer of Tevrok, made by scripts/windows/make-installer from the editions'
 ; distributable folders.
 ;
+; It carries both editions and installs the one the PC's Windows runs: the x64 edition (Qt 6) on
+; 64-bit Windows 10 version 1809 or later, the win7 edition (Qt 5.15, 32-bit) on every other
+; Windows from Windows 7 SP1 on; an older Windows is refused before anything changes. An upgrade
+; keeps the installed edition as long as the Windows would still get the same one as when it was
+; installed; once it would get the other (Windows 7 upgraded to Windows 10), the other replaces
+; it, and every file of the old edition goes (both editions have files of the same names with
+; other bytes, so the two are never mixed).
+;
 ; It installs for the user who runs it (into a folder of the user's own) or for every user of
 ; the PC (one folder that every user may change, one lock, one day's upload; administrator
 ; rights, asked for only in that mode), and never leaves a mixed installation: it refuses while
@@ -21,11 +29,14 @@
 ;   /AllUsers, /CurrentUser   the installation's kind (default: the installed one's, else the user's)
 ;   /Task[=HH:MM]             register the daily task of tevrok-upload.exe (default 08:30)
 ;   /NoTask                   remove the daily task this installation registered
+;   /Edition=x64, /Edition=win7   this edition instead of the one chosen for the Windows (x64
+;                             only where it runs); an upgrade keeps it until the Windows changes
 ;
 ; Defines given by make-installer: SETTINGS (installer-settings.nsh of the Windows build:
 ; VERSION, VERSION4, PUBLISHER, COPYRIGHT, HELP_URL, ABOUT_URL, ICON), FILES (each edition's
-; lists: TevrokFiles_E, TevrokPrograms_E, TevrokFolders_E, SIZE_KB_E, EDITION_E), OUTFILE;
-; VERSION_OVERRIDE, FAST and SIGN_COMMAND when asked for.
+; TevrokFiles_E, SIZE_KB_E and EDITION_E, and TevrokFiles_all, TevrokPrograms_all and
+; TevrokFolders_all over every edition), OUTFILE; VERSION_OVERRIDE, FAST, SIGN_COMMAND and
+; SIGN_DUAL (SHA-1 and SHA-256 signatures) when asked for.
 
 ; A 32-bit installer, so that it starts on every Windows it must judge.
 Unicode true
@@ -47,9 +58,14 @@ RequestExecutionLevel user
 !ifndef EDITION_x64
   !error "the installer carries no x64 edition"
 !endif
+!ifdef SIGN_DUAL
+  !define SIGN_OPTIONS "--dual "
+!else
+  !define SIGN_OPTIONS ""
+!endif
 !ifdef SIGN_COMMAND
-  !finalize '"${SIGN_COMMAND}" "%1"' = 0
-  !uninstfinalize '"${SIGN_COMMAND}" "%1"' = 0
+  !finalize '"${SIGN_COMMAND}" ${SIGN_OPTIONS}"%1"' = 0
+  !uninstfinalize '"${SIGN_COMMAND}" ${SIGN_OPTIONS}"%1"' = 0
 !endif
 
 !include MUI2.nsh
@@ -61,10 +77,20 @@ RequestExecutionLevel user
 !include x64.nsh
 !include nsDialogs.nsh
 
-; The oldest Windows the installer puts Tevrok on, as its build number: 17763 is Windows 10
-; version 1809, the oldest that Qt 6 and the 64-bit edition run on.
-!define WINDOWS_FLOOR_BUILD 17763
-!define WINDOWS_FLOOR_TEXT "64 位的 Windows 10 版本 1809（内部版本 17763）"
+; The oldest Windows each edition runs on, as its build number: 17763 is Windows 10 version
+; 1809, the oldest that Qt 6 and the x64 edition run on (64-bit only); 7601 is Windows 7 SP1,
+; the win7 edition's. The oldest the installer takes is the oldest edition's it carries.
+!define X64_FLOOR_BUILD 17763
+!define X64_FLOOR_TEXT "64 位的 Windows 10 版本 1809（内部版本 17763）"
+!define WIN7_FLOOR_BUILD 7601
+!define WIN7_FLOOR_TEXT "Windows 7 SP1（内部版本 7601）"
+!ifdef EDITION_win7
+  !define WINDOWS_FLOOR_BUILD ${WIN7_FLOOR_BUILD}
+  !define WINDOWS_FLOOR_TEXT "${WIN7_FLOOR_TEXT}"
+!else
+  !define WINDOWS_FLOOR_BUILD ${X64_FLOOR_BUILD}
+  !define WINDOWS_FLOOR_TEXT "${X64_FLOOR_TEXT}"
+!endif
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tevrok"
 !define BROWSER_EMULATION_KEY "Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION"
@@ -88,7 +114,8 @@ VIFileVersion "${VERSION4}"
 
 Var AllUsers      ; 1: every user of the PC, 0: the user who runs it
 Var ModeGiven     ; 1 when /AllUsers or /CurrentUser was given
-Var Edition       ; the edition this Windows runs, empty when none
+Var Edition       ; the edition to install: x64 or win7
+Var EditionGiven  ; the edition /Edition= asks for, empty without it
 Var Failed        ; what went wrong first, empty while all is well
 Var Placing       ; 1 once every old file is aside and the new ones go in
 Var LockHandle    ; the installation's lock, held while files change
@@ -120,6 +147,12 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "${COPYRIGHT}"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileDescription" "Tevrok 安装程序"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductVersion" "${VERSION}"
+; The editions it carries, for whoever looks at the file (and the tests).
+!ifdef EDITION_win7
+  VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "Editions" "x64 win7"
+!else
+  VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "Editions" "x64"
+!endif
 
 ; --- Shared by the installer and the uninstaller (PREFIX "" or "un.") ---
 
@@ -196,6 +229,17 @@ Function ${PREFIX}TakeLock
   StrCpy $LockHandle $0
 FunctionEnd
 
+; The browser control's mode for Tevrok.exe goes from both views of the registry (the one of each
+; edition).
+Function ${PREFIX}RemoveBrowserMode
+  ${If} ${RunningX64}
+    SetRegView 32
+    DeleteRegValue SHCTX "${BROWSER_EMULATION_KEY}" "Tevrok.exe"
+  ${EndIf}
+  Call ${PREFIX}UseMode
+  DeleteRegValue SHCTX "${BROWSER_EMULATION_KEY}" "Tevrok.exe"
+FunctionEnd
+
 ; Lets the lock go; a lock file this run made goes with it.
 Function ${PREFIX}ReleaseLock
   ${If} $LockHandle != ""
@@ -216,10 +260,7 @@ Function ${PREFIX}WaitForClosedProgram
     StrCpy $Failed ""
     Call ${PREFIX}TakeLock
     ${If} $Failed == ""
-      !insertmacro TevrokPrograms_x64 TevrokCheckProgram
-      !ifdef EDITION_win7
-        !insertmacro TevrokPrograms_win7 TevrokCheckProgram
-      !endif
+      !insertmacro TevrokPrograms_all TevrokCheckProgram
       ${If} $Failed != ""
         Call ${PREFIX}ReleaseLock
       ${EndIf}
@@ -346,13 +387,10 @@ FunctionEnd
   RMDir "$INSTDIR\${REL}"
 !macroend
 
-; Every file of every edition the installer carries: an edition's files go when the other
-; edition replaces it.
+; Every file of every edition the installer carries, each once: an edition's files go when the
+; other edition replaces it.
 !macro TevrokAllFiles ACTION
-  !insertmacro TevrokFiles_x64 ${ACTION}
-  !ifdef EDITION_win7
-    !insertmacro TevrokFiles_win7 ${ACTION}
-  !endif
+  !insertmacro TevrokFiles_all ${ACTION}
   !insertmacro ${ACTION} "" "uninstall.exe" ""
 !macroend
 
@@ -361,13 +399,58 @@ FunctionEnd
 
 ; --- The installer ---
 
-; The edition this Windows runs, or none: 64-bit Windows from the floor on.
-Function ChooseEdition
-  StrCpy $Edition ""
+; The edition a Windows of this PC's architecture and the given build gets: x64 on a 64-bit
+; Windows from its floor on, else win7 from its floor on; empty when neither runs there.
+Function EditionFor
+  Exch $R0 ; the build
   ${If} ${RunningX64}
-  ${AndIf} ${AtLeastBuild} ${WINDOWS_FLOOR_BUILD}
-    StrCpy $Edition x64
+  ${AndIf} $R0 >= ${X64_FLOOR_BUILD}
+    StrCpy $R0 x64
+  !ifdef EDITION_win7
+  ${ElseIf} $R0 >= ${WIN7_FLOOR_BUILD}
+    StrCpy $R0 win7
+  !endif
+  ${Else}
+    StrCpy $R0 ""
   ${EndIf}
+  Exch $R0
+FunctionEnd
+
+; The edition this Windows gets.
+Function EditionHere
+  ${WinVerGetBuild} $R0
+  Push $R0
+  Call EditionFor
+FunctionEnd
+
+; The edition to install ($Edition): the one /Edition= asked for; else the installed one, kept
+; while this Windows gets the same edition as the one it was installed on (so the win7 edition
+; asked for on a Windows 10 stays, and one installed on Windows 7 gives way to the x64 edition
+; once that Windows is Windows 10); else the one this Windows gets. Reads the uninstall entry
+; of the installation's kind (UseMode first).
+Function ChooseEdition
+  Call EditionHere
+  Pop $Edition
+  ${If} $EditionGiven != ""
+    StrCpy $Edition $EditionGiven
+    Return
+  ${EndIf}
+  !ifdef EDITION_win7
+    ReadRegStr $R1 SHCTX "${UNINSTALL_KEY}" "Edition"
+    ReadRegStr $R2 SHCTX "${UNINSTALL_KEY}" "WindowsBuild"
+    ; Only the win7 edition can be installed where the other is chosen: the x64 edition runs
+    ; nowhere the win7 one is chosen.
+    ${If} $R1 == win7
+    ${AndIf} $Edition == x64
+    ${AndIf} $R2 != ""
+      Push $R2
+      Call EditionFor
+      Pop $R3
+      ${If} $R3 == x64
+        StrCpy $Edition win7
+      ${EndIf}
+    ${EndIf}
+  !endif
 FunctionEnd
 
 ; The folder of an installation of the current kind, or empty.
@@ -437,17 +520,47 @@ FunctionEnd
 
 Function .onInit
   SetErrorLevel 0
-  Call ChooseEdition
-  ${If} $Edition == ""
+  Call EditionHere
+  Pop $1
+  ${If} $1 == ""
     ${WinVerGetBuild} $0
-    MessageBox MB_OK|MB_ICONSTOP \
-      "Tevrok 需要 ${WINDOWS_FLOOR_TEXT} 或更新的 Windows。$\r$\n这台电脑的 Windows（内部版本 $0）不能运行 Tevrok，安装程序没有做任何更改。" \
-      /SD IDOK
+    !ifdef EDITION_win7
+      MessageBox MB_OK|MB_ICONSTOP \
+        "Tevrok 支持的最旧的 Windows 是 ${WINDOWS_FLOOR_TEXT}。$\r$\n这台电脑的 Windows（内部版本 $0）不能运行 Tevrok，安装程序没有做任何更改。" \
+        /SD IDOK
+    !else
+      MessageBox MB_OK|MB_ICONSTOP \
+        "Tevrok 需要 ${WINDOWS_FLOOR_TEXT} 或更新的 Windows。$\r$\n这台电脑的 Windows（内部版本 $0）不能运行 Tevrok，安装程序没有做任何更改。" \
+        /SD IDOK
+    !endif
     SetErrorLevel 2
     Quit
   ${EndIf}
 
   ${GetParameters} $R0
+  StrCpy $EditionGiven ""
+  ClearErrors
+  ${GetOptions} $R0 "/Edition=" $0
+  ${IfNot} ${Errors}
+    ${If} $0 == x64
+      ${If} $1 != x64
+        MessageBox MB_OK|MB_ICONSTOP \
+          "Tevrok 的 ${EDITION_LABEL_x64}需要 ${X64_FLOOR_TEXT} 或更新的 Windows，这台电脑只能安装 ${EDITION_LABEL_win7}。安装程序没有做任何更改。" \
+          /SD IDOK
+        SetErrorLevel 2
+        Quit
+      ${EndIf}
+      StrCpy $EditionGiven x64
+    !ifdef EDITION_win7
+    ${ElseIf} $0 == win7
+      StrCpy $EditionGiven win7
+    !endif
+    ${Else}
+      MessageBox MB_OK|MB_ICONSTOP "这个安装程序没有“$0”版（/Edition=$0）。安装程序没有做任何更改。" /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${EndIf}
   StrCpy $ModeGiven 0
   ClearErrors
   ${GetOptions} $R0 "/AllUsers" $0
@@ -635,7 +748,7 @@ Function FailInstall
   !insertmacro TevrokAllFiles TevrokPutBack
   SetDetailsPrint both
   ${If} $FolderMade == 1
-    !insertmacro TevrokFolders_x64 TevrokRemoveFolder
+    !insertmacro TevrokFolders_all TevrokRemoveFolder
   ${EndIf}
   Call ReleaseLock
   ${If} $FolderMade == 1
@@ -758,6 +871,7 @@ FunctionEnd
 
 Section
   Call UseMode
+  Call ChooseEdition
   StrCpy $Failed ""
   StrCpy $Placing ""
   StrCpy $FolderMade 0
@@ -789,7 +903,11 @@ Section
     Call FailInstall
   ${EndIf}
   StrCpy $Placing 1
-  DetailPrint "正在复制新文件……"
+  ${If} $Edition == x64
+    DetailPrint "正在复制新文件（${EDITION_LABEL_x64}）……"
+  ${Else}
+    DetailPrint "正在复制新文件（${EDITION_LABEL_win7}）……"
+  ${EndIf}
   ${If} $Edition == x64
     !insertmacro TevrokFiles_x64 TevrokPlace
   !ifdef EDITION_win7
@@ -810,10 +928,8 @@ Section
   SetDetailsPrint none
   !insertmacro TevrokAllFiles TevrokDropKept
   SetDetailsPrint both
-  ; The other edition's folders, emptied above, go too.
-  !ifdef EDITION_win7
-    !insertmacro TevrokFolders_win7 TevrokRemoveFolder
-  !endif
+  ; The other edition's folders, emptied above, go too (the installed edition's hold its files).
+  !insertmacro TevrokFolders_all TevrokRemoveFolder
   Call ReleaseLock
 
   SetOutPath "$INSTDIR"
@@ -840,6 +956,9 @@ Section
   ; itself away and its first copy ends at once with 0.
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S$0 _?=$INSTDIR'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Edition" "$Edition"
+  ; The Windows the edition was chosen on, for the choice of the next upgrade.
+  ${WinVerGetBuild} $1
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "WindowsBuild" "$1"
   ${GetTime} "" "L" $1 $2 $3 $4 $5 $6 $7
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallDate" "$3$2$1"
   ${If} $Edition == x64
@@ -858,8 +977,16 @@ Section
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ; The withdrawal's browser control renders pages as Internet Explorer 11 does, instead of
-  ; in the oldest mode the control falls back to for a program not named here.
+  ; in the oldest mode the control falls back to for a program not named here. On a 64-bit
+  ; Windows the 32-bit win7 edition's control reads the machine's value in the registry's 32-bit
+  ; view; the other edition's value goes.
+  Call RemoveBrowserMode
+  ${If} ${RunningX64}
+  ${AndIf} $Edition == win7
+    SetRegView 32
+  ${EndIf}
   WriteRegDWORD SHCTX "${BROWSER_EMULATION_KEY}" "Tevrok.exe" ${BROWSER_EMULATION_IE11}
+  Call UseMode
 
   ${If} $TaskWanted == 1
     Call RegisterTask
@@ -969,10 +1096,7 @@ Section "Uninstall"
     Abort
   ${EndIf}
   !insertmacro TevrokAllFiles un.TevrokDropKept
-  !insertmacro TevrokFolders_x64 TevrokRemoveFolder
-  !ifdef EDITION_win7
-    !insertmacro TevrokFolders_win7 TevrokRemoveFolder
-  !endif
+  !insertmacro TevrokFolders_all TevrokRemoveFolder
   ; What the online update leaves beside the program.
   Delete "$INSTDIR\tevrok.old"
   Delete "$INSTDIR\run.cmd"
@@ -990,7 +1114,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\Tevrok\Tevrok.lnk"
   Delete "$SMPROGRAMS\Tevrok\卸载 Tevrok.lnk"
   RMDir "$SMPROGRAMS\Tevrok"
-  DeleteRegValue SHCTX "${BROWSER_EMULATION_KEY}" "Tevrok.exe"
+  Call un.RemoveBrowserMode
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 
   ; Run in place (_?=), this uninstaller cannot delete itself: it moves out of the folder into

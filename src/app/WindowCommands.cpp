@@ -3,6 +3,7 @@
 #include "access/LoginDialog.h"
 #include "app/StatusPanels.h"
 #include "app/WindowAssembly.h"
+#include "config/BuildSettings.h"
 #include "config/IniFile.h"
 #include "config/ProgramKeys.h"
 #include "maintenance/DesktopShortcutCommand.h"
@@ -31,8 +32,11 @@ void WindowCommands::logIn()
 
 void WindowCommands::showAbout()
 {
+    // The Windows editions say which one runs: both install into the same folder.
+    const QString edition = QString::fromUtf8(build::editionName);
     const QString text =
-        QStringLiteral("dezaviz (Tevrok)\n版本 %1\n供水企业用水信息上报系统").arg(QStringLiteral(TEVROK_VERSION));
+        QStringLiteral("dezaviz (Tevrok)\n版本 %1%2\n供水企业用水信息上报系统")
+            .arg(QStringLiteral(TEVROK_VERSION), edition.isEmpty() ? QString() : QStringLiteral("（%1）").arg(edition));
     Dialogs::current().message(&program_.window().window, QStringLiteral("关于"), text, Dialogs::Icon::Information,
                                Dialogs::Buttons::Ok);
 }

@@ -120,6 +120,22 @@ TEST_F(ProgramKeysTest, TheEditionsUpdateFileTakesThePlaceOfTevrokExe)
     EXPECT_EQ(ProgramKeys::updateUrl(ini), QStringLiteral("http://u/x/") + tevrok::build::updateFile);
 }
 
+// The about box names the edition that runs, as the programs' version information does: the
+// Qt 5 build is the 32-bit Windows 7 edition, with its own update file, the Qt 6 Windows build
+// the 64-bit one.
+TEST(BuildSettings, EachWindowsBuildNamesItsOwnEdition)
+{
+    const QString name = QString::fromUtf8(tevrok::build::editionName);
+#if defined(_WIN32)
+    const bool win7 = QT_VERSION_MAJOR == 5;
+    EXPECT_EQ(sizeof(void*), win7 ? 4u : 8u);
+    EXPECT_EQ(name, win7 ? QStringLiteral("Windows 7 版") : QStringLiteral("64 位版"));
+    EXPECT_STREQ(tevrok::build::updateFile, win7 ? "Tevrok-win7.exe" : "Tevrok.exe");
+#else
+    EXPECT_TRUE(name.isEmpty()) << name.toStdString();
+#endif
+}
+
 TEST_F(ProgramKeysTest, UnknownProviderIsAnError)
 {
     const IniFile ini = iniWith("[tevrok]\r\nprovider=oracle\r\n");
