@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -17,7 +18,7 @@ namespace tevrok {
 
 ActivityLog::ActivityLog(QPlainTextEdit* memo, QTimer* autoSaveTimer, QTimer* idleCloseTimer, QString folder,
                          QByteArray charset)
-    : memo_(memo), autoSaveTimer_(autoSaveTimer), idleCloseTimer_(idleCloseTimer),
+    : memo_(memo), memoAlive_(memo), autoSaveTimer_(autoSaveTimer), idleCloseTimer_(idleCloseTimer),
       file_(std::move(folder), std::move(charset)), fileName_(fileNameFor(today()))
 {
     // A change above the saved part (an edit, a clear, lines taken in at the top) means the
@@ -27,11 +28,26 @@ ActivityLog::ActivityLog(QPlainTextEdit* memo, QTimer* autoSaveTimer, QTimer* id
             if (position < savedLength_)
                 editedAbove_ = true;
         });
+    showTimer_ = std::make_unique<QTimer>();
+    showTimer_->setSingleShot(true);
+    QObject::connect(showTimer_.get(), &QTimer::timeout, memo_, [this] { showAddedLines(); });
+    loadTimer_ = std::make_unique<QTimer>();
+    loadTimer_->setSingleShot(true);
+    QObject::connect(loadTimer_.get(), &QTimer::timeout, memo_, [this] {
+        loadPiece();
+        showLater();
+    });
 }
 
 ActivityLog::~ActivityLog()
 {
     QObject::disconnect(memoWatch_);
+    // A memo that outlives the log holds the whole day and paints again.
+    if (!memoAlive_)
+        return;
+    completeLoad();
+    if (showTimer_->isActive())
+        showAddedLines();
 }
 
 QString ActivityLog::timestamp(const QDateTime& at)
@@ -79,16 +95,37 @@ void ActivityLog::addLine(const QString& line)
     // The view breaks at U+2028 and U+2029 too, and saves them as line ends.
     insertion += LogFile::singleLine(line);
     insertion += u'\n';
+    showLater();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(insertion);
+}
+
+void ActivityLog::showLater()
+{
+    if (showTimer_->isActive())
+        return;
+    // Each line the view shows on its own costs a repaint of the view and both scroll bars
+    // (and of what lies under them), which is what a window's upload would spend most of its
+    // time on; the lines of one report, or of reports in quick succession, are shown together.
+    memo_->setUpdatesEnabled(false);
+    const qint64 since = sinceShown_.isValid() ? sinceShown_.elapsed() : showIntervalMs;
+    showTimer_->start(since >= showIntervalMs ? 0 : int(showIntervalMs - since));
+}
+
+void ActivityLog::showAddedLines()
+{
+    showTimer_->stop();
+    memo_->setUpdatesEnabled(true);
     // Scrolling rather than moving the memo's own cursor leaves the user's typing position alone.
     QScrollBar* scrollBar = memo_->verticalScrollBar();
     scrollBar->setValue(scrollBar->maximum());
+    sinceShown_.start();
 }
 
 QStringList ActivityLog::lines() const
 {
+    completeLoad();
     const QString text = memo_->toPlainText();
     if (text.isEmpty())
         return {};
@@ -105,24 +142,67 @@ void ActivityLog::load()
     fileName_ = fileNameFor(today());
     fileUnread_ = false;
     fileSize_.reset();
-    std::optional<QStringList> fileLines;
+    loadTimer_->stop();
+    earlier_.clear();
+    std::optional<QString> text;
     try {
-        fileLines = file_.read(fileName_);
+        text = file_.readText(fileName_);
     } catch (const std::runtime_error& error) {
         // Shown once by the caller; the saves that find the file still unreadable keep quiet.
         fileUnread_ = true;
         failure_ = QString::fromUtf8(error.what());
         throw;
     }
-    if (fileLines)
-        memo_->setPlainText(fileLines->isEmpty() ? QString() : fileLines->join(u'\n') + u'\n');
+    if (text && text->size() > loadedAtOnceUnits) {
+        // The view takes a large day's lines a piece at a time once the window runs: a view
+        // makes each line a block of its document, about 15 ms a MB here, which would hold the
+        // window back from showing for a busy day's 10 MB.
+        memo_->clear();
+        earlier_ = std::move(*text);
+        earlierAt_ = 0;
+        loadTimer_->start(0);
+    } else if (text) {
+        memo_->setPlainText(*text);
+    }
     addLine(QString());
+}
+
+void ActivityLog::loadPiece() const
+{
+    if (earlierAt_ >= earlier_.size())
+        return;
+    // Whole lines, put before what this run has added since.
+    const qsizetype lineEnd = earlier_.indexOf(u'\n', std::min(earlier_.size() - 1, earlierAt_ + pieceUnits - 1));
+    const qsizetype end = lineEnd < 0 ? earlier_.size() : lineEnd + 1;
+    QTextCursor cursor(memo_->document());
+    cursor.setPosition(int(earlierAt_));
+    cursor.insertText(QStringView(earlier_).mid(earlierAt_, end - earlierAt_).toString());
+    earlierAt_ = end;
+    if (earlierAt_ >= earlier_.size()) {
+        earlier_ = QString();
+        earlierAt_ = 0;
+    } else {
+        loadTimer_->start(0);
+    }
+}
+
+void ActivityLog::completeLoad() const
+{
+    if (earlier_.isEmpty())
+        return;
+    loadTimer_->stop();
+    QTextCursor cursor(memo_->document());
+    cursor.setPosition(int(earlierAt_));
+    cursor.insertText(QStringView(earlier_).mid(earlierAt_).toString());
+    earlier_ = QString();
+    earlierAt_ = 0;
 }
 
 bool ActivityLog::takeInUnreadFile()
 {
     if (!fileUnread_)
         return false;
+    completeLoad();
     // A file that has gone meanwhile has no lines left to keep.
     const QStringList fileLines = file_.read(fileName_).value_or(QStringList());
     fileUnread_ = false;
@@ -133,8 +213,7 @@ bool ActivityLog::takeInUnreadFile()
     QTextCursor cursor(memo_->document());
     cursor.movePosition(QTextCursor::Start);
     cursor.insertText(text);
-    QScrollBar* scrollBar = memo_->verticalScrollBar();
-    scrollBar->setValue(scrollBar->maximum());
+    showLater();
     return true;
 }
 
@@ -159,6 +238,7 @@ bool ActivityLog::takeInAppendedLines()
 
 void ActivityLog::write(bool restartIdleClose)
 {
+    completeLoad();
     std::optional<std::runtime_error> unreadable;
     try {
         // Taking the file's lines in is a change of the memo, which stops the idle close.

@@ -4,11 +4,14 @@
 #include "log/LogFile.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QDate;
@@ -52,8 +55,16 @@ public:
     // Appends timestamp() + text; the texts begin with a blank by convention.
     void add(const QString& text) override;
     // Appends one line as it is, except that a line break inside it (CR, LF, U+2028, U+2029)
-    // becomes a blank: the line stays one line of the view and of the file.
+    // becomes a blank: the line stays one line of the view and of the file. The line is in the
+    // memo's text at once; the view paints it and scrolls to it at the next turn of the event
+    // loop, and while lines keep coming (an upload's reports) at most every showIntervalMs, so
+    // that a run of lines costs one repaint instead of one each.
     void addLine(const QString& line);
+
+    static constexpr int showIntervalMs = 200;
+    // Scrolls the view to its end and lets it paint the lines added since it last did; the
+    // log's own timer runs it.
+    void showAddedLines();
 
     // The memo's lines: its text split at "\n", without the empty element after a final "\n".
     QStringList lines() const;
@@ -62,11 +73,19 @@ public:
     QString folder() const override { return file_.folder(); }
 
     // At window creation: makes the folder, takes the day's file name, puts an existing day's
-    // file into the memo and appends an empty line that separates this run from the last.
+    // file into the memo and appends an empty line that separates this run from the last. A
+    // large day's file goes in a piece at a time while the window runs (takingInDaysFile()),
+    // ahead of the lines added meanwhile.
     // A day's file that exists but cannot be read (held by a scanner or a backup for a
     // moment) throws; every later save then reads it first and puts its lines ahead of the
     // memo's, so that no save drops the earlier runs' lines.
     void load();
+    // Whether the view is still taking in a large day's file that load() read; whatever reads
+    // the lines (a save, lines()) first puts the rest of it in.
+    bool takingInDaysFile() const { return !earlier_.isEmpty(); }
+    // A day's file of more characters than this goes into the view in pieces of pieceUnits.
+    static constexpr qsizetype loadedAtOnceUnits = 512 * 1024;
+    static constexpr qsizetype pieceUnits = 256 * 1024;
     // "保存日志": restarts the idle close, then brings the day's file up to the lines: when the view
     // has only grown at its end since the last save, the new lines are appended with one flushed
     // write; otherwise (text above was edited, the first save of a run, a file changed by someone
@@ -122,8 +141,24 @@ private:
     bool editedAbove_ = false;
     bool rolloverDue_ = false;
 
+    // Holds the view's painting back until showAddedLines().
+    void showLater();
+    // The next piece of a large day's file, before the lines added since load().
+    void loadPiece() const;
+    // The rest of it at once, before anything reads the memo's lines.
+    void completeLoad() const;
+
     QPlainTextEdit* memo_;
     QMetaObject::Connection memoWatch_;
+    // Runs showAddedLines(); since showing last, while it is held back.
+    std::unique_ptr<QTimer> showTimer_;
+    QElapsedTimer sinceShown_;
+    // Gone when the memo ends before the log.
+    QPointer<QPlainTextEdit> memoAlive_;
+    // The day's file's lines not yet in the view, from earlierAt_ on; runs loadPiece().
+    mutable QString earlier_;
+    mutable qsizetype earlierAt_ = 0;
+    std::unique_ptr<QTimer> loadTimer_;
     QTimer* autoSaveTimer_;
     QTimer* idleCloseTimer_;
     LogFile file_;

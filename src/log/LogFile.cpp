@@ -107,6 +107,17 @@ void LogFile::dropCutCharacter(std::string& bytes) const
 
 std::optional<QStringList> LogFile::read(const QString& fileName) const
 {
+    const std::optional<QString> text = readText(fileName);
+    if (!text)
+        return std::nullopt;
+    QStringList lines = text->split(u'\n');
+    // The line end of the last line leaves an empty element after it.
+    lines.removeLast();
+    return lines;
+}
+
+std::optional<QString> LogFile::readText(const QString& fileName) const
+{
     const QString path = pathOf(fileName);
     std::optional<std::string> content;
     try {
@@ -117,13 +128,24 @@ std::optional<QStringList> LogFile::read(const QString& fileName) const
     if (!content)
         return std::nullopt;
     dropCutCharacter(*content);
-    QStringList lines = decode(QByteArray::fromRawData(content->data(), qsizetype(content->size()))).split(u'\n');
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    for (QString& line : lines)
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    return lines;
+    QString text = decode(QByteArray::fromRawData(content->data(), qsizetype(content->size())));
+    // CR LF to LF in place, in one pass; a CR elsewhere stays.
+    qsizetype to = 0;
+    const qsizetype size = text.size();
+    QChar* characters = text.data();
+    for (qsizetype from = 0; from < size; ++from) {
+        if (characters[from] == u'\r' && from + 1 < size && characters[from + 1] == u'\n')
+            continue;
+        characters[to++] = characters[from];
+    }
+    text.truncate(to);
+    if (!text.isEmpty() && !text.endsWith(u'\n')) {
+        // A last line without its line end, or with a CR alone.
+        if (text.endsWith(u'\r'))
+            text.chop(1);
+        text += u'\n';
+    }
+    return text;
 }
 
 std::optional<QStringList> LogFile::linesAfter(const QString& fileName, std::uint64_t offset, std::uint64_t& size) const

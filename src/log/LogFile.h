@@ -58,6 +58,9 @@ public:
     // file's length in size; nothing when the file is not longer than offset (or is gone).
     // The same refusals as read().
     std::optional<QStringList> linesAfter(const QString& fileName, std::uint64_t offset, std::uint64_t& size) const;
+    // The same lines as one text, each followed by "\n" (the last one too): what the view
+    // holds of them, without a string per line.
+    std::optional<QString> readText(const QString& fileName) const;
     // Replaces the file with the lines of text, which are each followed by "\n" (the last
     // one's may be missing), converted and written in one pass. Written beside it and renamed
     // over it, so a crash or a full disk leaves the previous version whole. Returns the file's

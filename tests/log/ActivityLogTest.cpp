@@ -6,6 +6,7 @@
 #include "fixtures/WidgetNames.h"
 #include "log/LogFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -237,19 +238,30 @@ TEST_F(ActivityLogTest, LineBreakOrOtherControlCharacterInsideAnAddedLineIsWritt
     EXPECT_EQ(contentOf(dayFile), expected);
 }
 
-TEST_F(ActivityLogTest, AddKeepsTheViewScrolledToTheEnd)
+// Added lines are in the memo's text at once; the view paints them together and scrolls to the
+// end at the next turn of the event loop (while lines keep coming, when the log's timer runs).
+TEST_F(ActivityLogTest, AddedLinesAreShownTogetherWithTheViewScrolledToTheEnd)
 {
     LogWindow w;
     w.memo.resize(300, 120);
     w.memo.show();
     for (int i = 0; i < 200; ++i)
         w.log.add(QStringLiteral(" --- line %1").arg(i));
+    EXPECT_EQ(w.log.lines().size(), 200);
+    EXPECT_FALSE(w.memo.updatesEnabled()) << "each line painted on its own";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.memo.updatesEnabled());
     QScrollBar* bar = w.memo.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
+
     bar->setValue(0);
     w.log.add(QStringLiteral(" --- one more"));
+    EXPECT_FALSE(w.memo.updatesEnabled());
+    w.log.showAddedLines();
+    EXPECT_TRUE(w.memo.updatesEnabled());
     EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(w.log.lines().last().endsWith(QStringLiteral(" --- one more")));
 }
 
 TEST_F(ActivityLogTest, FirstStartInAnEmptyFolderBeginsWithAnEmptyLine)
@@ -312,6 +324,7 @@ TEST_F(ActivityLogTest, LoadAcceptsCrLfAndLfLineEnds)
         {"a\r\nb", {"a", "b", ""}},
         {"\r\n\r\n", {"", "", ""}},
         {"", {""}},
+        {"a\r", {"a", ""}},
     };
     QDir().mkpath(QStringLiteral("log"));
     for (const auto& c : cases) {
@@ -348,6 +361,41 @@ TEST_F(ActivityLogTest, ALastLineCutOffKeepsItsWholeCharactersOnly)
         EXPECT_EQ(w.log.lines(), c.lines);
         w.log.save();
         EXPECT_EQ(contentOf(dayFile), c.saved);
+    }
+}
+
+// A busy day's file goes into the view a piece at a time once the window runs, ahead of the
+// lines this run adds meanwhile; a save or a read of the lines before the end puts the rest in
+// first, so the file is written as if it had been loaded at once.
+TEST_F(ActivityLogTest, ALargeDaysFileGoesIntoTheViewAheadOfThisRunsLines)
+{
+    QString earlier;
+    for (int i = 0; earlier.size() <= 3 * ActivityLog::loadedAtOnceUnits; ++i)
+        earlier += QStringLiteral("2023-12-19 07:%1:00.000  --- 数据：{\"stationNo\": \"0000%2\"}\n")
+                       .arg(i % 60, 2, 10, QLatin1Char('0'))
+                       .arg(i, 6, 10, QLatin1Char('0'));
+    QDir().mkpath(QStringLiteral("log"));
+    writeFile(dayFile, earlier.toUtf8().replace("\n", "\r\n"));
+    const QString added = QStringLiteral("\n2023-12-19 08:05:03.042 --- started\n");
+    const QByteArray expectedFile = (earlier + added).toUtf8().replace("\n", "\r\n");
+
+    for (const bool readEarly : {false, true}) {
+        SCOPED_TRACE(readEarly ? "saved before the view has it all" : "taken in while the window runs");
+        LogWindow w;
+        w.log.load();
+        w.log.add(QStringLiteral(" --- started"));
+        ASSERT_TRUE(w.log.takingInDaysFile());
+        EXPECT_LT(w.memo.document()->characterCount(), earlier.size()) << "taken in at once";
+        if (!readEarly) {
+            for (int turns = 0; w.log.takingInDaysFile() && turns < 1000; ++turns)
+                QCoreApplication::processEvents();
+            EXPECT_FALSE(w.log.takingInDaysFile());
+            EXPECT_EQ(w.memo.toPlainText(), earlier + added);
+        }
+        w.log.save();
+        EXPECT_EQ(contentOf(dayFile), expectedFile);
+        EXPECT_EQ(w.log.lines().size(), earlier.count(u'\n') + 2);
+        writeFile(dayFile, earlier.toUtf8().replace("\n", "\r\n"));
     }
 }
 
