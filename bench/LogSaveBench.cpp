@@ -2,11 +2,12 @@
 // day's file (in UTF-8 and in GBK, the code page of the users' machines) whole beside cp and
 // iconv of the same bytes, the window's save after lines were added, the lines one report of
 // tevrok-upload appends to an empty and to a 10 MB day's file, adding lines to the view, and
-// loading the file at window creation.
+// loading the file at window creation (and the view's taking in of its lines after that).
 #include "log/ActivityLog.h"
 #include "log/AppendingLog.h"
 #include "log/LogFile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -263,13 +264,26 @@ void addToDayLog(benchmark::State& state)
 }
 BENCHMARK(addToDayLog)->Unit(benchmark::kMicrosecond);
 
+// Loading the day's file at window creation: what holds the window back from showing (the
+// file read and decoded), and the view's taking in of its lines after that, a piece at a time
+// while the window runs.
 void loadDayLog(benchmark::State& state)
 {
     DayLog day{QByteArray("GBK")};
     day.log.save();
-    for (auto _ : state)
+    std::vector<double> takingIn;
+    for (auto _ : state) {
         day.log.load();
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        while (day.log.takingInDaysFile())
+            QCoreApplication::processEvents();
+        takingIn.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.ResumeTiming();
+    }
+    std::sort(takingIn.begin(), takingIn.end());
     state.SetBytesProcessed(state.iterations() * day.fileSize());
+    state.counters["view_takes_in_ms"] = takingIn[takingIn.size() / 2];
 }
 BENCHMARK(loadDayLog)->Unit(benchmark::kMillisecond);
 
