@@ -119,6 +119,7 @@ int DataSet::requireField(const QString& name) const
 
 void DataSet::close()
 {
+    fetchMore_ = nullptr;
     if (!isOpen())
         return;
     emit aboutToReset();
@@ -188,17 +189,27 @@ void DataSet::open()
         result = readThroughDriver();
     if (!result->select)
         fail(label() + QStringLiteral(": CommandText does not return a result set"));
+    takeResult(std::move(result->names), std::move(result->types), std::move(result->rows));
+}
 
+void DataSet::openWith(const QStringList& names, const QList<QMetaType>& types, const RowStore& rows)
+{
+    close();
+    takeResult(names, types, rows);
+}
+
+void DataSet::takeResult(QStringList names, QList<QMetaType> types, RowStore rows)
+{
     emit aboutToReset();
-    fieldNames_ = std::move(result->names);
-    fieldTypes_ = std::move(result->types);
+    fieldNames_ = std::move(names);
+    fieldTypes_ = std::move(types);
     for (int i = 0; i < fieldNames_.size(); ++i) {
         // A repeated name finds its first field, as by-name access always has.
         const QString key = fieldNames_[i].toLower();
         if (!fieldByName_.contains(key))
             fieldByName_.insert(key, i);
     }
-    rows_ = std::move(result->rows);
+    rows_ = std::move(rows);
     state_ = State::Browse;
     current_ = rows_.isEmpty() ? -1 : 0;
     bof_ = true;
@@ -206,6 +217,35 @@ void DataSet::open()
     tableColumnsKnown_ = false;
     emit reset();
     emit currentRowChanged(current_);
+}
+
+void DataSet::appendRows(const RowStore& rows)
+{
+    requireOpen();
+    if (rows.isEmpty())
+        return;
+    const int first = recordCount();
+    emit aboutToAppendRows(first, first + rows.size() - 1);
+    rows_.appendRows(rows);
+    // A move past the old last row found none; now there is one.
+    eof_ = false;
+    emit rowsAppended();
+    if (current_ < 0) {
+        current_ = 0;
+        bof_ = true;
+        emit currentRowChanged(current_);
+    }
+}
+
+void DataSet::setRowFetcher(std::function<void()> fetchMore)
+{
+    fetchMore_ = std::move(fetchMore);
+}
+
+void DataSet::fetchMoreRows()
+{
+    if (fetchMore_)
+        fetchMore_();
 }
 
 SqliteRows::Result DataSet::readThroughDriver()

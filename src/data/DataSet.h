@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 namespace tevrok {
@@ -70,6 +71,19 @@ public:
     // count (-1 when the driver cannot tell).
     int execute();
 
+    // Opens the data set on rows read elsewhere (the first page of a list read on another
+    // thread) as open() leaves it: these fields, the first row current.
+    void openWith(const QStringList& names, const QList<QMetaType>& types, const RowStore& rows);
+    // Appends rows of the same fields after the last one (the list's next page); the current
+    // row stays. On a closed data set it throws.
+    void appendRows(const RowStore& rows);
+    // Whether rows beyond the last one may follow, fetched by fetchMoreRows(): a model asks as
+    // its view scrolls to the end. Opening and closing the data set end it; without a fetcher
+    // every row is in.
+    void setRowFetcher(std::function<void()> fetchMore);
+    bool hasMoreRows() const { return static_cast<bool>(fetchMore_); }
+    void fetchMoreRows();
+
     bool isOpen() const { return state_ != State::Inactive; }
     State state() const { return state_; }
     // The connection the statements run on (for a transaction around several of them).
@@ -98,6 +112,7 @@ public:
     bool bof() const { return bof_; }
 
     QStringList fieldNames() const { return fieldNames_; }
+    QList<QMetaType> fieldTypes() const { return fieldTypes_; }
     int fieldCount() const { return static_cast<int>(fieldNames_.size()); }
     bool hasField(const QString& name) const;
     // 0-based position of a field, or -1.
@@ -146,6 +161,9 @@ signals:
     void rowChanged(int rowIndex);
     void aboutToRemoveRow(int rowIndex);
     void rowRemoved(int rowIndex);
+    // appendRows(): the rows first..last (0-based, both included) are about to come, and came.
+    void aboutToAppendRows(int first, int last);
+    void rowsAppended();
     // -1 when there is no current row. bof() and eof() already tell the new position.
     void currentRowChanged(int rowIndex);
     // A move changed bof() or eof() and kept the current row (next() on the last row, say).
@@ -162,6 +180,8 @@ private:
     QSqlQuery executed(const QString& sql, const QVariantList& positional, const NamedValues& named = {});
     // The statement run by Qt's driver and its whole result.
     SqliteRows::Result readThroughDriver();
+    // Opens the data set on this result.
+    void takeResult(QStringList names, QList<QMetaType> types, RowStore rows);
     // Runs a statement and returns the rows-affected count.
     int run(const QString& sql, const QVariantList& positional);
     void checkBrowseMode();
@@ -193,6 +213,8 @@ private:
     QString updateTable_;
     QStringList tableColumns_;
     bool tableColumnsKnown_ = false;
+
+    std::function<void()> fetchMore_;
 };
 
 } // namespace tevrok

@@ -21,6 +21,9 @@ DataSetModel::DataSetModel(DataSet& dataSet, QObject* parent)
     });
     connect(&dataSet_, &DataSet::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(&dataSet_, &DataSet::rowRemoved, this, [this](int) { endRemoveRows(); });
+    connect(&dataSet_, &DataSet::aboutToAppendRows, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&dataSet_, &DataSet::rowsAppended, this, [this] { endInsertRows(); });
     connect(&dataSet_, &DataSet::currentRowChanged, this, &DataSetModel::currentRowChanged);
 }
 
@@ -76,6 +79,17 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns_)
         return dataSet_.fieldNames().value(section);
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && dataSet_.hasMoreRows();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid())
+        dataSet_.fetchMoreRows();
 }
 
 int DataSetModel::currentRow() const

@@ -21,6 +21,9 @@ public:
     // "True"/"False"); EditRole: the stored value; CheckStateRole for bits.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // The data set's further rows, asked for as the view scrolls to the end; they come later.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     // The model row of the data set's current record, -1 when there is none.
     int currentRow() const;

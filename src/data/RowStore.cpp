@@ -428,6 +428,26 @@ void RowStore::appendRow(const QVariantList& values)
     endRow();
 }
 
+void RowStore::appendRows(const RowStore& other)
+{
+    // Kept variants are numbered by their store; rows that refer to some go cell by cell.
+    if (!other.d->others.isEmpty()) {
+        for (int row = 0; row < other.size(); ++row)
+            appendRow(other.row(row));
+        return;
+    }
+    for (int row = 0; row < other.size(); ++row) {
+        const char* start = other.record(row);
+        const char* p = start;
+        for (std::uint64_t cells = takeNumber(p); cells > 0; --cells)
+            skipCell(p);
+        pending_.resize(0);
+        pending_.append(start, p - start);
+        endRow();
+    }
+    openCells_ = 0;
+}
+
 void RowStore::squeeze()
 {
     if (!d->blocks.isEmpty())

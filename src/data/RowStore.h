@@ -46,6 +46,8 @@ public:
     void appendNull(int type); // a QMetaType id
     void endRow();
     void appendRow(const QVariantList& values);
+    // Appends the rows of another store after these, as they are stored.
+    void appendRows(const RowStore& other);
     // Gives back the room that growing left unused; call once the rows are all in.
     void squeeze();
 

@@ -169,6 +169,76 @@ BoundStatement SqlDialect::selectSendLog(const SendLogFilter& filter) const
     return statement;
 }
 
+QString SqlDialect::sendLogRowsFrom(const SendLogFilter& filter, const SendLogPosition& from,
+                                    QVariantList& values) const
+{
+    QStringList where;
+    if (!filter.stationNo.isEmpty()) {
+        where << QStringLiteral("stationNo=?");
+        values << filter.stationNo;
+    }
+    // The server compares a bound send time as the column's own type.
+    const QString sendTime = comparedValue({QStringLiteral("sendtime"), false, TableDefinition::Type::DateTime});
+    if (from.undated) {
+        where << QStringLiteral("sendtime is null");
+        if (!from.atStart) {
+            where << QStringLiteral("xh<?");
+            values << from.number;
+        }
+    } else {
+        if (filter.byDate) {
+            where << QStringLiteral("sendtime>=") + sendTime;
+            values << QDateTime(filter.firstDay, QTime(0, 0));
+        } else {
+            where << QStringLiteral("sendtime is not null");
+        }
+        if (from.atStart) {
+            if (filter.byDate) {
+                where << QStringLiteral("sendtime<") + sendTime;
+                values << QDateTime(filter.lastDay.addDays(1), QTime(0, 0));
+            }
+        } else {
+            // The row's send time lies within the range, so the range's end bounds nothing more;
+            // a second upper bound would leave SQLite to guess which of the two to seek by.
+            where << QStringLiteral("sendtime<=%1 and (sendtime<%1 or xh<?)").arg(sendTime);
+            values << from.sendTime << from.sendTime << from.number;
+        }
+    }
+    return QStringLiteral("qarvo_sendlog where ") + where.join(QStringLiteral(" and "));
+}
+
+QString SqlDialect::sendLogOrder(const SendLogPosition& from, bool reversed)
+{
+    const QString direction = reversed ? QStringLiteral(" asc") : QStringLiteral(" desc");
+    return from.undated ? QStringLiteral("xh") + direction : QStringLiteral("sendtime%1,xh%1").arg(direction);
+}
+
+BoundStatement SqlDialect::selectSendLogPage(const SendLogFilter& filter, const SendLogPosition& from, int limit) const
+{
+    BoundStatement statement;
+    statement.sql =
+        firstRows(QStringLiteral("*"), sendLogRowsFrom(filter, from, statement.values), sendLogOrder(from), limit);
+    return statement;
+}
+
+BoundStatement SqlDialect::selectSendLogRowAt(const SendLogFilter& filter, const SendLogPosition& from,
+                                              int offset) const
+{
+    BoundStatement statement;
+    statement.sql = rowAt(QStringLiteral("sendtime,xh"), sendLogRowsFrom(filter, from, statement.values),
+                          sendLogOrder(from), sendLogOrder(from, true), offset);
+    return statement;
+}
+
+BoundStatement SqlDialect::countSendLogRows(const SendLogFilter& filter, const SendLogPosition& from, int limit) const
+{
+    BoundStatement statement;
+    statement.sql = QStringLiteral("select count(*) as n from (%1) as counted")
+                        .arg(firstRows(QStringLiteral("1 as one"), sendLogRowsFrom(filter, from, statement.values),
+                                       QString(), limit));
+    return statement;
+}
+
 BoundStatement SqlDialect::selectSuperAccounts(const QString& password) const
 {
     return {QStringLiteral("select czy from sf_czy where mm=? and qx=?"), {password, QStringLiteral("超级帐户")}};

@@ -46,6 +46,18 @@ public:
         QDate lastDay;
     };
 
+    // Where a page of the send-log list begins. The list is the rows with a send time, newest
+    // first and the higher running number first among the sends of one second, followed by the
+    // rows without one (which no date range takes), the higher number first; a position is the
+    // part's first row, or the row after the one with this send time (as the server returned it)
+    // and running number.
+    struct SendLogPosition {
+        bool undated = false;
+        bool atStart = true;
+        QVariant sendTime;
+        qint64 number = 0;
+    };
+
     // One column of the WHERE that locates a data set's row in its table.
     struct RowCondition {
         QString column;
@@ -119,6 +131,16 @@ public:
 
     // Send-log list, newest first.
     BoundStatement selectSendLog(const SendLogFilter& filter) const;
+    // Send-log list, a page at a time in one part of the list (SendLogPosition): at most limit
+    // rows from the position on, every column. Each page is a statement of its own that an
+    // index on the send time (and on the platform number and send time) answers reading only
+    // its rows, so that no read is held open between pages.
+    BoundStatement selectSendLogPage(const SendLogFilter& filter, const SendLogPosition& from, int limit) const;
+    // Counting the list a step at a time: the send time and running number (sendtime, xh) of the
+    // offset-th row from the position on in its part, or no row when the part has fewer.
+    BoundStatement selectSendLogRowAt(const SendLogFilter& filter, const SendLogPosition& from, int offset) const;
+    // The number of rows from the position on in its part, but no more than limit (column n).
+    BoundStatement countSendLogRows(const SendLogFilter& filter, const SendLogPosition& from, int limit) const;
 
     // Login: the names of the super accounts whose password is the typed text.
     BoundStatement selectSuperAccounts(const QString& password) const;
@@ -157,6 +179,16 @@ protected:
     QString conditions(const QList<RowCondition>& where) const;
     // What a bound value of a row location is compared with: "?" as it stands.
     virtual QString comparedValue(const RowCondition& condition) const;
+    // "select <what> from <rest> order by <order>" for at most limit rows; with skip, the row
+    // after the first skip rows alone.
+    virtual QString firstRows(const QString& what, const QString& rest, const QString& order, int limit) const = 0;
+    virtual QString rowAt(const QString& what, const QString& rest, const QString& order, const QString& reversedOrder,
+                          int offset) const = 0;
+
+private:
+    // "from qarvo_sendlog where ..." of the filter and the position's part, from the position on.
+    QString sendLogRowsFrom(const SendLogFilter& filter, const SendLogPosition& from, QVariantList& values) const;
+    static QString sendLogOrder(const SendLogPosition& from, bool reversed = false);
 };
 
 } // namespace tevrok

@@ -129,6 +129,21 @@ QString SqlServerDialect::selectRecentSendLog() const
     return QStringLiteral("select top 1000 * from qarvo_sendlog order by sendtime desc,xh desc");
 }
 
+QString SqlServerDialect::firstRows(const QString& what, const QString& rest, const QString& order, int limit) const
+{
+    return QStringLiteral("select top %1 %2 from %3%4")
+        .arg(limit)
+        .arg(what, rest, order.isEmpty() ? QString() : QStringLiteral(" order by ") + order);
+}
+
+QString SqlServerDialect::rowAt(const QString& what, const QString& rest, const QString& order,
+                                const QString& reversedOrder, int offset) const
+{
+    return QStringLiteral("select top 1 * from (select top %1 %2 from %3 order by %4) as counted order by %5")
+        .arg(offset)
+        .arg(what, rest, order, reversedOrder);
+}
+
 QString SqlServerDialect::quotedName(const QString& name) const
 {
     QString escaped = name;

@@ -145,6 +145,19 @@ QString SqliteDialect::selectRecentSendLog() const
     return QStringLiteral("select * from qarvo_sendlog order by sendtime desc,xh desc limit 1000");
 }
 
+QString SqliteDialect::firstRows(const QString& what, const QString& rest, const QString& order, int limit) const
+{
+    return QStringLiteral("select %1 from %2%3 limit %4")
+        .arg(what, rest, order.isEmpty() ? QString() : QStringLiteral(" order by ") + order)
+        .arg(limit);
+}
+
+QString SqliteDialect::rowAt(const QString& what, const QString& rest, const QString& order, const QString&,
+                             int offset) const
+{
+    return QStringLiteral("select %1 from %2 order by %3 limit 1 offset %4").arg(what, rest, order).arg(offset - 1);
+}
+
 QString SqliteDialect::quotedName(const QString& name) const
 {
     QString escaped = name;

@@ -21,6 +21,9 @@ public:
     QVariant parameterValue(const QVariant& value) const override;
 
 protected:
+    QString firstRows(const QString& what, const QString& rest, const QString& order, int limit) const override;
+    QString rowAt(const QString& what, const QString& rest, const QString& order, const QString& reversedOrder,
+                  int offset) const override;
     QString createTable(const TableDefinition& table) const override;
     QString currentDateTime() const override;
     QString selectRecentSendLog() const override;

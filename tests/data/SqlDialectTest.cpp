@@ -3,6 +3,7 @@
 
 #include "data/Connection.h"
 #include "data/DataSet.h"
+#include "data/ProgramTables.h"
 #include "data/SqlServerDialect.h"
 #include "data/SqliteDialect.h"
 #include "data/TableDefinitions.h"
@@ -270,6 +271,46 @@ TEST_F(SqliteTables, LoginFindsOnlySuperAccountsByTheExactPassword)
     EXPECT_TRUE(column(dialect.selectSuperAccounts("pw'1 "), "czy").isEmpty());
 }
 
+// Every statement of the send-log list's pages and counts is answered from the program's
+// indexes, in their order: SQLite neither reads the table through nor sorts, whatever the
+// conditions and wherever the page begins.
+TEST_F(SqliteTables, SendLogPagesAndCountsReadTheIndexesInTheirOrder)
+{
+    DataSet scratch(connection);
+    tevrok::ProgramTables::ensureIndexes(scratch, dialect, [](const QString&) {});
+    using Position = SqlDialect::SendLogPosition;
+    const SqlDialect::SendLogFilter filters[] = {
+        {},
+        {"0012", false, {}, {}},
+        {{}, true, QDate(2024, 3, 1), QDate(2024, 3, 31)},
+        {"0012", true, QDate(2024, 3, 1), QDate(2024, 3, 31)},
+    };
+    const Position positions[] = {
+        {false, true, {}, 0},
+        {false, false, QStringLiteral("2024-03-05 08:00:00"), 1234},
+        {true, true, {}, 0},
+        {true, false, {}, 1234},
+    };
+    for (const auto& filter : filters) {
+        for (const Position& from : positions) {
+            if (from.undated && filter.byDate)
+                continue;
+            for (const BoundStatement& statement :
+                 {dialect.selectSendLogPage(filter, from, 500), dialect.selectSendLogRowAt(filter, from, 100000),
+                  dialect.countSendLogRows(filter, from, 100000)}) {
+                SCOPED_TRACE(statement.sql.toStdString());
+                DataSet& plan = open({QStringLiteral("explain query plan ") + statement.sql, statement.values});
+                QString steps;
+                for (plan.first(); !plan.eof(); plan.next())
+                    steps += plan.text("detail") + QStringLiteral("\n");
+                EXPECT_TRUE(steps.contains(QStringLiteral("INDEX tevrok_sendlog_"))) << steps.toStdString();
+                EXPECT_FALSE(steps.contains(QStringLiteral("SCAN qarvo_sendlog"))) << steps.toStdString();
+                EXPECT_FALSE(steps.contains(QStringLiteral("TEMP B-TREE"))) << steps.toStdString();
+            }
+        }
+    }
+}
+
 TEST(SqlServerDialect, WritesTheStatementsTheUsersServersKnow)
 {
     const SqlServerDialect dialect{};
@@ -306,6 +347,19 @@ TEST(SqlServerDialect, WritesTheStatementsTheUsersServersKnow)
     EXPECT_EQ(dialect.countIndexes("qarvo_sendlog", "tevrok_sendlog_sendtime").sql,
               "select count(*) as n from sys.indexes i join sys.tables t on t.object_id = i.object_id "
               "where t.name = ? and i.name = ?");
+    EXPECT_EQ(
+        dialect
+            .selectSendLogPage({"0012", true, QDate(2024, 3, 1), QDate(2024, 3, 31)},
+                               {false, false, QDateTime(QDate(2024, 3, 5), QTime(8, 0)), 1234}, 500)
+            .sql,
+        "select top 500 * from qarvo_sendlog where stationNo=? and sendtime>=CAST(? AS datetime) and "
+        "sendtime<=CAST(? AS datetime) and (sendtime<CAST(? AS datetime) or xh<?) order by sendtime desc,xh desc");
+    EXPECT_EQ(dialect.selectSendLogRowAt({}, {true, false, {}, 77}, 100000).sql,
+              "select top 1 * from (select top 100000 sendtime,xh from qarvo_sendlog where sendtime is null and xh<? "
+              "order by xh desc) as counted order by xh asc");
+    EXPECT_EQ(dialect.countSendLogRows({}, {}, 1000).sql,
+              "select count(*) as n from (select top 1000 1 as one from qarvo_sendlog where sendtime is not null) "
+              "as counted");
     EXPECT_EQ(dialect.countRowsUpTo("qarvo_sendlog", 500000),
               "select count(*) as n from (select top 500000 1 as one from [qarvo_sendlog]) as counted");
     EXPECT_EQ(dialect.updateOneRow("qarvo_yhinfo", {"zs"}, {{"stationNo", false, {}}, {"autobit", true, {}}}),
