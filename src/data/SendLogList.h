@@ -42,6 +42,10 @@ public:
     bool busy() const { return pageRequest_ != 0 || countRequest_ != 0; }
     // The list's number of rows once known.
     std::optional<int> rowCount() const { return rowCount_; }
+    // The conditions of the last reload, and where the rows after those the data set holds
+    // begin: none when it holds them all.
+    const SqlDialect::SendLogFilter& filter() const { return filter_; }
+    const std::optional<SqlDialect::SendLogPosition>& nextPosition() const { return next_; }
 
 signals:
     void busyChanged(bool busy);

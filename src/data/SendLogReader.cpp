@@ -16,39 +16,14 @@ public:
     }
 
     void readPage(int request, const Connection::Target& target, const SqlDialect::SendLogFilter& filter,
-                  SqlDialect::SendLogPosition from, int limit)
+                  const SqlDialect::SendLogPosition& from, int limit)
     {
         if (cancelled(request))
             return;
         try {
             const SqlDialect& sql = SqlDialect::forProvider(target.provider);
             DataSet query(connect(target), sql);
-            Page page;
-            bool named = false;
-            std::optional<SqlDialect::SendLogPosition> at = from;
-            while (at && page.rows.size() < limit && !cancelled(request)) {
-                const int wanted = limit - page.rows.size();
-                query.setStatement(sql.selectSendLogPage(filter, *at, wanted));
-                query.open();
-                if (!named) {
-                    page.names = query.fieldNames();
-                    page.types = query.fieldTypes();
-                    named = true;
-                }
-                const int got = query.recordCount();
-                if (page.rows.isEmpty())
-                    page.rows = query.rows();
-                else
-                    page.rows.appendRows(query.rows());
-                if (got == wanted)
-                    at = after(query, *at);
-                else if (!at->undated && !filter.byDate)
-                    at = SqlDialect::SendLogPosition{true, true, {}, 0};
-                else
-                    at.reset();
-                query.close();
-            }
-            page.next = at;
+            Page page = SendLogPages::read(query, sql, filter, from, limit, [&] { return cancelled(request); });
             answer(request, [page = std::move(page)](SendLogReader& reader, int request) {
                 emit reader.pageRead(request, page);
             });
@@ -60,36 +35,16 @@ public:
     void count(int request, const Connection::Target& target, const SqlDialect::SendLogFilter& filter,
                std::optional<int> cap)
     {
+        if (cancelled(request))
+            return;
         try {
             const SqlDialect& sql = SqlDialect::forProvider(target.provider);
             DataSet query(connect(target), sql);
-            int total = 0;
-            for (const bool undated : {false, true}) {
-                if (undated && filter.byDate)
-                    break;
-                SqlDialect::SendLogPosition from{undated, true, {}, 0};
-                while (true) {
-                    if (cancelled(request))
-                        return;
-                    const int wanted = cap ? std::min(countStep, *cap - total) : countStep;
-                    if (wanted <= 0)
-                        break;
-                    query.setStatement(sql.selectSendLogRowAt(filter, from, wanted));
-                    query.open();
-                    if (!query.isEmpty()) {
-                        total += wanted;
-                        from = after(query, from);
-                        query.close();
-                        continue;
-                    }
-                    query.setStatement(sql.countSendLogRows(filter, from, wanted));
-                    query.open();
-                    total += query.integer(QStringLiteral("n"));
-                    query.close();
-                    break;
-                }
-            }
-            answer(request, [total](SendLogReader& reader, int request) { emit reader.counted(request, total); });
+            const std::optional<int> total =
+                SendLogPages::count(query, sql, filter, cap, [&] { return cancelled(request); });
+            if (total)
+                answer(request,
+                       [rows = *total](SendLogReader& reader, int request) { emit reader.counted(request, rows); });
         } catch (const std::exception& error) {
             fail(request, error);
         }
@@ -111,14 +66,6 @@ private:
             connection_->setTarget(target);
         }
         return *connection_;
-    }
-
-    // The position after the last row the query read, in the same part of the list.
-    static SqlDialect::SendLogPosition after(const DataSet& query, const SqlDialect::SendLogPosition& part)
-    {
-        const int last = query.recordCount() - 1;
-        return {part.undated, false, query.valueAt(last, query.fieldIndex(QStringLiteral("sendtime"))),
-                query.valueAt(last, query.fieldIndex(QStringLiteral("xh"))).toLongLong()};
     }
 
     template <class Emit> void answer(int request, Emit emitAnswer)
@@ -145,8 +92,7 @@ private:
     std::unique_ptr<Connection> connection_;
 };
 
-SendLogReader::SendLogReader(QObject* parent)
-    : QObject(parent), cancelledUpTo_(std::make_shared<std::atomic<int>>(0))
+SendLogReader::SendLogReader(QObject* parent) : QObject(parent), cancelledUpTo_(std::make_shared<std::atomic<int>>(0))
 {
     worker_ = new Worker(*this, cancelledUpTo_);
     worker_->moveToThread(&thread_);
@@ -159,7 +105,8 @@ SendLogReader::~SendLogReader()
 {
     cancel();
     // The connection is closed on the thread that made it; then the worker goes with the thread.
-    QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [worker = worker_] { worker->close(); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }
@@ -169,7 +116,8 @@ int SendLogReader::readPage(const Connection::Target& target, const SqlDialect::
 {
     const int request = nextRequest_++;
     QMetaObject::invokeMethod(
-        worker_, [worker = worker_, request, target, filter, from, limit] {
+        worker_,
+        [worker = worker_, request, target, filter, from, limit] {
             worker->readPage(request, target, filter, from, limit);
         },
         Qt::QueuedConnection);
@@ -193,7 +141,8 @@ void SendLogReader::cancel()
 
 void SendLogReader::close()
 {
-    QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [worker = worker_] { worker->close(); }, Qt::QueuedConnection);
 }
 
 } // namespace tevrok

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "data/Connection.h"
-#include "data/RowStore.h"
+#include "data/SendLogPages.h"
 #include "data/SqlDialect.h"
 
-#include <QList>
-#include <QMetaType>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -30,16 +27,7 @@ namespace tevrok {
 class SendLogReader : public QObject {
     Q_OBJECT
 public:
-    struct Page {
-        QStringList names;
-        QList<QMetaType> types;
-        RowStore rows;
-        // Where the page after this one begins; none when the list has no further rows.
-        std::optional<SqlDialect::SendLogPosition> next;
-    };
-
-    // Rows counted with each step of a count.
-    static constexpr int countStep = 100000;
+    using Page = SendLogPages::Page;
 
     explicit SendLogReader(QObject* parent = nullptr);
     ~SendLogReader() override;

@@ -82,6 +82,14 @@ QString SqlDialect::createSendLogTable() const
     return createTable(TableDefinitions::sendLog());
 }
 
+QStringList SqlDialect::createSendLogIndexes() const
+{
+    QStringList statements;
+    for (const TableDefinition::Index& index : TableDefinitions::sendLog().indexes)
+        statements << createIndex(TableDefinitions::sendLog(), index);
+    return statements;
+}
+
 QString SqlDialect::selectManualCandidates() const
 {
     return QStringLiteral(

@@ -96,6 +96,8 @@ public:
     virtual BoundStatement countIndexes(const QString& table, const QString& index) const = 0;
     // Start-up: the index made on its table.
     virtual QString createIndex(const TableDefinition& table, const TableDefinition::Index& index) const = 0;
+    // Every index of the send log, as start-up makes them.
+    QStringList createSendLogIndexes() const;
     // Start-up: one row whose column n counts the table's rows, but stops counting at limit, so
     // that a table of millions is not read through to tell that it is large.
     virtual QString countRowsUpTo(const QString& table, int limit) const = 0;

@@ -4,6 +4,7 @@
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
 #include "data/ProgramTables.h"
+#include "data/SendLogPages.h"
 #include "data/SqliteDialect.h"
 #include "fixtures/DatabaseFile.h"
 
@@ -144,6 +145,43 @@ TEST_F(SendLogListTest, PagesMakeTheWholeListInItsOrderAndItsCountFollows)
     }
 }
 
+// A count of more rows than one step counts goes step by step to the exact number, across the
+// rows without a send time.
+TEST(SendLogListCount, ACountOfManyStepsIsExact)
+{
+    const SqliteDialect sql;
+    const int rows = 2 * SendLogPages::countStep + 1234;
+    DatabaseFile database(
+        {sql.createSendLogTable(),
+         QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                        "insert into qarvo_sendlog (stationNo, sendtime) select 'B', "
+                        "case when i % 1000 = 0 then null "
+                        "else datetime('2024-03-01', '+' || (i / 3) || ' seconds') end from n")
+             .arg(rows)});
+    Connection connection;
+    connection.setTarget({Connection::Provider::Sqlite, database.path(), {}});
+    DataSet query(connection);
+    ProgramTables::ensureIndexes(query, sql, [](const QString&) {});
+    const struct {
+        Filter filter;
+        std::optional<int> cap;
+        int expected;
+    } cases[] = {
+        {{QStringLiteral("B"), false, {}, {}}, std::nullopt, rows},
+        {{{}, true, QDate(2024, 3, 1), QDate(2024, 12, 31)}, std::nullopt, rows - rows / 1000},
+        {{}, 1000, 1000},
+        {{}, SendLogPages::countStep + 5, SendLogPages::countStep + 5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SendLogPages::count(query, sql, c.filter, c.cap), c.expected);
+    }
+    int calls = 0;
+    EXPECT_EQ(SendLogPages::count(query, sql, {QStringLiteral("B"), false, {}, {}}, std::nullopt,
+                                  [&] { return ++calls > 1; }),
+              std::nullopt)
+        << "a cancel stops the count between its steps";
+}
+
 // A model over the list asks for the next page as its view reaches the end, and shows it as
 // appended rows.
 TEST_F(SendLogListTest, AModelFetchesTheNextPageAndSeesItAppended)
@@ -221,7 +259,8 @@ TEST_F(SendLogListTest, ACancelledReloadAnswersNothingAndTheNextOneReads)
 
     reading.refresh({{}, true, QDate(2024, 3, 1), QDate(2024, 3, 2)});
     ASSERT_TRUE(waitFor([&] { return list.isOpen() && !reading.busy(); }));
-    EXPECT_EQ(numbersOf(list), expected({{}, true, QDate(2024, 3, 1), QDate(2024, 3, 2)}).mid(0, SendLogList::pageRows));
+    EXPECT_EQ(numbersOf(list),
+              expected({{}, true, QDate(2024, 3, 1), QDate(2024, 3, 2)}).mid(0, SendLogList::pageRows));
 }
 
 // A cancel while pages come keeps the rows read so far; the count is then theirs, and no
