@@ -102,6 +102,15 @@ int ExportJob::progress() const
 
 void ExportJob::run()
 {
+    // Rows read on this thread end their reading here, however the writing ends.
+    struct EndReading {
+        std::unique_ptr<ExportSnapshot>& table;
+        ~EndReading()
+        {
+            if (table)
+                table->endReading();
+        }
+    } endReading{table_};
     const QString path = QFileInfo(path_).absoluteFilePath();
     try {
         // A failed write of the file ends the writer with the device's refusal; the replacement
@@ -120,6 +129,7 @@ void ExportJob::run()
             Outcome running = Outcome::Running;
             if (!outcome_.compare_exchange_strong(running, Outcome::Replacing))
                 throw Cancelled{};
+            table_->endReading();
             table_.reset();
         });
     } catch (const Cancelled&) {

@@ -18,21 +18,65 @@ ExportSnapshot::ExportSnapshot(const ExportTable& table) : caption_(table.captio
         footer_.append(table.footerValue(column));
     }
     for (int row = 0; row < rowCount_; ++row) {
-        rows_.startRow();
+        held_.startRow();
         for (int column = 0; column < columns; ++column)
-            rows_.appendCell(table.value(row, column));
-        rows_.endRow();
+            held_.appendCell(table.value(row, column));
+        held_.endRow();
     }
-    rows_.squeeze();
+    held_.squeeze();
+    rows_ = held_;
+    reader_ = std::make_unique<RowStore::Reader>(rows_);
     findSources();
 }
 
 ExportSnapshot::ExportSnapshot(QString caption, QStringList titles, RowStore rows, QList<int> columns,
                                QVariantList footer, bool storedDates, QList<GridColumn::Form> forms)
-    : caption_(std::move(caption)), titles_(std::move(titles)), rows_(std::move(rows)), rowCount_(rows_.size()),
-      columns_(std::move(columns)), footer_(std::move(footer)), storedDates_(storedDates), forms_(std::move(forms))
+    : ExportSnapshot(std::move(caption), std::move(titles), rows, nullptr, rows.size(), std::move(columns),
+                     std::move(footer), storedDates, std::move(forms))
+{
+}
+
+ExportSnapshot::ExportSnapshot(QString caption, QStringList titles, RowStore rows, std::unique_ptr<FurtherRows> further,
+                               int rowCount, QList<int> columns, QVariantList footer, bool storedDates,
+                               QList<GridColumn::Form> forms)
+    : caption_(std::move(caption)), titles_(std::move(titles)), held_(std::move(rows)), rows_(held_),
+      reader_(std::make_unique<RowStore::Reader>(rows_)), further_(std::move(further)),
+      rowCount_(further_ ? rowCount : held_.size()), columns_(std::move(columns)), footer_(std::move(footer)),
+      storedDates_(storedDates), forms_(std::move(forms))
 {
     findSources();
+}
+
+ExportSnapshot::~ExportSnapshot() = default;
+
+int ExportSnapshot::place(int row) const
+{
+    if (row < 0 || row >= rowCount_)
+        return -1;
+    if (row < window_) {
+        // A writer's second pass: from the held rows again.
+        window_ = 0;
+        rows_ = held_;
+        reader_ = std::make_unique<RowStore::Reader>(rows_);
+        if (further_)
+            further_->restart();
+    }
+    while (row >= window_ + rows_.size()) {
+        if (!further_)
+            return -1;
+        window_ += rows_.size();
+        rows_ = further_->next();
+        reader_ = std::make_unique<RowStore::Reader>(rows_);
+        if (rows_.isEmpty())
+            return -1;
+    }
+    return row - window_;
+}
+
+void ExportSnapshot::endReading()
+{
+    if (further_)
+        further_->end();
 }
 
 void ExportSnapshot::findSources()
@@ -50,7 +94,8 @@ QVariant ExportSnapshot::stored(int row, int column) const
     const int source = columns_[column];
     if (source == rowNumberColumn)
         return row + 1;
-    return rows_.value(row, source);
+    const int at = place(row);
+    return at < 0 ? QVariant() : rows_.value(at, source);
 }
 
 QVariant ExportSnapshot::value(int row, int column) const
@@ -82,14 +127,16 @@ void ExportSnapshot::appendCellText(int row, int column, QString& out) const
         out.append(QLatin1String(digits, end - digits));
         return;
     }
-    if (from < 0 || !reader_.appendText(row, from, out))
+    const int at = from < 0 ? -1 : place(row);
+    if (at < 0 || !reader_->appendText(at, from, out))
         out += cellText(row, column);
 }
 
 void ExportSnapshot::rowUtf8(int row, ByteView* fields, QByteArray* scratch) const
 {
     const int columns = columnCount();
-    const bool inside = row >= 0 && row < rowCount_;
+    const int at = place(row);
+    const bool inside = at >= 0;
     for (int column = 0; column < columns; ++column) {
         const int from = inside && std::size_t(column) < sources_.size() ? sources_[std::size_t(column)] : noColumn;
         QByteArray& bytes = scratch[column];
@@ -97,7 +144,7 @@ void ExportSnapshot::rowUtf8(int row, ByteView* fields, QByteArray* scratch) con
             if (bytes.size() < 12)
                 bytes.resize(12);
             fields[column] = {bytes.constData(), std::to_chars(bytes.data(), bytes.data() + bytes.size(), row + 1).ptr};
-        } else if (from < 0 || !reader_.readUtf8(row, from, fields[column], bytes)) {
+        } else if (from < 0 || !reader_->readUtf8(at, from, fields[column], bytes)) {
             bytes.resize(0);
             ExportStream::appendUtf8(bytes, cellText(row, column));
             fields[column] = bytes;
@@ -123,7 +170,9 @@ void ExportSnapshot::readCell(int row, int column, ExportCell& cell) const
     }
     cell.text.resize(0);
     qint64 whole = 0;
-    const RowStore::CellKind kind = reader_.readCell(row, source, cell.text, whole, cell.number);
+    const int at = place(row);
+    const RowStore::CellKind kind =
+        at < 0 ? RowStore::CellKind::Missing : reader_->readCell(at, source, cell.text, whole, cell.number);
     switch (kind) {
     case RowStore::CellKind::Missing:
     case RowStore::CellKind::Null:

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
 #include <vector>
 
 namespace tevrok {
@@ -24,6 +25,18 @@ public:
     // Marks a column whose field the rows lack: its cells are empty.
     static constexpr int noColumn = -2;
 
+    // Rows a table has beyond those it holds (a list read a page at a time), read as the writer
+    // comes to them, on the writer's thread: each next() gives the rows after those it gave last
+    // (none at the end), restart() begins again after the held ones, end() is called on that
+    // thread once the writing ends.
+    class FurtherRows {
+    public:
+        virtual ~FurtherRows() = default;
+        virtual RowStore next() = 0;
+        virtual void restart() = 0;
+        virtual void end() = 0;
+    };
+
     // A copy of every value of the table.
     explicit ExportSnapshot(const ExportTable& table);
     // Shares rows: exported column i is column columns[i] of the rows (or the row number),
@@ -31,6 +44,12 @@ public:
     // With storedDates, texts in SQLite's date-time form are written as date-times.
     ExportSnapshot(QString caption, QStringList titles, RowStore rows, QList<int> columns, QVariantList footer,
                    bool storedDates, QList<GridColumn::Form> forms = {});
+    // The same with rowCount rows in all: those of rows, then those further gives. A writer that
+    // reads the rows more than once (to size the columns first) has them read again.
+    ExportSnapshot(QString caption, QStringList titles, RowStore rows, std::unique_ptr<FurtherRows> further,
+                   int rowCount, QList<int> columns, QVariantList footer, bool storedDates,
+                   QList<GridColumn::Form> forms = {});
+    ~ExportSnapshot() override;
     ExportSnapshot(const ExportSnapshot&) = delete;
     ExportSnapshot& operator=(const ExportSnapshot&) = delete;
 
@@ -45,7 +64,13 @@ public:
     void readCell(int row, int column, ExportCell& cell) const override;
     QVariant footerValue(int column) const override { return footer_.value(column); }
 
+    // On the writer's thread once it is done: the further rows end their reading there.
+    void endReading();
+
 private:
+    // The rows are those of a window of the table, from window_ on; brings row into it and
+    // gives its place there, or -1 when the table has no such row.
+    int place(int row) const;
     QVariant stored(int row, int column) const;
     // The column of the rows that a cell's text is taken from as it is stored, or
     // rowNumberColumn; noColumn for a cell outside the table, of a column the rows lack or of a
@@ -56,8 +81,12 @@ private:
 
     QString caption_;
     QStringList titles_;
-    RowStore rows_;
-    mutable RowStore::Reader reader_{rows_};
+    // The held rows; the window of further ones the writer reads now.
+    RowStore held_;
+    mutable RowStore rows_;
+    mutable std::unique_ptr<RowStore::Reader> reader_;
+    std::unique_ptr<FurtherRows> further_;
+    mutable int window_ = 0;
     int rowCount_ = 0;
     QList<int> columns_;
     QVariantList footer_;

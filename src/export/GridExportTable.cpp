@@ -67,6 +67,15 @@ std::unique_ptr<ExportSnapshot> GridExportTable::snapshot() const
     const auto* model = qobject_cast<const DataSetModel*>(grid_.dataModel());
     if (!model || model->dataSet().state() == DataSet::State::Edit)
         return ExportTable::snapshot();
+    return snapshot(nullptr, model->dataSet().recordCount());
+}
+
+std::unique_ptr<ExportSnapshot> GridExportTable::snapshot(std::unique_ptr<ExportSnapshot::FurtherRows> further,
+                                                          int rowCount) const
+{
+    const auto* model = qobject_cast<const DataSetModel*>(grid_.dataModel());
+    if (!model)
+        return ExportTable::snapshot();
     const GridColumnModel* columnModel = grid_.columnModel();
     QStringList titles;
     QList<int> sources;
@@ -83,7 +92,8 @@ std::unique_ptr<ExportSnapshot> GridExportTable::snapshot() const
             sources.append(columnModel->sourceColumn(gridColumn) < 0 ? ExportSnapshot::noColumn
                                                                      : columnModel->sourceColumn(gridColumn));
     }
-    return std::make_unique<ExportSnapshot>(caption_, titles, model->dataSet().rows(), sources, footer, true, forms);
+    return std::make_unique<ExportSnapshot>(caption_, titles, model->dataSet().rows(), std::move(further), rowCount,
+                                            sources, footer, true, forms);
 }
 
 GridColumn::Form GridExportTable::formOf(int gridColumn) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ExportSnapshot.h"
 #include "export/ExportTable.h"
 #include "widgets/GridColumn.h"
 
@@ -25,6 +26,9 @@ public:
     QVariant value(int row, int column) const override;
     QVariant footerValue(int column) const override;
     std::unique_ptr<ExportSnapshot> snapshot() const override;
+    // The same, sharing the rows the data set holds, with rowCount rows in all: the rest read from
+    // further as the writer comes to them (a list that holds only the pages it has shown).
+    std::unique_ptr<ExportSnapshot> snapshot(std::unique_ptr<ExportSnapshot::FurtherRows> further, int rowCount) const;
 
 private:
     GridColumn::Form formOf(int gridColumn) const;

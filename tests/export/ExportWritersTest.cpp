@@ -4,6 +4,7 @@
 
 #include "data/RowStore.h"
 #include "export/ExportFormat.h"
+#include "export/ExportJob.h"
 #include "export/ExportSnapshot.h"
 #include "export/ListExportTable.h"
 #include "export/XlsWriter.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <utility>
 
@@ -288,6 +291,82 @@ TEST(XlsWriter, WorkbookStreamIsPaddedOutOfTheMiniStream)
 // The writers take a snapshot's cells apart without a QVariant, and the text ones read their
 // texts as UTF-8 without a QString; each must come out as its value and its text do, stored
 // date-time texts as date-times, whatever kind the cell was stored as.
+// A list that holds only the rows it has shown (three here) exports every row: the writers read
+// the further ones as they come to them, a writer that reads the rows again (the workbook's and
+// the RTF's sizing) has them again, and the reading ends on the thread that wrote.
+TEST(ExportSnapshot, FurtherRowsAreWrittenAfterTheHeldOnesInEveryFormat)
+{
+    // What the job's pages saw; the pages themselves go with the job's snapshot.
+    struct Seen {
+        int restarts = 0;
+        QThread* endedOn = nullptr;
+    };
+    struct Pages : ExportSnapshot::FurtherRows {
+        explicit Pages(Seen& seen) : seen(seen) {}
+        RowStore next() override
+        {
+            RowStore rows;
+            for (int i = 0; i < 2 && given < 4; ++i)
+                rows.appendRow({QStringLiteral("R%1").arg(4 + given++)});
+            return rows;
+        }
+        void restart() override
+        {
+            given = 0;
+            ++seen.restarts;
+        }
+        void end() override { seen.endedOn = QThread::currentThread(); }
+        Seen& seen;
+        int given = 0;
+    };
+    RowStore held;
+    for (int i = 1; i <= 3; ++i)
+        held.appendRow({QStringLiteral("R%1").arg(i)});
+    QStringList expected;
+    for (int i = 1; i <= 7; ++i)
+        expected << QStringLiteral("R%1").arg(i);
+    QTemporaryDir dir;
+    for (int type = 0; type < ExportFormat::count; ++type) {
+        const auto format = static_cast<ExportFormat::Type>(type);
+        SCOPED_TRACE(ExportFormat::extension(format).toStdString());
+        Seen further;
+        auto pages = std::make_unique<Pages>(further);
+        const QString path = dir.filePath(QStringLiteral("rows.") + ExportFormat::extension(format));
+        ExportJob job(std::make_unique<ExportSnapshot>(QStringLiteral("发送记录表"), QStringList{"编号"}, held,
+                                                       std::move(pages), 7, QList<int>{0}, QVariantList{7}, false),
+                      format, path);
+        QThread* writer = nullptr;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            writer = QThread::currentThread();
+            job.run();
+        }));
+        thread->start();
+        thread->wait();
+        ASSERT_EQ(job.outcome(), ExportJob::Outcome::Written) << job.error().toStdString();
+        EXPECT_EQ(further.endedOn, writer);
+        const QJsonObject read = ExportReader::read(ExportFormat::extension(format), path);
+        QList<QStringList> rows;
+        if (format == ExportFormat::Xls) {
+            for (const QJsonValueConstRef row : read["sheets"].toArray().first().toObject()["rows"].toArray())
+                rows << QStringList{row.toArray().first().toObject()["text"].toString()};
+        } else if (format == ExportFormat::Htm) {
+            rows = strings(read["body"].toArray());
+            rows.prepend(QStringList{"编号"});
+            rows.append(QStringList());
+        } else {
+            rows = strings(read["rows"].toArray());
+        }
+        ASSERT_GE(rows.size(), 8);
+        QStringList written;
+        for (qsizetype row = 1; row <= 7; ++row)
+            written << rows.at(row).value(0);
+        EXPECT_EQ(written, expected);
+        if (format == ExportFormat::Xls || format == ExportFormat::Rtf) {
+            EXPECT_GE(further.restarts, 1) << "read once where the writer reads twice";
+        }
+    }
+}
+
 TEST(ExportSnapshot, CellsAreTakenApartAsTheirValuesAre)
 {
     const QVariantList cells = {
