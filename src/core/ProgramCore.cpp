@@ -80,6 +80,8 @@ void ProgramCore::prepareTables()
     reportingSettings_ =
         ProgramTables::loadSettings(scratchQuery_, sql, QString::fromUtf8(build::reportingAddress), logCreated);
     ProgramTables::ensureTables(scratchQuery_, sql, logCreated);
+    // The send log's indexes, for its list; a database that refuses them costs one line.
+    ProgramTables::ensureIndexes(scratchQuery_, sql, [this](const QString& text) { log_.add(text); });
     // Reports an earlier run left journalled without their row, then the send-log rows kept
     // back while the database could not take them.
     // Files that cannot be read (a link or a FIFO in their place) are logged and left, not a

@@ -73,9 +73,9 @@ public:
     Installation readInstallation();
     // The second half: opens the connection unless it is open, loads the reporting settings
     // from the settings row (made with the build's default address when there is none),
-    // creates the program's missing tables, records the reports an earlier run left journalled
-    // without their row (SendJournal) and writes the send-log rows kept back while the database
-    // could not take them. Every table made is logged.
+    // creates the program's missing tables and the send log's missing indexes, records the reports an earlier run left
+    // journalled without their row (SendJournal) and writes the send-log rows kept back while the database could not
+    // take them. Every table and index made is logged.
     void prepareTables();
 
 private:

@@ -45,16 +45,19 @@ TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded
     const SqlDialect& sql = SqlDialect::forProvider(Connection::Provider::Sqlite);
     installation.execute(billingDatabase(
         {BillingTable::InstallationRecord, BillingTable::Readings, BillingTable::Customers},
-        {sql.createSettingsTable(), sql.createRegisterTable(), sql.createSendLogTable(),
-         QStringLiteral("insert into qarvo_ values ('%1', 'key-1', '0012')").arg(platform.reportingAddress()),
-         "insert into sf_sb_ values ('甲水务', '2023')",
-         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012001', '001', '甲', '一路', 1)",
-         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012002', '002', '乙', '二路', 1)",
-         "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit, zs) values ('0012003', '003', '丙', '三路', 0, 9)",
-         "insert into sf_yhsf values ('001', 356, 12, '2023-12-14 08:30:15', 5)", // five days back: in
-         "insert into sf_yhsf values ('002', 420, 7, '2023-12-19 06:00:00', 5)",
-         "insert into sf_yhsf values ('001', 300, 9, '2023-12-13 23:59:59', 5)",   // six days back: out
-         "insert into sf_yhsf values ('003', 10, 1, '2023-12-18 10:00:00', 5)"})); // a manual customer: out
+        QStringList{sql.createSettingsTable(), sql.createRegisterTable(), sql.createSendLogTable()} +
+            sql.createSendLogIndexes() +
+            QStringList{
+                QStringLiteral("insert into qarvo_ values ('%1', 'key-1', '0012')").arg(platform.reportingAddress()),
+                "insert into sf_sb_ values ('甲水务', '2023')",
+                "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012001', '001', '甲', '一路', 1)",
+                "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012002', '002', '乙', '二路', 1)",
+                "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit, zs) values ('0012003', '003', '丙', "
+                "'三路', 0, 9)",
+                "insert into sf_yhsf values ('001', 356, 12, '2023-12-14 08:30:15', 5)", // five days back: in
+                "insert into sf_yhsf values ('002', 420, 7, '2023-12-19 06:00:00', 5)",
+                "insert into sf_yhsf values ('001', 300, 9, '2023-12-13 23:59:59', 5)",   // six days back: out
+                "insert into sf_yhsf values ('003', 10, 1, '2023-12-18 10:00:00', 5)"})); // a manual customer: out
     installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\ndsopen=1\r\ndstime=08:00:00\r\n"
                                      "[tevrok]\r\nprovider=sqlite\r\n");
 

@@ -3,7 +3,9 @@
 #include "TestInstallation.h"
 #include "WindowChild.h"
 #include "app/MainWindow.h"
+#include "data/Connection.h"
 #include "data/PendingSendLog.h"
+#include "data/SqlDialect.h"
 #include "fixtures/BillingDatabase.h"
 #include "fixtures/ScriptedDialogs.h"
 #include "fixtures/SettableClock.h"
@@ -76,7 +78,9 @@ TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRo
     EXPECT_EQ(
         linesAfterCreation(window),
         QStringList({stamp + QStringLiteral(" 成功连接到数据源：srv,billing.db"), stamp + QStringLiteral(" 创基础表"),
-                     stamp + QStringLiteral(" 创建用户表"), stamp + QStringLiteral(" 创建日志表")}));
+                     stamp + QStringLiteral(" 创建用户表"), stamp + QStringLiteral(" 创建日志表"),
+                     stamp + QStringLiteral(" 创建日志表索引：tevrok_sendlog_sendtime"),
+                     stamp + QStringLiteral(" 创建日志表索引：tevrok_sendlog_station_sendtime")}));
     EXPECT_EQ(rows("select web, apikey, gsid from qarvo_"), QList<QStringList>({{defaultAddress, "", "0000"}}));
     // The edits show the row just made, so the numbers generated in this session carry the
     // company code.
@@ -89,7 +93,7 @@ TEST_F(Initialisation, FirstStartCreatesTheTablesInOrderAndShowsTheNewSettingsRo
     window.runInitialisation();
     EXPECT_EQ(testing::child<QLineEdit>(window, names::reportingAddressEdit)->text(), defaultAddress);
     EXPECT_EQ(testing::child<QLineEdit>(window, names::companyCodeEdit)->text(), QStringLiteral("0000"));
-    EXPECT_EQ(linesAfterCreation(window).size(), 4);
+    EXPECT_EQ(linesAfterCreation(window).size(), 6);
     EXPECT_EQ(rows("select count(*) from qarvo_"), QList<QStringList>({{"1"}}));
     EXPECT_EQ(QDir(installation.filePath(QStringLiteral("Desktop"))).entryList(QDir::Files).size(), 1);
     EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -108,7 +112,8 @@ TEST_F(Initialisation, RowsKeptByAnEarlierRunAreWrittenAfterTheTables)
 
     MainWindow window(installation.executable());
     window.runInitialisation();
-    EXPECT_EQ(linesAfterCreation(window).mid(4),
+    // After the connection's line, the three tables' and the two indexes'.
+    EXPECT_EQ(linesAfterCreation(window).mid(6),
               QStringList{stamp + QStringLiteral(" --- 补记发送记录：平台编号 0012345")});
     EXPECT_EQ(rows("select stationNo, readTime, sendjson, returnjson, sendtime from qarvo_sendlog"),
               QList<QStringList>({{"0012345", "2023-12-18 09:00:00", R"({"stationNo":"0012345"})", R"({"code":200})",
@@ -119,10 +124,11 @@ TEST_F(Initialisation, RowsKeptByAnEarlierRunAreWrittenAfterTheTables)
 
 TEST_F(Initialisation, AnEmptySettingsTableGetsTheDefaultRowShownAtOnce)
 {
+    const SqlDialect& sql = SqlDialect::forProvider(Connection::Provider::Sqlite);
     run(billingDatabase({BillingTable::InstallationRecord},
-                        {"create table qarvo_ (web varchar(500), apikey varchar(50), gsid varchar(10))",
-                         "create table qarvo_yhinfo (stationNo varchar(50))",
-                         "create table qarvo_sendlog (xh integer)"}));
+                        QStringList{"create table qarvo_ (web varchar(500), apikey varchar(50), gsid varchar(10))",
+                                    "create table qarvo_yhinfo (stationNo varchar(50))", sql.createSendLogTable()} +
+                            sql.createSendLogIndexes()));
     MainWindow window(installation.executable());
     window.runInitialisation();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("dezaviz 【】"));

@@ -100,13 +100,17 @@ public:
         const SqlDialect& sql = SqlDialect::forProvider(Connection::Provider::Sqlite);
         execute(testing::billingDatabase(
             {testing::BillingTable::Readings, testing::BillingTable::Customers},
-            {sql.createSettingsTable(), sql.createRegisterTable(), sql.createSendLogTable(),
-             QStringLiteral("insert into qarvo_ values ('%1', 'key-1', '0012')").arg(address),
-             "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012001', '001', '甲', '一路', 1)",
-             "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012002', '002', '乙', '二路', 1)",
-             QStringLiteral("insert into sf_yhsf values ('001', 356, 12, '%1', 5)").arg(day(5, "00:00:00")),
-             QStringLiteral("insert into sf_yhsf values ('002', 420, 7, '%1', 5)").arg(day(0, "00:00:01")),
-             QStringLiteral("insert into sf_yhsf values ('001', 300, 9, '%1', 5)").arg(day(6, "23:59:59"))}));
+            QStringList{sql.createSettingsTable(), sql.createRegisterTable(), sql.createSendLogTable()} +
+                sql.createSendLogIndexes() +
+                QStringList{
+                    QStringLiteral("insert into qarvo_ values ('%1', 'key-1', '0012')").arg(address),
+                    "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012001', '001', '甲', "
+                    "'一路', 1)",
+                    "insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('0012002', '002', '乙', "
+                    "'二路', 1)",
+                    QStringLiteral("insert into sf_yhsf values ('001', 356, 12, '%1', 5)").arg(day(5, "00:00:00")),
+                    QStringLiteral("insert into sf_yhsf values ('002', 420, 7, '%1', 5)").arg(day(0, "00:00:01")),
+                    QStringLiteral("insert into sf_yhsf values ('001', 300, 9, '%1', 5)").arg(day(6, "23:59:59"))}));
     }
     // ownKeys: further lines of section tevrok, each ended by CR LF.
     void configure(const QByteArray& database = "billing.db", const QByteArray& ownKeys = {}) const
@@ -247,11 +251,13 @@ TEST(UploadCommand, CreatesMissingTablesWithTheirLinesAndUploadsNothingFromAnEmp
     const Finished run = installation.run();
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("可上传记录：0，已送达：0，未送达：0\n"));
-    EXPECT_EQ(
-        texts(installation.logLines()),
-        QStringList({QString(), QStringLiteral(" 成功连接到数据源：srv,billing.db"), QStringLiteral(" 创基础表"),
-                     QStringLiteral(" 创建用户表"), QStringLiteral(" 创建日志表"), QStringLiteral(" 开始自动上传"),
-                     QStringLiteral(" 可上传记录：0"), QStringLiteral(" 结束自动上传")}));
+    EXPECT_EQ(texts(installation.logLines()),
+              QStringList({QString(), QStringLiteral(" 成功连接到数据源：srv,billing.db"), QStringLiteral(" 创基础表"),
+                           QStringLiteral(" 创建用户表"), QStringLiteral(" 创建日志表"),
+                           QStringLiteral(" 创建日志表索引：tevrok_sendlog_sendtime"),
+                           QStringLiteral(" 创建日志表索引：tevrok_sendlog_station_sendtime"),
+                           QStringLiteral(" 开始自动上传"), QStringLiteral(" 可上传记录：0"),
+                           QStringLiteral(" 结束自动上传")}));
     EXPECT_EQ(installation.rows(QStringLiteral("select count(*) from qarvo_")), QList<QStringList>({{"1"}}));
 }
 

@@ -114,8 +114,10 @@ ProgramInstallation::ProgramInstallation(Build build) : build_(build)
         installationRow.addBindValue(titleNote);
         if (!installationRow.exec())
             throw std::runtime_error(installationRow.lastError().text().toStdString());
-        for (const QString& statement :
-             {sqlite().createSettingsTable(), sqlite().createRegisterTable(), sqlite().createSendLogTable()}) {
+        // The tables and indexes as the program's first start leaves them.
+        for (const QString& statement : QStringList{sqlite().createSettingsTable(), sqlite().createRegisterTable(),
+                                                    sqlite().createSendLogTable()} +
+                                            sqlite().createSendLogIndexes()) {
             query.setSql(statement);
             query.execute();
         }
