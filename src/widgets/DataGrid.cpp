@@ -146,6 +146,11 @@ void DataGrid::setFooterCountField(const QString& fieldName)
     footer_->setCountColumn(columnModel_->columnOfField(fieldName));
 }
 
+void DataGrid::setListLength(std::optional<int> rows)
+{
+    footer_->setListLength(rows);
+}
+
 QString DataGrid::footerText(int column) const
 {
     return footer_->text(column);

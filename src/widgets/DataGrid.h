@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTableView>
 
+#include <optional>
+
 class QAbstractButton;
 class QMenu;
 
@@ -51,6 +53,10 @@ public:
     // empty or a field no column shows: no count.
     void setFooterCountField(const QString& fieldName);
     QString footerCountField() const { return footerCountField_; }
+    // A list that holds fewer rows than it has (read a page at a time as the grid scrolls) gives
+    // its length here: the footer shows it in place of the rows the model holds, and no number
+    // while it is not known (nullopt). Until then the footer counts the model's rows.
+    void setListLength(std::optional<int> rows);
     // The footer cell's text under a column.
     QString footerText(int column) const;
     DataGridFooter* footer() const { return footer_; }

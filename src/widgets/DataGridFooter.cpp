@@ -28,10 +28,19 @@ void DataGridFooter::setCountColumn(int column)
     refresh();
 }
 
+void DataGridFooter::setListLength(std::optional<int> rows)
+{
+    listLengthGiven_ = true;
+    listLength_ = rows;
+    refresh();
+}
+
 QString DataGridFooter::text(int column) const
 {
     if (column < 0 || column != countColumn_ || view_->model() == nullptr)
         return {};
+    if (listLengthGiven_)
+        return listLength_ ? QString::number(*listLength_) : QString();
     return QString::number(view_->model()->rowCount());
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QTableView;
 
 namespace tevrok {
@@ -19,6 +21,9 @@ public:
     void setCountColumn(int column);
     int countColumn() const { return countColumn_; }
 
+    // The list's own length in place of the model's row count (DataGrid::setListLength).
+    void setListLength(std::optional<int> rows);
+
     // What the footer shows under a column: the row count as plain decimal text under the
     // count column, nothing elsewhere. Reading the count is one rowCount() call.
     QString text(int column) const;
@@ -34,6 +39,8 @@ protected:
 private:
     QTableView* view_;
     int countColumn_ = -1;
+    bool listLengthGiven_ = false;
+    std::optional<int> listLength_;
 };
 
 } // namespace tevrok

@@ -5,19 +5,23 @@
 #include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
+#include "data/SendLogList.h"
 #include "data/SendLogRow.h"
 #include "export/GridExport.h"
+#include "pages/sendlog/SendLogExportTable.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/PickerSectionClick.h"
 
 #include <QAction>
 #include <QDateEdit>
+#include <QEventLoop>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 #include <utility>
 
@@ -58,6 +62,22 @@ SendLogPage::SendLogPage(Context context, QWidget* parent)
     connect(queryAction_, &QAction::triggered, this, [this] { guarded([&] { showSendsOfCurrentStation(); }); });
     // Enter in the filter runs the query, as "刷新显示" does.
     connect(ui_->conditionEdit, &QLineEdit::returnPressed, ui_->refreshSendLogButton, &QPushButton::click);
+
+    reading_ = std::make_unique<SendLogList>(context_.connection, context_.sendLog);
+    connect(reading_.get(), &SendLogList::busyChanged, this, [this](bool busy) { readingBusy(busy); });
+    connect(reading_.get(), &SendLogList::counted, this, [this](int rows) { grid_->setListLength(rows); });
+    // A reading that fails reaches the general error display, as the reload's own errors do.
+    connect(reading_.get(), &SendLogList::failed, this, [](const QString& message) { ErrorDisplay::show(message); });
+    connect(ui_->stopReadingButton, &QPushButton::clicked, this, [this] { guarded([&] { stopReading(); }); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { guarded([&] { stopReading(); }); });
+    busyNotice_.setSingleShot(true);
+    busyNotice_.setInterval(busyNoticeMs);
+    connect(&busyNotice_, &QTimer::timeout, this, [this] {
+        busyNoticeShown_ = true;
+        emit notice(QStringLiteral("正在读取发送记录……（“停止读取”或 Esc 可停止）"));
+    });
 }
 
 SendLogPage::~SendLogPage() = default;
@@ -149,11 +169,9 @@ void SendLogPage::refresh()
     context_.connection.ensureOpen();
     const SqlDialect::SendLogFilter conditions = filter();
     const int remembered = list.isOpen() && !list.isEmpty() ? list.recNo() : 0;
-    list.close();
-    list.setStatement(context_.dialect().selectSendLog(conditions));
-    list.open();
-    if (remembered > 0 && list.recordCount() >= remembered)
-        list.moveTo(remembered);
+    grid_->setListLength(std::nullopt);
+    stopped_ = false;
+    reading_->refresh(conditions, remembered);
     // A reversed range finds nothing, and nothing warns: the result panel says why the list is
     // empty.
     if (conditions.byDate && conditions.firstDay > conditions.lastDay)
@@ -181,7 +199,55 @@ void SendLogPage::dateRangeChosen()
 
 void SendLogPage::exportList()
 {
-    GridExport(context_.log).run(*grid_, QStringLiteral("发送记录表"), context_.currentOperator);
+    const QString title = QStringLiteral("发送记录表");
+    if (!reading_->nextPosition()) {
+        GridExport(context_.log).run(*grid_, title, context_.currentOperator);
+        return;
+    }
+    // The list holds the pages shown so far; the file gets every row, the rest read on the
+    // export's thread. Its length is counted first, if that has not come yet.
+    if (!reading_->rowCount()) {
+        QEventLoop waiting;
+        connect(reading_.get(), &SendLogList::busyChanged, &waiting, &QEventLoop::quit);
+        while (!reading_->rowCount() && reading_->busy())
+            waiting.exec();
+    }
+    if (!reading_->rowCount() || !reading_->nextPosition())
+        return GridExport(context_.log).run(*grid_, title, context_.currentOperator);
+    const SendLogExportTable table(*grid_, title, *reading_->rowCount(), context_.connection.target(),
+                                   reading_->filter(), *reading_->nextPosition());
+    GridExport(context_.log).run(grid_->window(), table, title, context_.currentOperator);
+}
+
+void SendLogPage::stopReading()
+{
+    if (!reading_->busy())
+        return;
+    stopped_ = true;
+    reading_->cancel();
+}
+
+bool SendLogPage::reading() const
+{
+    return reading_->busy();
+}
+
+void SendLogPage::readingBusy(bool busy)
+{
+    ui_->stopReadingButton->setEnabled(busy);
+    if (busy) {
+        grid_->viewport()->setCursor(Qt::BusyCursor);
+        busyNotice_.start();
+        return;
+    }
+    grid_->viewport()->unsetCursor();
+    busyNotice_.stop();
+    if (!busyNoticeShown_)
+        return;
+    busyNoticeShown_ = false;
+    const int rows = reading_->rowCount().value_or(context_.sendLog.recordCount());
+    emit notice(stopped_ ? QStringLiteral("已停止读取发送记录，列表中是已读到的 %1 条").arg(rows)
+                         : QStringLiteral("发送记录共 %1 条").arg(rows));
 }
 
 void SendLogPage::showSendsOfCurrentStation()

@@ -3,6 +3,7 @@
 #include "data/SqlDialect.h"
 
 #include <QDate>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -23,9 +24,15 @@ class Connection;
 class DataSet;
 class DataSetModel;
 class DataGrid;
+class SendLogList;
 
 // The send-log page "报送记录": the grid over the send log, newest sends first, narrowed by platform
 // number and send date, with its context menu. The layout comes from SendLogPage.ui beside it.
+//
+// The list is read off the window's thread (SendLogList): a reload shows the first rows when they
+// come, the grid fetches further pages as it scrolls to the end, and the footer's count comes
+// last. While a reading lasts the grid shows the busy cursor, "停止读取" (and Esc) stops it, and
+// after a moment the result panel says so (notice()).
 //
 // The window connects "刷新显示" (which it also clicks when the page is shown and after a withdrawal)
 // and "撤回" (made here and disabled like every gated command); the page's other buttons, radio
@@ -77,14 +84,23 @@ public:
     void exportList(); // "导出表格"
     // Every send of the current row's platform number.
     void showSendsOfCurrentStation(); // "查询"
+    // Stops the reading under way; the list keeps the rows read so far.
+    void stopReading(); // "停止读取"
+    // A reading or counting of the list is under way.
+    bool reading() const;
+
+    // How long a reading lasts before the result panel says that it goes on.
+    static constexpr int busyNoticeMs = 300;
 
 signals:
-    // A word for the result panel about what nothing else on the page tells (a reversed date range).
+    // A word for the result panel about what nothing else on the page tells: a reversed date
+    // range, a long reading's progress and outcome.
     void notice(const QString& text);
 
 private:
     void buildGrid();
     void buildContextMenu();
+    void readingBusy(bool busy);
 
     std::unique_ptr<Ui::SendLogPage> ui_;
     Context context_;
@@ -93,6 +109,10 @@ private:
     QMenu* gridMenu_ = nullptr;
     QAction* withdrawAction_ = nullptr;
     QAction* queryAction_ = nullptr;
+    std::unique_ptr<SendLogList> reading_;
+    QTimer busyNotice_;
+    bool busyNoticeShown_ = false;
+    bool stopped_ = false;
 };
 
 } // namespace tevrok

@@ -13,8 +13,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -78,6 +81,29 @@ protected:
         connection.close();
         QSqlDatabase::database(fixtureConnection(), false).close();
         QSqlDatabase::removeDatabase(fixtureConnection());
+    }
+
+    // The page's reading, handled until it ends.
+    void settle()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (sendLogPage->reading() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_FALSE(sendLogPage->reading()) << "still reading";
+    }
+    void reload()
+    {
+        sendLogPage->refresh();
+        settle();
+    }
+    // Every page of the list, as the grid fetches them when scrolled to the end.
+    void readWholeList()
+    {
+        while (sendLogList.hasMoreRows()) {
+            sendLogList.fetchMoreRows();
+            settle();
+        }
     }
 
     // A widget of the page by its object name.
@@ -172,7 +198,11 @@ const QDateTime march1(QDate(2024, 3, 1), QTime(0, 0));
 TEST_F(SendLogPageTest, FirstShowingListsTheNewestThousand)
 {
     insert(everyMinute(QStringLiteral("A"), march1, 1200));
-    sendLogPage->refresh();
+    reload();
+    // The footer counts the list; the grid holds the pages it has shown.
+    EXPECT_EQ(footerCount(), QStringLiteral("1000"));
+    EXPECT_LT(sendLogList.recordCount(), 1000);
+    readWholeList();
     EXPECT_EQ(sendLogList.recordCount(), 1000);
     EXPECT_EQ(footerCount(), QStringLiteral("1000"));
     const QStringList times = listed("sendtime");
@@ -186,14 +216,16 @@ TEST_F(SendLogPageTest, APlatformNumberListsAllItsRows)
     insert(everyMinute(QStringLiteral("A"), march1, 1100) + everyMinute(QStringLiteral("B"), march1, 5) +
            everyMinute(QStringLiteral(" A"), march1, 2));
     get(names::conditionEdit)->setText(QStringLiteral("A"));
-    sendLogPage->refresh();
+    reload();
+    EXPECT_EQ(footerCount(), QStringLiteral("1100"));
+    readWholeList();
     EXPECT_EQ(sendLogList.recordCount(), 1100);
     EXPECT_EQ(footerCount(), QStringLiteral("1100"));
     EXPECT_EQ(listed("stationNo").filter(QRegularExpression(QStringLiteral("^A$"))).size(), 1100);
 
     // As typed: the blank is part of the number looked for.
     get(names::conditionEdit)->setText(QStringLiteral(" A"));
-    sendLogPage->refresh();
+    reload();
     EXPECT_EQ(sendLogList.recordCount(), 2);
 }
 
@@ -224,7 +256,7 @@ TEST_F(SendLogPageTest, DateRangeIncludesItsWholeLastDay)
         get(names::conditionEdit)->setText(c.stationNo);
         dialogs.shown.clear();
         QSignalSpy notices(sendLogPage.get(), &SendLogPage::notice);
-        sendLogPage->refresh();
+        reload();
         EXPECT_EQ(listed("stationNo"), c.expected) << c.first.toString().toStdString();
         EXPECT_TRUE(dialogs.shown.isEmpty());
         QStringList said;
@@ -236,7 +268,7 @@ TEST_F(SendLogPageTest, DateRangeIncludesItsWholeLastDay)
     get<QRadioButton>(names::allDates)->click();
     get(names::conditionEdit)->clear();
     dialogs.shown.clear();
-    sendLogPage->refresh();
+    reload();
     EXPECT_EQ(listed("stationNo").size(), 5);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -246,7 +278,7 @@ TEST_F(SendLogPageTest, EnterInTheFilterRunsTheQuery)
     insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1, 2));
     // As the window connects "刷新显示".
     QObject::connect(get<QPushButton>(names::refreshSendLogButton), &QPushButton::clicked, sendLogPage.get(),
-                     [this] { sendLogPage->refresh(); });
+                     [this] { reload(); });
     sendLogPage->show();
     QApplication::setActiveWindow(sendLogPage.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(sendLogPage.get()));
@@ -258,6 +290,7 @@ TEST_F(SendLogPageTest, EnterInTheFilterRunsTheQuery)
     QTest::keyClick(get(names::conditionEdit), Qt::Key_Backspace);
     QTest::keyClick(get(names::conditionEdit), Qt::Key_Enter);
     EXPECT_EQ(sendLogList.recordCount(), 5);
+    EXPECT_EQ(footerCount(), QStringLiteral("5"));
 }
 
 TEST_F(SendLogPageTest, ConditionsWaitForTheReload)
@@ -268,7 +301,7 @@ TEST_F(SendLogPageTest, ConditionsWaitForTheReload)
     EXPECT_FALSE(from->isEnabled());
     EXPECT_FALSE(to->isEnabled());
 
-    sendLogPage->refresh();
+    reload();
     EXPECT_EQ(sendLogList.recordCount(), 5);
     selectDates(march1.date(), march1.date());
     EXPECT_TRUE(from->isEnabled());
@@ -277,13 +310,13 @@ TEST_F(SendLogPageTest, ConditionsWaitForTheReload)
     get<QPushButton>(names::refreshSendLogButton)->click();
     // The window connects "刷新显示"; the page leaves it alone.
     EXPECT_EQ(sendLogList.recordCount(), 5);
-    sendLogPage->refresh();
+    reload();
     EXPECT_EQ(sendLogList.recordCount(), 3);
 
     get<QRadioButton>(names::allDates)->click();
     EXPECT_FALSE(from->isEnabled());
     EXPECT_EQ(sendLogList.recordCount(), 3);
-    sendLogPage->refresh();
+    reload();
     EXPECT_EQ(sendLogList.recordCount(), 5);
 }
 
@@ -292,17 +325,18 @@ TEST_F(SendLogPageTest, FilteringAfterScrollingMakesTheFirstRowCurrent)
     QList<Send> sends = everyMinute(QStringLiteral("A"), march1, 997);
     sends << everyMinute(QStringLiteral("C"), march1.addDays(1), 3);
     insert(sends);
-    sendLogPage->refresh();
+    reload();
+    readWholeList();
     sendLogPage->grid()->setCurrentRow(799);
     EXPECT_EQ(sendLogList.recNo(), 800);
 
     // The position survives a reload of a list long enough to hold it.
-    sendLogPage->refresh();
+    reload();
     EXPECT_EQ(sendLogList.recNo(), 800);
     EXPECT_EQ(sendLogPage->grid()->currentRow(), 799);
 
     get(names::conditionEdit)->setText(QStringLiteral("C"));
-    sendLogPage->refresh();
+    reload();
     EXPECT_EQ(sendLogList.recordCount(), 3);
     EXPECT_EQ(sendLogList.recNo(), 1);
     EXPECT_EQ(sendLogPage->grid()->currentRow(), 0);
@@ -313,10 +347,11 @@ TEST_F(SendLogPageTest, ShowAllClearsTheConditions)
     insert(everyMinute(QStringLiteral("A"), march1, 3) + everyMinute(QStringLiteral("B"), march1.addDays(5), 2));
     selectDates(march1.date(), march1.date());
     get(names::conditionEdit)->setText(QStringLiteral("A"));
-    sendLogPage->refresh();
+    reload();
     EXPECT_EQ(sendLogList.recordCount(), 3);
 
     get<QPushButton>(names::showAllButton)->click();
+    settle();
     EXPECT_TRUE(get<QRadioButton>(names::allDates)->isChecked());
     EXPECT_FALSE(get<QDateEdit>(names::fromDate)->isEnabled());
     EXPECT_TRUE(get(names::conditionEdit)->text().isEmpty());
@@ -332,7 +367,7 @@ TEST_F(SendLogPageTest, QueryFiltersOnTheCurrentRowsNumber)
     // Neither a closed nor an empty list has a row to filter on.
     query->trigger();
     EXPECT_FALSE(sendLogList.isOpen());
-    sendLogPage->refresh();
+    reload();
     query->trigger();
     EXPECT_TRUE(get(names::conditionEdit)->text().isEmpty());
 
@@ -340,15 +375,17 @@ TEST_F(SendLogPageTest, QueryFiltersOnTheCurrentRowsNumber)
            everyMinute(QStringLiteral("B"), march1.addDays(9), 2));
     selectDates(march1.addDays(5).date(), march1.addDays(8).date());
     get<QRadioButton>(names::allDates)->click();
-    sendLogPage->refresh();
+    reload();
     sendLogPage->grid()->setCurrentRow(3);
     query->trigger();
+    settle();
     EXPECT_EQ(get(names::conditionEdit)->text(), QStringLiteral("B"));
     EXPECT_EQ(listed("stationNo"), QStringList({"B", "B", "B", "B"}));
 
     // The date choice stays as it is.
     get<QRadioButton>(names::dateRange)->click();
     sendLogPage->showSendsOfCurrentStation();
+    settle();
     EXPECT_EQ(sendLogList.recordCount(), 2);
 }
 
@@ -369,11 +406,11 @@ TEST_F(SendLogPageTest, GridShowsTheLogsColumnsAndTheMenuItsCommands)
     EXPECT_EQ(hidden, QStringList({"unsendtime", "unsendjson", "retrununjson"}));
 
     insert({{"A", march1}});
-    sendLogPage->refresh();
+    reload();
     // Column 0 is the log's own number, read from the table.
     run(QStringLiteral("delete from qarvo_sendlog"));
     insert({{"B", march1}});
-    sendLogPage->refresh();
+    reload();
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("2"));
     for (int column : {2, 12, 13})
         EXPECT_TRUE(grid->isColumnHidden(column)) << column;
@@ -396,7 +433,7 @@ TEST_F(SendLogPageTest, ExportWritesReadingsAndVolumesAsNumbers)
 {
     insert({{"A", march1}});
     run(QStringLiteral("update qarvo_sendlog set volume = '1234.5', sl = '18'"));
-    sendLogPage->refresh();
+    reload();
 
     const GridExportTable table(*sendLogPage->grid(), QStringLiteral("发送记录表"));
     const std::unique_ptr<ExportSnapshot> taken = table.snapshot();
@@ -423,12 +460,77 @@ TEST_F(SendLogPageTest, ExportWritesReadingsAndVolumesAsNumbers)
     }
 }
 
+// A list read a page at a time exports every row of the range, not only the pages shown, with
+// the list's count in the footer and in the log line.
+TEST_F(SendLogPageTest, ExportOfAListReadInPagesWritesEveryRow)
+{
+    insert(everyMinute(QStringLiteral("A"), march1, 1300) + everyMinute(QStringLiteral("B"), march1, 4));
+    get(names::conditionEdit)->setText(QStringLiteral("A"));
+    reload();
+    ASSERT_LT(sendLogList.recordCount(), 1300);
+    const QString path = folder.filePath(QStringLiteral("发送记录表.csv"));
+    dialogs.chooseFile(path, QStringLiteral("Comma separated values (*.csv)"));
+    sendLogPage->exportList();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << shownTexts().join(u'|').toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // The titles, 1300 rows newest first, the footer.
+    ASSERT_EQ(lines.size(), 1302);
+    const QString newest = march1.addSecs(60 * 1299).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString oldest = march1.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_TRUE(lines[1].contains(newest)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1300].contains(oldest)) << lines[1300].toStdString();
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("1300"))) << lines.last().toStdString();
+    EXPECT_TRUE(log.lines().last().endsWith(QStringLiteral("导出：发送记录表1300条")))
+        << log.lines().last().toStdString();
+}
+
+// A long reading shows the busy cursor and enables "停止读取"; after a moment the result panel says
+// the list is being read, and once it ends what it holds. Stopping keeps the rows read so far.
+TEST_F(SendLogPageTest, ALongReadingSaysSoAndCanBeStopped)
+{
+    insert(everyMinute(QStringLiteral("A"), march1, 1300));
+    QStringList notices;
+    QObject::connect(sendLogPage.get(), &SendLogPage::notice, [&](const QString& text) { notices << text; });
+    auto* stop = get<QPushButton>(names::stopReadingButton);
+    EXPECT_FALSE(stop->isEnabled());
+    get(names::conditionEdit)->setText(QStringLiteral("A"));
+    sendLogPage->refresh();
+    EXPECT_TRUE(sendLogPage->reading());
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_EQ(sendLogPage->grid()->viewport()->cursor().shape(), Qt::BusyCursor);
+    settle();
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_NE(sendLogPage->grid()->viewport()->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(notices.isEmpty()) << "a quick reading says nothing";
+
+    // Held as long as the notice takes: the database locked by another program for a moment.
+    QSqlQuery lock(QSqlDatabase::database(fixtureConnection()));
+    ASSERT_TRUE(lock.exec(QStringLiteral("begin exclusive")));
+    sendLogPage->refresh();
+    QElapsedTimer held;
+    held.start();
+    while (notices.isEmpty() && held.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("正在读取发送记录"))) << notices[0].toStdString();
+    stop->click();
+    EXPECT_FALSE(sendLogPage->reading());
+    ASSERT_TRUE(lock.exec(QStringLiteral("rollback")));
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices[1], QStringLiteral("已停止读取发送记录，列表中是已读到的 0 条"));
+    EXPECT_FALSE(sendLogList.isOpen());
+
+    reload();
+    EXPECT_EQ(footerCount(), QStringLiteral("1300"));
+}
+
 TEST_F(SendLogPageTest, ReloadReopensAClosedConnection)
 {
     insert({{"A", march1}});
-    sendLogPage->refresh();
+    reload();
     connection.close();
-    sendLogPage->refresh();
+    reload();
     EXPECT_TRUE(connection.isOpen());
     EXPECT_EQ(sendLogList.recordCount(), 1);
 }
