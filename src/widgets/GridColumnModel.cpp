@@ -240,4 +240,15 @@ Qt::ItemFlags GridColumnModel::flags(const QModelIndex& index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
+bool GridColumnModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && source_ && source_->canFetchMore({});
+}
+
+void GridColumnModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid() && source_)
+        source_->fetchMore({});
+}
+
 } // namespace tevrok

@@ -53,6 +53,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Selectable and enabled, never editable: the grids are read-only.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The source's further rows (a list read a page at a time), asked for as the view scrolls
+    // to its end.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 private:
     void connectSource();

@@ -195,6 +195,47 @@ TEST_F(GridTest, FooterCountFollowsResetsInsertionsAndRemovals)
         EXPECT_EQ(grid.footerText(column), "") << column;
 }
 
+// A list read a page at a time: the grid asks its model for the next page as the view reaches
+// the end, and the footer shows the list's length once given (nothing before), not the rows held.
+TEST(GridPagedList, AsksForTheNextPageAtTheEndAndShowsTheListsLength)
+{
+    struct Pages : QStandardItemModel {
+        bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && rowCount() < 150; }
+        void fetchMore(const QModelIndex& parent) override
+        {
+            if (parent.isValid())
+                return;
+            ++asked;
+            for (int row = 0; row < 50; ++row)
+                appendRow({new QStandardItem(QStringLiteral("P%1").arg(rowCount())), new QStandardItem()});
+        }
+        int asked = 0;
+    } pages;
+    pages.setHorizontalHeaderLabels({QStringLiteral("stationNo"), QStringLiteral("tzh")});
+    pages.fetchMore({});
+    DataGrid grid;
+    grid.setModel(&pages);
+    grid.setColumns({{QStringLiteral("平台编号"), QStringLiteral("stationNo"), 100, true},
+                     {QStringLiteral("台账号"), QStringLiteral("tzh"), 100, true}});
+    grid.setFooterCountField(QStringLiteral("stationNo"));
+    grid.resize(300, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_EQ(grid.footerText(0), "50");
+    grid.setListLength(std::nullopt);
+    EXPECT_EQ(grid.footerText(0), "") << "a length not yet counted";
+    grid.setListLength(150);
+    EXPECT_EQ(grid.footerText(0), "150");
+
+    const int asked = pages.asked;
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_GT(pages.asked, asked) << "the end of the rows held asked for no more";
+    EXPECT_GT(pages.rowCount(), 50);
+    EXPECT_EQ(grid.footerText(0), "150");
+}
+
 // Pixels of dark text on a light background.
 int darkPixels(const QImage& image, const QRect& area)
 {
