@@ -68,7 +68,6 @@ SendLogPage::SendLogPage(Context context, QWidget* parent)
     connect(reading_.get(), &SendLogList::counted, this, [this](int rows) { grid_->setListLength(rows); });
     // A reading that fails reaches the general error display, as the reload's own errors do.
     connect(reading_.get(), &SendLogList::failed, this, [](const QString& message) { ErrorDisplay::show(message); });
-    connect(ui_->stopReadingButton, &QPushButton::clicked, this, [this] { guarded([&] { stopReading(); }); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] { guarded([&] { stopReading(); }); });
@@ -76,7 +75,7 @@ SendLogPage::SendLogPage(Context context, QWidget* parent)
     busyNotice_.setInterval(busyNoticeMs);
     connect(&busyNotice_, &QTimer::timeout, this, [this] {
         busyNoticeShown_ = true;
-        emit notice(QStringLiteral("正在读取发送记录……（“停止读取”或 Esc 可停止）"));
+        emit notice(QStringLiteral("正在读取发送记录……（按 Esc 停止）"));
     });
 }
 
@@ -234,7 +233,6 @@ bool SendLogPage::reading() const
 
 void SendLogPage::readingBusy(bool busy)
 {
-    ui_->stopReadingButton->setEnabled(busy);
     if (busy) {
         grid_->viewport()->setCursor(Qt::BusyCursor);
         busyNotice_.start();

@@ -31,8 +31,8 @@ class SendLogList;
 //
 // The list is read off the window's thread (SendLogList): a reload shows the first rows when they
 // come, the grid fetches further pages as it scrolls to the end, and the footer's count comes
-// last. While a reading lasts the grid shows the busy cursor, "停止读取" (and Esc) stops it, and
-// after a moment the result panel says so (notice()).
+// last. While a reading lasts the grid shows the busy cursor, Esc on the page stops it, and after
+// a moment the result panel says so (notice()).
 //
 // The window connects "刷新显示" (which it also clicks when the page is shown and after a withdrawal)
 // and "撤回" (made here and disabled like every gated command); the page's other buttons, radio
@@ -85,7 +85,7 @@ public:
     // Every send of the current row's platform number.
     void showSendsOfCurrentStation(); // "查询"
     // Stops the reading under way; the list keeps the rows read so far.
-    void stopReading(); // "停止读取"
+    void stopReading(); // Esc
     // A reading or counting of the list is under way.
     bool reading() const;
 

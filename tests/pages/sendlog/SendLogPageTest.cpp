@@ -485,22 +485,18 @@ TEST_F(SendLogPageTest, ExportOfAListReadInPagesWritesEveryRow)
         << log.lines().last().toStdString();
 }
 
-// A long reading shows the busy cursor and enables "停止读取"; after a moment the result panel says
-// the list is being read, and once it ends what it holds. Stopping keeps the rows read so far.
+// A long reading shows the busy cursor; after a moment the result panel says the list is being
+// read, and once it ends what it holds. Esc stops it, keeping the rows read so far.
 TEST_F(SendLogPageTest, ALongReadingSaysSoAndCanBeStopped)
 {
     insert(everyMinute(QStringLiteral("A"), march1, 1300));
     QStringList notices;
     QObject::connect(sendLogPage.get(), &SendLogPage::notice, [&](const QString& text) { notices << text; });
-    auto* stop = get<QPushButton>(names::stopReadingButton);
-    EXPECT_FALSE(stop->isEnabled());
     get(names::conditionEdit)->setText(QStringLiteral("A"));
     sendLogPage->refresh();
     EXPECT_TRUE(sendLogPage->reading());
-    EXPECT_TRUE(stop->isEnabled());
     EXPECT_EQ(sendLogPage->grid()->viewport()->cursor().shape(), Qt::BusyCursor);
     settle();
-    EXPECT_FALSE(stop->isEnabled());
     EXPECT_NE(sendLogPage->grid()->viewport()->cursor().shape(), Qt::BusyCursor);
     EXPECT_TRUE(notices.isEmpty()) << "a quick reading says nothing";
 
@@ -514,7 +510,11 @@ TEST_F(SendLogPageTest, ALongReadingSaysSoAndCanBeStopped)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].startsWith(QStringLiteral("正在读取发送记录"))) << notices[0].toStdString();
-    stop->click();
+    sendLogPage->show();
+    QApplication::setActiveWindow(sendLogPage.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sendLogPage.get()));
+    get(names::conditionEdit)->setFocus();
+    QTest::keyClick(get(names::conditionEdit), Qt::Key_Escape);
     EXPECT_FALSE(sendLogPage->reading());
     ASSERT_TRUE(lock.exec(QStringLiteral("rollback")));
     ASSERT_EQ(notices.size(), 2);
