@@ -16,6 +16,8 @@ struct MainWindowPoints {
     static QPoint logView(QSize window) { return {window.width() / 2, window.height() - 19 - 195 / 2}; }
     static constexpr QPoint loginButton{35, menuBarHeight + toolBarHeight / 2};
     static constexpr QPoint registerPageButton{2 * 71 + 35, menuBarHeight + toolBarHeight / 2};
+    static constexpr QPoint sendLogPageButton{3 * 71 + 6 + 35, menuBarHeight + toolBarHeight / 2};
+    static constexpr QPoint settingsPageButton{4 * 71 + 6 + 35, menuBarHeight + toolBarHeight / 2};
 
     // At the window's default size: the register page's first grid row and its edit panel.
     struct RegisterPage {

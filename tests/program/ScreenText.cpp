@@ -183,12 +183,17 @@ std::optional<QPoint> ScreenText::find(const QImage& picture, const QString& tex
     return std::nullopt;
 }
 
+QImage ScreenText::keep(const XvfbServer& display, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(TEVROK_PROGRAM_SCREENSHOTS));
+    return grab(display, QStringLiteral(TEVROK_PROGRAM_SCREENSHOTS "/%1.png").arg(name));
+}
+
 void ScreenText::expectShown(const XvfbServer& display, const QString& name, const QString& message,
                              const QStringList& parts)
 {
-    QDir().mkpath(QStringLiteral(TEVROK_PROGRAM_SCREENSHOTS));
     const QString kept = QStringLiteral(TEVROK_PROGRAM_SCREENSHOTS "/%1.png").arg(name);
-    const QImage picture = grab(display, kept);
+    const QImage picture = keep(display, name);
     ASSERT_FALSE(picture.isNull());
     for (const QString& part : parts)
         EXPECT_TRUE(find(picture, part, message)) << part.toStdString() << " is not shown; see " << kept.toStdString();

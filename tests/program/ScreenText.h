@@ -20,6 +20,8 @@ public:
     // A picture of the whole screen now, taken by a client of the display; also saved at
     // keepAs when one is given.
     static QImage grab(const XvfbServer& display, const QString& keepAs = {});
+    // The same, kept as NAME.png in the build's program-screenshots folder for a look.
+    static QImage keep(const XvfbServer& display, const QString& name);
 
     // Where `text` stands in the picture (its top left corner), drawn in one of the program's
     // fonts (the form's and the system's, at the pixel sizes of its fields, status bar and

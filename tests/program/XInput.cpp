@@ -75,6 +75,13 @@ void XInput::click(const QString& window, QPoint position) const
          QString::number(position.x()), QString::number(position.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void XInput::clickOnScreen(QPoint position) const
+{
+    run({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("0"), QStringLiteral("0")});
+    run({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(position.x()),
+         QString::number(position.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
 void XInput::key(const QString& keys) const
 {
     run({QStringLiteral("key"), keys});

@@ -27,6 +27,8 @@ public:
     // A left click at `position` in the window's coordinates (its client area, under the menu
     // bar's top edge).
     void click(const QString& window, QPoint position) const;
+    // A left click at `position` on the screen (where a picture of it shows something).
+    void clickOnScreen(QPoint position) const;
     // Keys as xdotool names them ("Return", "ctrl+End"), to the window that has the focus.
     void key(const QString& keys) const;
     // Text typed key by key into the window that has the focus.
