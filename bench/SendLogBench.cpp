@@ -148,10 +148,10 @@ class Window {
 public:
     explicit Window(const QString& database)
         : log_(&memo_, &autoSave_, &idleClose_, QStringLiteral("/tmp/bench_sendlog-log")),
-          page_(SendLogPage::Context{connection_, list_, [] () -> const SqlDialect& {
-                                         return SqlDialect::forProvider(Connection::Provider::Sqlite);
-                                     },
-                                     log_, operator_})
+          page_(SendLogPage::Context{
+              connection_, list_,
+              []() -> const SqlDialect& { return SqlDialect::forProvider(Connection::Provider::Sqlite); }, log_,
+              operator_})
     {
         connection_.setTarget({Connection::Provider::Sqlite, database, {}});
         page_.resize(1000, 600);
@@ -267,20 +267,19 @@ int main(int argc, char* argv[]) // NOLINT(bugprone-exception-escape)
                 database.toLocal8Bit().constData(), runs);
     Window window(database);
     for (const Case& c : cases) {
-        std::vector<double> firstRows, counted, stalls, firstKiB, scrolledKiB, shellProcess, shellStatement,
-            shellCount;
-        const std::string first = literal(
-            sql.selectSendLogPage(c.filter, SqlDialect::SendLogPosition{}, SendLogList::pageRows), sql);
+        std::vector<double> firstRows, counted, stalls, firstKiB, scrolledKiB, shellProcess, shellStatement, shellCount;
+        const std::string first =
+            literal(sql.selectSendLogPage(c.filter, SqlDialect::SendLogPosition{}, SendLogList::pageRows), sql);
         QString where = c.filter.stationNo.isEmpty() ? QString() : QStringLiteral("stationNo='%1'").arg(station);
         if (c.filter.byDate)
-            where += QStringLiteral("%1sendtime>='%2' and sendtime<'%3'")
-                         .arg(where.isEmpty() ? QString() : QStringLiteral(" and "),
-                              c.filter.firstDay.toString(Qt::ISODate),
-                              c.filter.lastDay.addDays(1).toString(Qt::ISODate));
-        const std::string count =
-            QStringLiteral("select count(*) from %1").arg(where.isEmpty() ? QStringLiteral("(select 1 from qarvo_sendlog limit 1000)")
-                                                                          : QStringLiteral("qarvo_sendlog where ") + where)
-                .toStdString();
+            where +=
+                QStringLiteral("%1sendtime>='%2' and sendtime<'%3'")
+                    .arg(where.isEmpty() ? QString() : QStringLiteral(" and "), c.filter.firstDay.toString(Qt::ISODate),
+                         c.filter.lastDay.addDays(1).toString(Qt::ISODate));
+        const std::string count = QStringLiteral("select count(*) from %1")
+                                      .arg(where.isEmpty() ? QStringLiteral("(select 1 from qarvo_sendlog limit 1000)")
+                                                           : QStringLiteral("qarvo_sendlog where ") + where)
+                                      .toStdString();
         for (int i = 0; i < runs; ++i) {
             const Run run = window.reload(c.filter);
             firstRows.push_back(run.firstRowsMs);
