@@ -192,13 +192,13 @@ void DataSet::open()
     takeResult(std::move(result->names), std::move(result->types), std::move(result->rows));
 }
 
-void DataSet::openWith(const QStringList& names, const QList<QMetaType>& types, const RowStore& rows)
+void DataSet::openWith(const QStringList& names, const QList<int>& types, const RowStore& rows)
 {
     close();
     takeResult(names, types, rows);
 }
 
-void DataSet::takeResult(QStringList names, QList<QMetaType> types, RowStore rows)
+void DataSet::takeResult(QStringList names, QList<int> types, RowStore rows)
 {
     emit aboutToReset();
     fieldNames_ = std::move(names);

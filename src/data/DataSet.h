@@ -73,7 +73,7 @@ public:
 
     // Opens the data set on rows read elsewhere (the first page of a list read on another
     // thread) as open() leaves it: these fields, the first row current.
-    void openWith(const QStringList& names, const QList<QMetaType>& types, const RowStore& rows);
+    void openWith(const QStringList& names, const QList<int>& types, const RowStore& rows);
     // Appends rows of the same fields after the last one (the list's next page); the current
     // row stays. On a closed data set it throws.
     void appendRows(const RowStore& rows);
@@ -112,7 +112,8 @@ public:
     bool bof() const { return bof_; }
 
     QStringList fieldNames() const { return fieldNames_; }
-    QList<QMetaType> fieldTypes() const { return fieldTypes_; }
+    // QMetaType ids.
+    QList<int> fieldTypes() const { return fieldTypes_; }
     int fieldCount() const { return static_cast<int>(fieldNames_.size()); }
     bool hasField(const QString& name) const;
     // 0-based position of a field, or -1.
@@ -181,7 +182,7 @@ private:
     // The statement run by Qt's driver and its whole result.
     SqliteRows::Result readThroughDriver();
     // Opens the data set on this result.
-    void takeResult(QStringList names, QList<QMetaType> types, RowStore rows);
+    void takeResult(QStringList names, QList<int> types, RowStore rows);
     // Runs a statement and returns the rows-affected count.
     int run(const QString& sql, const QVariantList& positional);
     void checkBrowseMode();

@@ -22,7 +22,7 @@ class SendLogPages {
 public:
     struct Page {
         QStringList names;
-        QList<QMetaType> types;
+        QList<int> types; // QMetaType ids
         RowStore rows;
         // Where the page after this one begins; none when the list has no further rows.
         std::optional<SqlDialect::SendLogPosition> next;

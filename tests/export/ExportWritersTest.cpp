@@ -347,7 +347,8 @@ TEST(ExportSnapshot, FurtherRowsAreWrittenAfterTheHeldOnesInEveryFormat)
         const QJsonObject read = ExportReader::read(ExportFormat::extension(format), path);
         QList<QStringList> rows;
         if (format == ExportFormat::Xls) {
-            for (const QJsonValueConstRef row : read["sheets"].toArray().first().toObject()["rows"].toArray())
+            const QJsonArray sheetRows = read["sheets"].toArray().first().toObject()["rows"].toArray();
+            for (const QJsonValue row : sheetRows)
                 rows << QStringList{row.toArray().first().toObject()["text"].toString()};
         } else if (format == ExportFormat::Htm) {
             rows = strings(read["body"].toArray());

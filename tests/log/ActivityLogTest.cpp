@@ -371,9 +371,10 @@ TEST_F(ActivityLogTest, ALargeDaysFileGoesIntoTheViewAheadOfThisRunsLines)
 {
     QString earlier;
     for (int i = 0; earlier.size() <= 3 * ActivityLog::loadedAtOnceUnits; ++i)
-        earlier += QStringLiteral("2023-12-19 07:%1:00.000  --- 数据：{\"stationNo\": \"0000%2\"}\n")
+        earlier += QStringLiteral("2023-12-19 07:%1:00.000  --- data: {\"stationNo\": \"0000%2\"}\n")
                        .arg(i % 60, 2, 10, QLatin1Char('0'))
                        .arg(i, 6, 10, QLatin1Char('0'));
+    // ASCII lines: the same bytes in every code page the file may be read in.
     QDir().mkpath(QStringLiteral("log"));
     writeFile(dayFile, earlier.toUtf8().replace("\n", "\r\n"));
     const QString added = QStringLiteral("\n2023-12-19 08:05:03.042 --- started\n");
