@@ -42,11 +42,11 @@ class ProgramSendLog : public ProgramTest {};
 TEST_F(ProgramSendLog, TheWindowAnswersWhileARangeWaitsForTheDatabase)
 {
     ProgramInstallation installation;
-    installation.execute(QStringLiteral(
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
-        "insert into qarvo_sendlog (stationNo, tzh, hm, sendjson, returnjson, sendtime) "
-        "select '0012' || (i % 5000), i % 5000, '用户' || (i % 5000), '{\"volume\": ' || i || '}', "
-        "'{\"code\":200}', date('now', 'localtime') || ' ' || time(i % 86400, 'unixepoch') from n"));
+    installation.execute(
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
+                       "insert into qarvo_sendlog (stationNo, tzh, hm, sendjson, returnjson, sendtime) "
+                       "select '0012' || (i % 5000), i % 5000, '用户' || (i % 5000), '{\"volume\": ' || i || '}', "
+                       "'{\"code\":200}', date('now', 'localtime') || ' ' || time(i % 86400, 'unixepoch') from n"));
     ProgramProcess program(installation, display());
     XInput input(display());
     const QString window = input.waitForWindow(program.pid(), QStringLiteral("dezaviz"), 20s);
@@ -96,8 +96,7 @@ TEST_F(ProgramSendLog, TheWindowAnswersWhileARangeWaitsForTheDatabase)
 
     // The range, read once the database is free, with its count.
     input.click(window, MainWindowPoints::sendLogPageButton);
-    EXPECT_TRUE(waitForText(display(), QStringLiteral("300000"), 20s))
-        << "no count of today's range in the footer";
+    EXPECT_TRUE(waitForText(display(), QStringLiteral("300000"), 20s)) << "no count of today's range in the footer";
     ScreenText::keep(display(), QStringLiteral("send-log-page-300000"));
     EXPECT_TRUE(program.running()) << program.output().toStdString();
 }
