@@ -257,6 +257,8 @@ OnlineUpdate::Result OnlineUpdate::attempt()
     } catch (const platform::OwnFile::Failure& failure) {
         return fileFailure(QStringLiteral("无法删除上次下载的更新文件 %1"), downloadPath, failure);
     }
+    // What a download the program was ended in the middle of left beside it goes too.
+    platform::FileReplacement::removeLeftovers(download);
 
     int status = 0;
     try {

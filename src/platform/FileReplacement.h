@@ -93,6 +93,12 @@ public:
     using Producer = std::function<void(const Put& put)>;
     void write(const Producer& produce);
 
+    // Removes the new files that replacements of the file left beside it when the program was
+    // ended in the middle of one (a kill, a power cut); the file itself and every other name
+    // stay, and what cannot be removed stays quietly. Only for a file no other replacement may
+    // be writing meanwhile (one the installation's lock keeps to one process).
+    static void removeLeftovers(const OwnFile& file);
+
 protected:
     // An open file: a descriptor on POSIX, a HANDLE on Windows.
     using Handle = std::intptr_t;

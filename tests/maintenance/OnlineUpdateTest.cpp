@@ -9,6 +9,7 @@
 #include "fixtures/ScriptedDialogs.h"
 #include "log/ActivityLog.h"
 #include "maintenance/UpdateScript.h"
+#include "platform/FileReplacement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +30,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using tevrok::ActivityLog;
 using tevrok::OnlineUpdate;
@@ -252,12 +255,25 @@ const QString preparing = QStringLiteral(" --- 准备更新文件...");
 
 TEST_F(OnlineUpdateTest, SignedDownloadIsKeptAndTheScriptStarted)
 {
-    writeDownload("an earlier, unfinished download");
+    writeDownload("an earlier download");
+    // And what a download ended by a kill in the middle left beside it.
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        tevrok::platform::FileReplacement(tevrok::platform::OwnFile(folder.path().toStdString(), "TEVROK.NEW"))
+            .write([](const tevrok::platform::FileReplacement::Put& put) {
+                put("half a build");
+                ::_exit(0);
+            });
+        ::_exit(1);
+    }
+    ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
+    ASSERT_EQ(leftInFolder().size(), 2);
     serve(200, newBuild, publisher.sign(newBuild));
 
     const OnlineUpdate::Result result = run();
 
     EXPECT_EQ(readFile(downloadPath()).toStdString(), newBuild);
+    EXPECT_EQ(leftInFolder(), QStringList({QStringLiteral("run.sh"), QStringLiteral("TEVROK.NEW")}));
     EXPECT_EQ(logTexts(), QStringList({started, completed, preparing}));
     expectEnding(result, Ending::Started, QStringLiteral("更新文件已下载并通过校验。"));
 

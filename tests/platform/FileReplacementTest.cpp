@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -130,6 +132,37 @@ TEST(FileReplacement, ReplacesTheWholeFileAndLeavesNothingBeside)
         EXPECT_EQ(statOf(path).st_ino == before, c.folderRefuses);
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"tumbel.ini"});
     }
+}
+
+// A process ended in the middle of a replacement (killed, or the power gone) leaves the new file
+// beside the old one; what is left of such replacements of a file goes when asked, and nothing
+// else in the folder does.
+TEST(FileReplacement, LeftoversOfReplacementsEndedMidwayAreRemovedAndNothingElse)
+{
+    Folder folder;
+    const tevrok::platform::OwnFile download(folder.path(), "TEVROK.NEW");
+    put(folder.file("TEVROK.NEW"), "the last download");
+    for (const char* other : {".TEVROK.NEW.old", "TEVROK.NEW.abcdef", ".TEVROK.NEWX.abcdef", ".tumbel.ini.abcdef"})
+        put(folder.file(other), "not a leftover of TEVROK.NEW");
+    for (int run = 0; run < 2; ++run) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            FileReplacement(download).write([](const FileReplacement::Put& put) {
+                put("half a build");
+                ::_exit(0); // ended in the middle, as a kill would end it
+            });
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    ASSERT_EQ(folder.entries().size(), 7u) << "two replacements left their new files";
+    FileReplacement::removeLeftovers(download);
+    std::vector<std::string> left = folder.entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".TEVROK.NEW.old", ".TEVROK.NEWX.abcdef", ".tumbel.ini.abcdef",
+                                              "TEVROK.NEW", "TEVROK.NEW.abcdef"}));
+    EXPECT_EQ(contentOf(folder.file("TEVROK.NEW")), "the last download");
 }
 
 TEST(FileReplacement, NewFilesGetTheUsualOrTheProgramsPermissions)

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -121,17 +122,36 @@ private:
 
 } // namespace
 
+namespace {
+
+constexpr char temporaryLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t temporaryLetterCount = 6;
+
+// Whether entry is the name of a new file made for a replacement of name: "." + name + "." and
+// six letters.
+bool isTemporaryOf(const std::string& entry, const std::string& name)
+{
+    const std::string prefix = "." + name + ".";
+    if (entry.size() != prefix.size() + temporaryLetterCount || entry.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < entry.size(); ++i)
+        if (!std::strchr(temporaryLetters, entry[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
 int FileReplacement::createTemporary(const std::string&, const std::string& name, std::string& temporaryPath,
                                      Handle& handle)
 {
     // Hidden, so that a desktop never shows a half-written launcher. Created with the usual
     // permissions, which the process's umask then narrows as for any new file.
     thread_local std::mt19937 generator{std::random_device{}()};
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = "." + name + ".";
-        for (int i = 0; i < 6; ++i)
-            candidate += letters[generator() % (sizeof letters - 1)];
+        for (std::size_t i = 0; i < temporaryLetterCount; ++i)
+            candidate += temporaryLetters[generator() % (sizeof temporaryLetters - 1)];
         const int fd =
             ::openat(int(folderHandle_), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -143,6 +163,34 @@ int FileReplacement::createTemporary(const std::string&, const std::string& name
             return errno;
     }
     return EEXIST;
+}
+
+void FileReplacement::removeLeftovers(const OwnFile& file)
+{
+    int error = 0;
+    std::string name;
+    const int folderFd = nofollow::openParent(file.folder(), file.inside(), name, false, error);
+    if (folderFd < 0)
+        return;
+    const Folder folder(folderFd);
+    const int listFd = ::dup(folder.get());
+    DIR* list = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!list) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    bool removed = false;
+    while (const dirent* entry = ::readdir(list)) {
+        struct stat info {};
+        if (isTemporaryOf(entry->d_name, name) &&
+            ::fstatat(folder.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            ::unlinkat(folder.get(), entry->d_name, 0) == 0)
+            removed = true;
+    }
+    ::closedir(list);
+    if (removed)
+        nofollow::flushFolder(folder.get());
 }
 
 void FileReplacement::write(std::string_view content)

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cctype>
+#include <cstring>
 #include <random>
 
 namespace tevrok::platform {
@@ -68,15 +70,53 @@ std::string folderOf(const std::string& path, std::string& name)
 
 } // namespace
 
+namespace {
+
+constexpr char temporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t temporaryLetterCount = 6;
+
+// Whether entry is the name of a new file made for a replacement of name: name + "." + six
+// letters + ".tmp", in any case (Windows names compare without it).
+bool isTemporaryOf(const std::string& entry, const std::string& name)
+{
+    const std::size_t letters = name.size() + 1;
+    if (entry.size() != letters + temporaryLetterCount + 4 ||
+        _strnicmp(entry.c_str(), (name + ".").c_str(), letters) != 0 ||
+        _stricmp(entry.c_str() + letters + temporaryLetterCount, ".tmp") != 0)
+        return false;
+    for (std::size_t i = letters; i < letters + temporaryLetterCount; ++i)
+        if (!std::strchr(temporaryLetters, std::tolower(static_cast<unsigned char>(entry[i]))))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void FileReplacement::removeLeftovers(const OwnFile& file)
+{
+    std::string name;
+    const std::string folder = folderOf(file.path(), name);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(WideString::fromUtf8(folder + "\\" + name + ".*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string entry = WideString::toUtf8(found.cFileName);
+        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+            isTemporaryOf(entry, name))
+            DeleteFileW(WideString::fromUtf8(folder + "\\" + entry).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 int FileReplacement::createTemporary(const std::string& folder, const std::string& name, std::string& temporaryPath,
                                      Handle& handle)
 {
     thread_local std::mt19937 generator{std::random_device{}()};
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = folder + "\\" + name + ".";
-        for (int i = 0; i < 6; ++i)
-            candidate += letters[generator() % (sizeof letters - 1)];
+        for (std::size_t i = 0; i < temporaryLetterCount; ++i)
+            candidate += temporaryLetters[generator() % (sizeof temporaryLetters - 1)];
         candidate += ".tmp";
         const HANDLE file = CreateFileW(WideString::fromUtf8(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,9 +1,11 @@
 #include "platform/FileReplacement.h"
+#include "platform/windows/ChildProcess.h"
 #include "platform/windows/TestRunner.h"
 #include "platform/windows/WideString.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,5 +139,26 @@ WIN_TEST(ReplacementThatCannotBeMadeLeavesEverythingAsItWas)
     CloseHandle(holder);
     CHECK_EQ(contentOf(folder + "\\locked.xls"), std::string("old"));
     CHECK(entriesOf(folder) == (std::vector<std::string>{"a folder", "locked.xls"}));
+    removeFolder(folder);
+}
+
+// A process ended in the middle of a replacement leaves its new file beside the old one; what is
+// left of such replacements of the file goes when asked, and nothing else in the folder does.
+WIN_TEST(LeftoversOfReplacementsEndedMidwayAreRemovedAndNothingElse)
+{
+    const std::string folder = freshFolder("tevrok-leftovers");
+    put(folder + "\\TEVROK.NEW", "the last download");
+    put(folder + "\\TEVROK.NEW.old", "not a leftover");
+    put(folder + "\\tumbel.ini.abcdef.tmp", "not a leftover");
+    for (int run = 0; run < 2; ++run)
+        CHECK_EQ(
+            tevrok::wintest::ChildProcess::runSelf({L"replace-and-end", WideString::fromUtf8(folder), L"TEVROK.NEW"}),
+            0);
+    CHECK_EQ(entriesOf(folder).size(), std::size_t(5));
+    FileReplacement::removeLeftovers(tevrok::platform::OwnFile(folder, "TEVROK.NEW"));
+    std::vector<std::string> left = entriesOf(folder);
+    std::sort(left.begin(), left.end());
+    CHECK(left == (std::vector<std::string>{"TEVROK.NEW", "TEVROK.NEW.old", "tumbel.ini.abcdef.tmp"}));
+    CHECK_EQ(contentOf(folder + "\\TEVROK.NEW"), std::string("the last download"));
     removeFolder(folder);
 }

@@ -4,6 +4,9 @@
 //   profile FILE OPERATION...  performs "read SECTION KEY" and "write SECTION KEY VALUE" on
 //                            FILE through the Windows profile functions, printing one line
 //                            per operation: the value read, "ok", or "error: " and the text.
+//   replace-and-end FOLDER NAME  starts a replacement of FOLDER\NAME and ends the process in
+//                            the middle of it, as a kill would.
+#include "platform/FileReplacement.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProfileFile.h"
 #include "platform/windows/TestRunner.h"
@@ -81,11 +84,20 @@ int wmain(int argc, wchar_t** argv)
         return lockState(arguments[1]);
     if (!arguments.empty() && arguments[0] == "profile")
         return profileOperations({arguments.begin() + 1, arguments.end()});
+    if (!arguments.empty() && arguments[0] == "replace-and-end" && arguments.size() == 3) {
+        tevrok::platform::FileReplacement(tevrok::platform::OwnFile(arguments[1], arguments[2]))
+            .write([](const tevrok::platform::FileReplacement::Put& put) {
+                put("half a build");
+                ExitProcess(0);
+            });
+        return 1;
+    }
     if (arguments.empty() || (arguments[0] == "run" && arguments.size() <= 2)) {
         const std::string filter = arguments.size() == 2 ? arguments[1] : std::string();
         return tevrok::wintest::TestRunner::instance().runAll(filter) == 0 ? 0 : 1;
     }
-    std::fputs("usage: tevrok_platform_windows_test [run [FILTER] | lock-state FOLDER | profile FILE OPERATION...]\n",
+    std::fputs("usage: tevrok_platform_windows_test [run [FILTER] | lock-state FOLDER | profile FILE OPERATION... | "
+               "replace-and-end FOLDER NAME]\n",
                stderr);
     return 2;
 }
