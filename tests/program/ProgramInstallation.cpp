@@ -1,6 +1,7 @@
 #include "ProgramInstallation.h"
 
 #include "DemoBillingSeeder.h"
+#include "WindowsEdition.h"
 #include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/SqlDialect.h"
@@ -63,43 +64,30 @@ void installDistribution(const QString& distribution, const QString& folder)
 
 } // namespace
 
-QString ProgramInstallation::windowsDistribution()
-{
-#ifdef TEVROK_WINDOWS_DISTRIBUTION
-    return QStringLiteral(TEVROK_WINDOWS_DISTRIBUTION);
-#else
-    return {};
-#endif
-}
-
-QString ProgramInstallation::windowsMissing()
-{
-    const QString folder = windowsDistribution();
-    if (folder.isEmpty())
-        return QStringLiteral("this build has no Windows distribution folder configured");
-    for (const char* program : {"Tevrok.exe", "tevrok-upload.exe"})
-        if (!QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(program)))
-            return QStringLiteral("no %1 in %2 (scripts/build-windows makes it)").arg(QLatin1String(program), folder);
-    return {};
-}
-
 const QString ProgramInstallation::organisation = QStringLiteral("测试水务");
 const QString ProgramInstallation::titleNote = QStringLiteral("2024");
 const QString ProgramInstallation::companyCode = QStringLiteral("0012");
 
-ProgramInstallation::ProgramInstallation(Build build) : build_(build)
+ProgramInstallation::ProgramInstallation()
 {
-    if (build == Build::Windows) {
-        installDistribution(windowsDistribution(), folder());
-    } else {
-        install(QStringLiteral(TEVROK_PROGRAM), executable());
+    install(QStringLiteral(TEVROK_PROGRAM), executable());
 #ifdef TEVROK_UPLOAD_PROGRAM
-        install(QStringLiteral(TEVROK_UPLOAD_PROGRAM), executable(QStringLiteral("tevrok-upload")));
+    install(QStringLiteral(TEVROK_UPLOAD_PROGRAM), executable(QStringLiteral("tevrok-upload")));
 #endif
 #ifdef TEVROK_WITHDRAWAL_PROGRAM
-        install(QStringLiteral(TEVROK_WITHDRAWAL_PROGRAM), executable(QStringLiteral("tevrok-withdrawal")));
+    install(QStringLiteral(TEVROK_WITHDRAWAL_PROGRAM), executable(QStringLiteral("tevrok-withdrawal")));
 #endif
-    }
+    prepare();
+}
+
+ProgramInstallation::ProgramInstallation(const WindowsEdition& edition) : edition_(&edition)
+{
+    installDistribution(edition.distribution, folder());
+    prepare();
+}
+
+void ProgramInstallation::prepare()
+{
     QFile file(database());
     if (!file.open(QIODevice::WriteOnly)) // an empty file is an empty SQLite database
         ADD_FAILURE() << database().toStdString() << ": " << file.errorString().toStdString();

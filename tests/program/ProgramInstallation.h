@@ -12,6 +12,8 @@
 
 namespace tevrok::testing {
 
+struct WindowsEdition;
+
 // An installation folder of the built program, as a utility has it: the executables (tevrok,
 // and tevrok-upload when it is built), tumbel.ini with provider=sqlite, and the SQLite
 // billing database billing.db with the billing tables and the program's own, made by the
@@ -20,7 +22,7 @@ namespace tevrok::testing {
 // object.
 class ProgramInstallation {
 public:
-    // Which build's programs the folder holds: the Linux executables, or the Windows
+    // Which build's programs the folder holds: the Linux executables, or a Windows edition's
     // distribution folder (Tevrok.exe, tevrok-upload.exe and their DLLs and plugins), run
     // under Wine.
     enum class Build { Linux, Windows };
@@ -31,14 +33,14 @@ public:
     // The company code of the settings row; the platform numbers begin with it.
     static const QString companyCode;
 
-    explicit ProgramInstallation(Build build = Build::Linux);
+    // The Linux build's installation.
+    ProgramInstallation();
+    // The installation of a Windows edition's programs.
+    explicit ProgramInstallation(const WindowsEdition& edition);
 
-    // Where the Windows distribution folder is expected, and whether it is there (empty:
-    // it is); the Windows build makes it (scripts/build-windows).
-    static QString windowsDistribution();
-    static QString windowsMissing();
-
-    Build build() const { return build_; }
+    Build build() const { return edition_ ? Build::Windows : Build::Linux; }
+    // The Windows edition the folder holds; null for the Linux build.
+    const WindowsEdition* edition() const { return edition_; }
     QString folder() const { return dir_.path(); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
     // An executable copied into the folder ("tevrok" or "tevrok-upload"; for the Windows
@@ -66,8 +68,11 @@ public:
     QList<QStringList> rows(const QString& select) const;
 
 private:
+    // The database and tumbel.ini, once the programs are in place.
+    void prepare();
+
     QTemporaryDir dir_;
-    Build build_;
+    const WindowsEdition* edition_ = nullptr;
 };
 
 } // namespace tevrok::testing

@@ -1,6 +1,7 @@
 #include "ProgramProcess.h"
 
 #include "ProgramInstallation.h"
+#include "WindowsEdition.h"
 #include "XvfbServer.h"
 
 #include <QDir>
@@ -45,12 +46,12 @@ ProgramProcess::ProgramProcess(const ProgramInstallation& installation, const Xv
         environment.insert(QStringLiteral("ASAN_OPTIONS"), options + QStringLiteral("detect_leaks=0"));
     }
 
-    if (installation.build() == ProgramInstallation::Build::Windows) {
-        // Under Wine, in the Wine prefix this test run shares (the fixture test makes it), on
-        // the same X server; Wine's process is the program's, with its pid and exit status.
-        environment.insert(QStringLiteral("TEVROK_WINE_FOLDER"), QStringLiteral(TEVROK_WINE_FOLDER));
+    if (const WindowsEdition* edition = installation.edition()) {
+        // Under Wine, in the edition's Wine prefix this test run shares (the fixture test makes
+        // it), on the same X server; Wine's process is the program's, with its pid and exit status.
+        environment.insert(QStringLiteral("TEVROK_WINE_FOLDER"), edition->wineFolder);
         environment.insert(QStringLiteral("TEVROK_WINE_DISPLAY"), display.display());
-        process_.setProgram(QStringLiteral(TEVROK_WINE_RUN));
+        process_.setProgram(edition->wineRun);
         process_.setArguments({installation.executable(executable)});
     } else {
         process_.setProgram(installation.executable(executable));
@@ -68,13 +69,13 @@ ProgramProcess::ProgramProcess(const ProgramInstallation& installation, const Xv
         ADD_FAILURE() << executable.toStdString() << " does not start: " << process_.errorString().toStdString();
 }
 
-void ProgramProcess::endWinePrograms()
+void ProgramProcess::endWinePrograms(const WindowsEdition& edition)
 {
     QProcess end;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TEVROK_WINE_FOLDER"), QStringLiteral(TEVROK_WINE_FOLDER));
+    environment.insert(QStringLiteral("TEVROK_WINE_FOLDER"), edition.wineFolder);
     end.setProcessEnvironment(environment);
-    end.start(QStringLiteral(TEVROK_WINE_RUN), {QStringLiteral("--end-programs")});
+    end.start(edition.wineRun, {QStringLiteral("--end-programs")});
     if (!end.waitForFinished(60000) || end.exitCode() != 0)
         ADD_FAILURE() << "wine-run --end-programs: " << end.errorString().toStdString();
 }

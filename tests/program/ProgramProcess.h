@@ -9,6 +9,7 @@ namespace tevrok::testing {
 
 class ProgramInstallation;
 class XvfbServer;
+struct WindowsEdition;
 
 // One run of an installed executable as a process of its own, on a real X server (never the
 // offscreen platform), in its installation folder as working directory and HOME, and with the
@@ -22,16 +23,19 @@ public:
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
-    // Ends every program of the Windows build's shared Wine prefix and Wine's own processes.
+    // Ends every program of a Windows edition's shared Wine prefix and Wine's own processes.
     // Wine's desktop stays on the X server of the program that started it, so a test of a
     // window ends them before its first program and after its last.
-    static void endWinePrograms();
+    static void endWinePrograms(const WindowsEdition& edition);
     // Ends them when made and when it goes out of scope, around a test's Windows programs.
     struct WineDesktop {
-        WineDesktop() { endWinePrograms(); }
-        ~WineDesktop() { endWinePrograms(); }
+        explicit WineDesktop(const WindowsEdition& edition) : edition_(edition) { endWinePrograms(edition_); }
+        ~WineDesktop() { endWinePrograms(edition_); }
         WineDesktop(const WineDesktop&) = delete;
         WineDesktop& operator=(const WineDesktop&) = delete;
+
+    private:
+        const WindowsEdition& edition_;
     };
 
     qint64 pid() const { return process_.processId(); }

@@ -1,14 +1,16 @@
-// The Windows build's programs (the distribution folder of scripts/build-windows) under Wine,
+// Each Windows edition's programs (the distribution folder of scripts/build-windows) under Wine,
 // in an installation folder as a utility has it, judged from outside as the Linux build's are:
 // tevrok-upload.exe against the Linux build's tevrok-upload for the same data, its exit
-// statuses, and Tevrok.exe's window on the X server. Skipped, saying so, where the Windows
-// build is missing, unless TEVROK_REQUIRE_WINDOWS is set (scripts/test sets it).
+// statuses, and Tevrok.exe's window on the X server. The x64 edition runs in a 64-bit Wine
+// prefix, the win7 edition in a 32-bit one set to Windows 7. Skipped, saying so, where an
+// edition's build is missing, unless TEVROK_REQUIRE_WINDOWS is set (scripts/test sets it).
 #include "DayLog.h"
 #include "MainWindowPoints.h"
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "ProgramTest.h"
 #include "ScreenText.h"
+#include "WindowsEdition.h"
 #include "XInput.h"
 #include "fixtures/LoopbackServer.h"
 #include "fixtures/RecordingPlatform.h"
@@ -45,11 +47,13 @@ QString fromWindows(const QByteArray& bytes)
     return QString::fromStdString(platform::CodePage::toUtf8(bytes.toStdString(), windowsCharset));
 }
 
-class WindowsProgram : public ProgramTest {
+class WindowsProgram : public ProgramTest, public ::testing::WithParamInterface<const WindowsEdition*> {
 protected:
+    const WindowsEdition& edition() const { return *GetParam(); }
+
     void SetUp() override
     {
-        if (const QString missing = ProgramInstallation::windowsMissing(); !missing.isEmpty()) {
+        if (const QString missing = edition().missing(); !missing.isEmpty()) {
             if (qEnvironmentVariableIsSet("TEVROK_REQUIRE_WINDOWS"))
                 FAIL() << missing.toStdString();
             GTEST_SKIP() << missing.toStdString();
@@ -79,12 +83,12 @@ protected:
     const QDateTime readAt = QDateTime::currentDateTime().addSecs(-3600);
 };
 
-TEST_F(WindowsProgram, UploadCommandPostsTheLinuxBuildsBytesAndLogsInCodePage936)
+TEST_P(WindowsProgram, UploadCommandPostsTheLinuxBuildsBytesAndLogsInCodePage936)
 {
     constexpr std::size_t customers = 3;
     RecordingPlatform platform;
     const ProgramInstallation linuxBuild;
-    const ProgramInstallation windowsBuild(ProgramInstallation::Build::Windows);
+    const ProgramInstallation windowsBuild(edition());
     for (const ProgramInstallation* installation : {&linuxBuild, &windowsBuild}) {
         installation->addAutomaticCustomers(int(customers), readAt);
         installation->setPlatform(platform.reportingAddress(), QStringLiteral("key-1"));
@@ -125,7 +129,7 @@ TEST_F(WindowsProgram, UploadCommandPostsTheLinuxBuildsBytesAndLogsInCodePage936
     EXPECT_FALSE(bytes.contains(QStringLiteral(" 开始自动上传").toUtf8())) << "written in UTF-8";
 }
 
-TEST_F(WindowsProgram, UploadCommandExitStatusSaysWhyNothingWasDelivered)
+TEST_P(WindowsProgram, UploadCommandExitStatusSaysWhyNothingWasDelivered)
 {
     struct Case {
         const char* name;
@@ -166,7 +170,7 @@ TEST_F(WindowsProgram, UploadCommandExitStatusSaysWhyNothingWasDelivered)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProgramInstallation installation(ProgramInstallation::Build::Windows);
+        const ProgramInstallation installation(edition());
         installation.addAutomaticCustomers(1, readAt);
         c.prepare(installation);
         const Run run = upload(installation);
@@ -175,10 +179,10 @@ TEST_F(WindowsProgram, UploadCommandExitStatusSaysWhyNothingWasDelivered)
     }
 }
 
-TEST_F(WindowsProgram, UploadCommandIsRefusedWhileAnotherRunsFromTheFolder)
+TEST_P(WindowsProgram, UploadCommandIsRefusedWhileAnotherRunsFromTheFolder)
 {
     RecordingPlatform platform;
-    const ProgramInstallation installation(ProgramInstallation::Build::Windows);
+    const ProgramInstallation installation(edition());
     installation.addAutomaticCustomers(4, readAt);
     installation.setPlatform(platform.reportingAddress(), QStringLiteral("key-1"));
     ProgramProcess first(installation, display(), QStringLiteral("tevrok-upload.exe"));
@@ -193,18 +197,18 @@ TEST_F(WindowsProgram, UploadCommandIsRefusedWhileAnotherRunsFromTheFolder)
     EXPECT_EQ(platform.requests().size(), 4u);
 }
 
-TEST_F(WindowsProgram, WindowShowsUploadsRefusesASecondCopyAndClosesWithItsLogSaved)
+TEST_P(WindowsProgram, WindowShowsUploadsRefusesASecondCopyAndClosesWithItsLogSaved)
 {
     constexpr std::size_t customers = 2;
     RecordingPlatform platform;
-    const ProgramInstallation installation(ProgramInstallation::Build::Windows);
+    const ProgramInstallation installation(edition());
     installation.addAutomaticCustomers(int(customers), readAt);
     installation.setPlatform(platform.reportingAddress(), QStringLiteral("key-1"));
     // Wine's start adds seconds to the program's own; the upload is set well after both.
     installation.writeConfiguration(QTime::currentTime().addSecs(20));
     DayLog log(installation.folder(), windowsCharset);
     XInput input(display());
-    const ProgramProcess::WineDesktop onThisDisplay;
+    const ProgramProcess::WineDesktop onThisDisplay(edition());
 
     ProgramProcess program(installation, display(), QStringLiteral("Tevrok.exe"));
     const QString window = input.waitForWindow(program.pid(), QStringLiteral("dezaviz"), 90s);
@@ -214,7 +218,8 @@ TEST_F(WindowsProgram, WindowShowsUploadsRefusesASecondCopyAndClosesWithItsLogSa
     // The window as Wine draws it: the picture is kept in the build folder for a look.
     const QString pictures = QStringLiteral(TEVROK_WINDOWS_SCREENSHOTS);
     QDir().mkpath(pictures);
-    const QImage picture = ScreenText::grab(display(), pictures + QStringLiteral("/main-window.png"));
+    const QImage picture = ScreenText::grab(
+        display(), pictures + QStringLiteral("/main-window-%1.png").arg(QLatin1String(edition().name)));
     ASSERT_FALSE(picture.isNull());
     QSet<QRgb> colours;
     for (int y = 0; y < picture.height(); y += 2)
@@ -268,6 +273,11 @@ TEST_F(WindowsProgram, WindowShowsUploadsRefusesASecondCopyAndClosesWithItsLogSa
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
 }
+
+INSTANTIATE_TEST_SUITE_P(Editions, WindowsProgram, ::testing::Values(&WindowsEdition::x64(), &WindowsEdition::win7()),
+                         [](const ::testing::TestParamInfo<const WindowsEdition*>& info) {
+                             return std::string(info.param->name);
+                         });
 
 } // namespace
 } // namespace tevrok::testing

@@ -15,6 +15,7 @@
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "ProgramTest.h"
+#include "WindowsEdition.h"
 #include "XInput.h"
 #include "fixtures/LoopbackServer.h"
 
@@ -56,7 +57,7 @@ class WindowsUpdate : public ProgramTest {
 protected:
     void SetUp() override
     {
-        QString missing = ProgramInstallation::windowsMissing();
+        QString missing = WindowsEdition::x64().missing();
         for (const QString& file :
              {testKeyBuild + QStringLiteral("/Tevrok.exe"), testKeyBuild + QStringLiteral("/bin/Tevrok.exe"),
               testKeyBuild + QStringLiteral("/update-test-key.secret"), timeoutCommand})
@@ -105,7 +106,7 @@ protected:
 
 TEST_F(WindowsUpdate, MenuCommandRefusesABadSignatureAndReplacesTheProgramWithASignedBuild)
 {
-    const ProgramInstallation installation(ProgramInstallation::Build::Windows);
+    const ProgramInstallation installation(WindowsEdition::x64());
     // A copy of its own, not a link to the build's: the script copies the new build over it.
     const QString executable = installation.executable(QStringLiteral("Tevrok.exe"));
     ASSERT_TRUE(QFile::remove(executable));
@@ -138,7 +139,7 @@ TEST_F(WindowsUpdate, MenuCommandRefusesABadSignatureAndReplacesTheProgramWithAS
 
     DayLog log(installation.folder(), windowsCharset);
     XInput input(display());
-    const ProgramProcess::WineDesktop onThisDisplay;
+    const ProgramProcess::WineDesktop onThisDisplay(WindowsEdition::x64());
     ProgramProcess program(installation, display(), QStringLiteral("Tevrok.exe"));
     const QString window = input.waitForWindow(program.pid(), QStringLiteral("dezaviz"), 90s);
     ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
