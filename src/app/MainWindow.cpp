@@ -10,6 +10,7 @@
 #include "pages/register/RegisterPage.h"
 #include "pages/sendlog/SendLogPage.h"
 #include "pages/upload/UploadPage.h"
+#include "platform/Termination.h"
 #include "schedule/ScheduleWatch.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/FormStyle.h"
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSessionManager>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -202,9 +204,33 @@ void MainWindow::pageChanged(int index)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (quitConfirmed_) {
+        event->accept();
+        return;
+    }
     bool closing = false;
     tevrok::guarded([&] { closing = commands_->mayQuit(); });
     event->setAccepted(closing);
+}
+
+void MainWindow::sessionEnding(QSessionManager& manager)
+{
+    // A program already ending (its close confirmed, SIGTERM) lets the session end.
+    if (quitConfirmed_ || platform::Termination::requested())
+        return;
+    bool quit = true;
+    if (manager.allowsInteraction()) {
+        tevrok::guarded([&] { quit = commands_->confirmQuit(); });
+        manager.release();
+    } else {
+        tevrok::guarded([this] { saveLog(); });
+    }
+    if (!quit) {
+        manager.cancel();
+        return;
+    }
+    quitConfirmed_ = true;
+    tevrok::guarded([this] { commands_->endRunningSends(); });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -7,6 +7,7 @@
 
 class QCloseEvent;
 class QResizeEvent;
+class QSessionManager;
 class QShowEvent;
 class QTimer;
 
@@ -60,6 +61,11 @@ public:
     void autoSaveLog();
     void closeIdleConnection();
 
+    // The system's session ends (Windows shuts down or logs the user off): the window asks as
+    // when it is closed, and Cancel keeps the session from ending. OK ends what sends as a close
+    // does; the window then closes without asking again.
+    void sessionEnding(QSessionManager& manager);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -83,6 +89,8 @@ private:
     std::unique_ptr<WindowStartup> startup_;
     std::unique_ptr<WindowCommands> commands_;
     bool shownBefore_ = false;
+    // The operator said OK to the session's end.
+    bool quitConfirmed_ = false;
 };
 
 } // namespace tevrok

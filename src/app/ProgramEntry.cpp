@@ -12,7 +12,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSessionManager>
 #include <QTimer>
+
+#include <exception>
 
 namespace tevrok {
 
@@ -72,6 +75,16 @@ int ProgramEntry::run(int argc, char** argv)
     if (lock->state() == platform::InstanceLock::State::Failed)
         window.assembly().schedule().barUpload();
     window.show();
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager& manager) { window.sessionEnding(manager); });
+    // The last lines, also when the system ends the process right after the session's end: the
+    // program is ending, and nobody is left to tell of a save that fails.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {
+        try {
+            window.saveLog();
+        } catch (const std::exception&) {
+        }
+    });
     QTimer termination;
     QObject::connect(&termination, &QTimer::timeout, [&window] {
         if (window.assembly().endWhenRequested())

@@ -1,5 +1,6 @@
 #include "app/WindowAssembly.h"
 
+#include "app/SendSequenceStatus.h"
 #include "app/StatusPanels.h"
 #include "app/WindowSchedule.h"
 #include "config/Configuration.h"
@@ -30,9 +31,10 @@ WindowAssembly::WindowAssembly(const Window& window) : window_(window)
     window.logView.setUndoRedoEnabled(false);
     log_ = std::make_unique<ActivityLog>(&window.logView, &window.autoSave, &window.idleClose);
     core_ = std::make_unique<ProgramCore>(*log_);
+    sequenceStatus_ = std::make_unique<SendSequenceStatus>(window.status, window.window, formats_);
     scheduleWindow_ = std::make_unique<WindowSchedule>(WindowSchedule::Window{
         window.initialisation, window.pages, formats_,
-        [&status = window.status](int index, const QString& text) { status.setText(index, text); }});
+        [&status = window.status](int index, const QString& text) { status.setText(index, text); }, *sequenceStatus_});
     scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, scheduleSettings_, core_->uploadList(), *log_);
     buildPages();
     scheduleWindow_->attachPages(*uploadPage_, *sendLogPage_);
@@ -43,10 +45,16 @@ WindowAssembly::WindowAssembly(const Window& window) : window_(window)
     connectGuarded(&core_->connection(), &Connection::afterDisconnect, context,
                    [this] { log_->add(QStringLiteral(" 数据源已断开!")); });
     const auto showInResultPanel = [&status = window.status](const QString& text) { status.showSendResult(text); };
-    QObject::connect(uploadPage_, &UploadPage::sendResult, context, showInResultPanel);
+    QObject::connect(
+        uploadPage_, &UploadPage::sendResult, context,
+        [&status = window.status](const QString& text, bool warning) { status.showOutcome(text, warning); });
     QObject::connect(uploadPage_, &UploadPage::notice, context, showInResultPanel);
     QObject::connect(sendLogPage_, &SendLogPage::notice, context, showInResultPanel);
     QObject::connect(registerPage_, &RegisterPage::notice, context, showInResultPanel);
+    QObject::connect(uploadPage_, &UploadPage::sequenceProgressed, context,
+                     [this](const SendProgress& progress) { sequenceStatus_->progressed(progress); });
+    QObject::connect(uploadPage_, &UploadPage::sequenceEnded, context,
+                     [this](const SendProgress& progress) { sequenceStatus_->ended(progress); });
 
     buildCopyMenus();
 

@@ -20,6 +20,7 @@ class ActivityLog;
 class RegisterPage;
 class ScheduleWatch;
 class SendLogPage;
+class SendSequenceStatus;
 class SettingsPage;
 class StatusPanels;
 class UploadPage;
@@ -61,6 +62,8 @@ public:
     ScheduleWatch& schedule() { return *scheduleWatch_; }
     // The daily upload's switch and time, as the settings page shows them.
     ScheduleSettings& scheduleSettings() { return scheduleSettings_; }
+    // What the result panel shows of the automatic upload and the continuous send.
+    SendSequenceStatus& sequenceStatus() { return *sequenceStatus_; }
     AccessContext& access() { return *access_; }
 
     UploadPage& uploadPage() { return *uploadPage_; }       // "信息上报"
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<ActivityLog> log_;
     // Made after the log, which it writes to; gone before it.
     std::unique_ptr<ProgramCore> core_;
+    std::unique_ptr<SendSequenceStatus> sequenceStatus_;
     // The schedule's view of the window, and the logic of the schedule's timers.
     std::unique_ptr<WindowSchedule> scheduleWindow_;
     std::unique_ptr<ScheduleWatch> scheduleWatch_;

@@ -1,6 +1,7 @@
 #include "app/WindowCommands.h"
 
 #include "access/LoginDialog.h"
+#include "app/SendSequenceStatus.h"
 #include "app/StatusPanels.h"
 #include "app/WindowAssembly.h"
 #include "config/BuildSettings.h"
@@ -11,7 +12,9 @@
 #include "pages/sendlog/SendLogPage.h"
 #include "pages/settings/SettingsPage.h"
 #include "platform/ScriptStart.h"
+#include "platform/Termination.h"
 #include "qtcompat/LocaleSymbols.h"
+#include "schedule/ScheduleWatch.h"
 #include "widgets/Dialogs.h"
 #include "withdrawal/Withdrawal.h"
 
@@ -79,10 +82,38 @@ void WindowCommands::createDesktopShortcut()
                                         &program_.window().window);
 }
 
-bool WindowCommands::mayQuit()
+bool WindowCommands::confirmQuit()
 {
+    if (platform::Termination::requested())
+        return false;
     saveLog_.click();
-    return Dialogs::current().ask(&program_.window().window, QStringLiteral("询问"), QStringLiteral("退出程序吗？"));
+    return Dialogs::current().ask(&program_.window().window, QStringLiteral("询问"), QStringLiteral("退出程序吗？"),
+                                  closingNote());
+}
+
+bool WindowCommands::sending()
+{
+    return program_.core().uploadList().sending() || program_.schedule().running();
+}
+
+QString WindowCommands::closingNote()
+{
+    if (const std::optional<SendProgress>& running = program_.sequenceStatus().running())
+        return running->closingNote();
+    if (program_.schedule().running())
+        return QStringLiteral("自动上传正在准备；退出将停止上传。");
+    if (program_.core().uploadList().sending())
+        return QStringLiteral("单次发送正在进行；退出将在这条发送记录后结束。");
+    return {};
+}
+
+bool WindowCommands::endRunningSends()
+{
+    if (!sending())
+        return true;
+    platform::Termination::request();
+    program_.window().status.showProgress(QStringLiteral("正在退出：等待当前这条发送完成并记录……"));
+    return false;
 }
 
 } // namespace tevrok

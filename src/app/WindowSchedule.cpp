@@ -1,5 +1,6 @@
 #include "app/WindowSchedule.h"
 
+#include "app/SendSequenceStatus.h"
 #include "pages/sendlog/SendLogPage.h"
 #include "pages/upload/UploadPage.h"
 
@@ -52,6 +53,36 @@ void WindowSchedule::selectCandidates(QDate start)
 void WindowSchedule::setStatusPanel(int index, const QString& text)
 {
     window_.setStatusPanel(index, text);
+}
+
+void WindowSchedule::uploadFailed(const QString& reason)
+{
+    progress_.reset();
+    window_.sequenceStatus.failed(SendProgress::Sequence::AutomaticUpload, reason);
+}
+
+void WindowSchedule::selected(int rows)
+{
+    progress_.emplace(SendProgress::Sequence::AutomaticUpload, rows);
+    window_.sequenceStatus.progressed(*progress_);
+}
+
+void WindowSchedule::sent(const SendOperation::Outcome& outcome)
+{
+    if (!progress_)
+        return;
+    progress_->add(outcome);
+    window_.sequenceStatus.progressed(*progress_);
+}
+
+void WindowSchedule::ended(AutomaticUpload::End end)
+{
+    if (!progress_)
+        return;
+    if (end != AutomaticUpload::End::Finished)
+        progress_->stop(AutomaticUpload::stopReason(end));
+    window_.sequenceStatus.ended(*progress_);
+    progress_.reset();
 }
 
 bool WindowSchedule::sendSequenceRunning() const

@@ -79,19 +79,22 @@ SendOperation::Outcome UploadList::sendAndAdvance()
     return outcome;
 }
 
-SendResultText::Tally UploadList::runContinuous()
+UploadList::ContinuousEnd UploadList::runContinuous(const std::function<void(const SendOperation::Outcome&)>& sent)
 {
     const Sending mark(*this);
-    SendResultText::Tally tally;
     continuous_ = Continuous::Running;
+    bool unrecordable = false;
     try {
         while (!atEnd() && continuous_ == Continuous::Running && !platform::Termination::requested()) {
             const SendOperation::Outcome outcome = send();
-            tally.add(outcome);
+            if (sent)
+                sent(outcome);
             // A report that could be recorded nowhere (or not even journalled): none after it
             // could be either.
-            if (outcome.unrecordable)
+            if (outcome.unrecordable) {
+                unrecordable = true;
                 break;
+            }
             send_.wait(continuousPauseMs);
             send_.uploadList.next();
         }
@@ -99,8 +102,21 @@ SendResultText::Tally UploadList::runContinuous()
         continuous_ = Continuous::Idle;
         throw;
     }
+    const bool stopped = continuous_ == Continuous::Stopping;
     continuous_ = Continuous::Idle;
-    return tally;
+    if (unrecordable)
+        return ContinuousEnd::Unrecordable;
+    if (atEnd())
+        return ContinuousEnd::Finished;
+    return stopped ? ContinuousEnd::Stopped : ContinuousEnd::Terminated;
+}
+
+int UploadList::rowsFromCurrent() const
+{
+    const DataSet& list = send_.uploadList;
+    if (!list.isOpen() || list.isEmpty() || list.eof())
+        return 0;
+    return list.recordCount() - list.recNo() + 1;
 }
 
 void UploadList::stopContinuous()

@@ -2,10 +2,10 @@
 
 #include "reporting/AutomaticUpload.h"
 #include "reporting/SendOperation.h"
-#include "reporting/SendResultText.h"
 
 #include <QDate>
 
+#include <functional>
 #include <optional>
 
 namespace tevrok {
@@ -58,10 +58,17 @@ public:
     // last row it stays there. What became of the send.
     SendOperation::Outcome sendAndAdvance();
 
+    // How a continuous send ended: at the end of the list, stopped by stopContinuous(), because
+    // the program is to end, or at a report that could be recorded nowhere (none after it could
+    // be either; the list stays on its row).
+    enum class ContinuousEnd { Finished, Stopped, Terminated, Unrecordable };
     // The continuous send ("连续发送"): from the current row to the end of the list, 500 ms between
     // rows, until stopContinuous() is called from an event handled in its waits or the program is
-    // asked to end (platform::Termination). How its sends ended.
-    SendResultText::Tally runContinuous();
+    // asked to end (platform::Termination). sent is told each send's outcome as it comes.
+    ContinuousEnd runContinuous(const std::function<void(const SendOperation::Outcome&)>& sent = {});
+    // The rows from the current one to the last, which a continuous send started now reports;
+    // 0 for a list that is not open.
+    int rowsFromCurrent() const;
     void stopContinuous();
     Continuous continuous() const { return continuous_; }
     // Its completion line, written when a run ends and when a stop is clicked.

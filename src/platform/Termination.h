@@ -2,9 +2,10 @@
 
 namespace tevrok::platform {
 
-// A request from outside to end the program: SIGTERM or SIGINT on POSIX, Ctrl+C or Ctrl+Break
-// in a console on Windows. It does not end the program where it stands: a report being posted
-// is finished and recorded, nothing new is started, and the program then ends by itself.
+// A request to end the program: from outside, SIGTERM or SIGINT on POSIX, Ctrl+C or Ctrl+Break
+// in a console on Windows; from the program itself, when quitting is confirmed while a send
+// runs. It does not end the program where it stands: a report being posted is finished and
+// recorded, nothing new is started, and the program then ends by itself.
 class Termination {
 public:
     // Installs the handlers for the rest of the process. POSIX: SIGPIPE is ignored as well, so
@@ -13,7 +14,7 @@ public:
     static void watch();
     // Whether a request has arrived since the start (or the last reset()).
     static bool requested();
-    // What a handler does; tests call it in the signal's place.
+    // What a handler does, and the window's close; tests call it in the signal's place.
     static void request();
     static void reset();
 };

@@ -59,6 +59,12 @@ SendOperation::Outcome SendOperation::run()
 void SendOperation::send(Outcome& outcome)
 {
     context_.processEvents();
+    // Asked to end while those events were handled (the window's close confirmed): this report
+    // has not begun, and none begins now.
+    if (platform::Termination::requested()) {
+        outcome.attempted = false;
+        return;
+    }
 
     DataSet& row = context_.uploadList;
     const QString stationNo = row.text(QStringLiteral("stationNo"));

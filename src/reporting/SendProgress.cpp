@@ -17,14 +17,14 @@ void SendProgress::addAgain(const SendOperation::Outcome& outcome)
     tally_.add(outcome);
 }
 
-QString SendProgress::name() const
+QString SendProgress::name(Sequence sequence)
 {
-    return sequence_ == Sequence::AutomaticUpload ? QStringLiteral("自动上传") : QStringLiteral("连续发送");
+    return sequence == Sequence::AutomaticUpload ? QStringLiteral("自动上传") : QStringLiteral("连续发送");
 }
 
 QString SendProgress::progressText() const
 {
-    QString text = QStringLiteral("%1：%2/%3").arg(name()).arg(sent()).arg(rows_);
+    QString text = QStringLiteral("%1：%2/%3").arg(name(sequence_)).arg(sent()).arg(rows_);
     if (paused())
         text += QStringLiteral("，平台没有回答，暂停至 ") + pausedUntil_;
     return text;
@@ -44,8 +44,8 @@ int SendProgress::unsent() const
 QString SendProgress::outcomeText(const QString& endedAt) const
 {
     const bool stopped = !stopReason_.isEmpty();
-    QString text =
-        QStringLiteral("%1%2 %3").arg(name(), stopped ? QStringLiteral("中止") : QStringLiteral("完成"), endedAt);
+    QString text = QStringLiteral("%1%2 %3").arg(name(sequence_),
+                                                 stopped ? QStringLiteral("中止") : QStringLiteral("完成"), endedAt);
     if (stopped)
         text += QStringLiteral("（%1）").arg(stopReason_);
     text += QStringLiteral("：已送达 %1 条，未送达 %2 条，被拒绝 %3 条")
@@ -55,6 +55,11 @@ QString SendProgress::outcomeText(const QString& endedAt) const
     if (stopped && unsent() > 0)
         text += QStringLiteral("，未发送 %1 条").arg(unsent());
     return text;
+}
+
+QString SendProgress::failureText(Sequence sequence, const QString& endedAt, const QString& reason)
+{
+    return QStringLiteral("%1中止 %2（%3）").arg(name(sequence), endedAt, reason);
 }
 
 bool SendProgress::needsAttention() const

@@ -47,6 +47,9 @@ public:
     // 已送达 216 条，未送达 0 条，被拒绝 0 条"; stopped early, "自动上传中止 08:31:05（平台没有
     // 回答）：…，未发送 162 条".
     QString outcomeText(const QString& endedAt) const;
+    // A run that could not start its sends (the automatic upload's selection failed), ended at
+    // endedAt: "自动上传中止 08:00:11（无法选出上传记录：…）".
+    static QString failureText(Sequence sequence, const QString& endedAt, const QString& reason);
     // Whether the outcome calls for the operator: a report not delivered or refused, or rows
     // left unsent by a stop the operator did not ask for.
     bool needsAttention() const;
@@ -55,7 +58,7 @@ public:
     QString closingNote() const;
 
 private:
-    QString name() const;
+    static QString name(Sequence sequence);
     int unsent() const;
 
     Sequence sequence_;

@@ -26,8 +26,6 @@ void SendResultText::Tally::add(const SendOperation::Outcome& outcome)
 {
     if (!outcome.attempted)
         return;
-    if (outcome.unrecordable)
-        unrecordable = outcome.error;
     switch (endingOf(outcome)) {
     case Ending::Delivered:
         ++delivered;
@@ -83,18 +81,9 @@ QString SendResultText::single(const SendOperation::Outcome& outcome)
     return text;
 }
 
-QString SendResultText::continuous(const Tally& tally)
+bool SendResultText::needsAttention(const SendOperation::Outcome& outcome)
 {
-    if (!tally.unrecordable.isEmpty())
-        return QStringLiteral("连续发送已停止，发送无法记录（%1）：已送达 %2 条，未送达 %3 条，被拒绝 %4 条")
-            .arg(tally.unrecordable)
-            .arg(tally.delivered)
-            .arg(tally.notDelivered)
-            .arg(tally.refused);
-    return QStringLiteral("连续发送完成：已送达 %1 条，未送达 %2 条，被拒绝 %3 条")
-        .arg(tally.delivered)
-        .arg(tally.notDelivered)
-        .arg(tally.refused);
+    return outcome.attempted && (endingOf(outcome) != Ending::Delivered || !outcome.error.isEmpty());
 }
 
 } // namespace tevrok

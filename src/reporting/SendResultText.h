@@ -12,13 +12,11 @@ namespace tevrok {
 // when its answer is a JSON object with a "msg".
 class SendResultText {
 public:
-    // How the sends of one continuous run ended.
+    // How the sends of one run ended.
     struct Tally {
         int delivered = 0;
         int notDelivered = 0;
         int refused = 0;
-        // Why the run stopped before its end: a report that could be recorded nowhere.
-        QString unrecordable = {};
 
         // Counts one send; a run of nothing (the list was empty, the program is ending) is
         // not counted.
@@ -31,9 +29,9 @@ public:
 
     // After "单次发送"; empty when nothing was sent.
     static QString single(const SendOperation::Outcome& outcome);
-    // After "连续发送": the three counts, and why the run stopped when a report could be recorded
-    // nowhere.
-    static QString continuous(const Tally& tally);
+    // Whether that text calls for the operator: the report was not delivered, was refused, or
+    // its record failed.
+    static bool needsAttention(const SendOperation::Outcome& outcome);
 };
 
 } // namespace tevrok

@@ -7,6 +7,8 @@
 #include "schedule/DailySchedule.h"
 #include "schedule/ScheduleWindow.h"
 
+#include <exception>
+
 namespace tevrok {
 
 ScheduleWatch::ScheduleWatch(ScheduleWindow& window, const ScheduleSettings& settings, AutomaticUpload::List& list,
@@ -124,7 +126,13 @@ void ScheduleWatch::uploadSteps()
     window_.armInitialisation();
     wait_(initialisationWaitMs);
     uploadTrigger_.stop();
-    AutomaticUpload(list_, window_, log_, wait_, pacing_).run();
+    try {
+        AutomaticUpload(list_, window_, log_, wait_, pacing_).run();
+    } catch (const std::exception& error) {
+        const QString reason = QString::fromUtf8(error.what());
+        log_.add(QStringLiteral(" --- 出错：") + reason);
+        window_.uploadFailed(reason);
+    }
 }
 
 } // namespace tevrok

@@ -28,6 +28,9 @@ class ScheduleWindow;
 //   there is at most one automatic upload per day and configured time.
 // - An upload that falls due while a send sequence runs (a continuous send) waits until that
 //   sequence ends and then runs; it never runs inside one.
+// - An upload that cannot run (its selection failed) says why in a line of the day's log and to
+//   the window (ScheduleWindow::uploadFailed), never in a box that would wait for somebody; it
+//   ends there, without its last two lines.
 class ScheduleWatch {
 public:
     // The pause with the window's events handled.

@@ -39,6 +39,9 @@ public:
     virtual void showUploadPage() = 0;
     // The status bar's panels 0 and 1.
     virtual void setStatusPanel(int index, const QString& text) = 0;
+    // The automatic upload could not run (its selection failed): why, in the server's words
+    // where it gave some. Nothing waits for an answer.
+    virtual void uploadFailed(const QString& reason) = 0;
 
     // Whether one of the window's send sequences (a continuous send) is running.
     virtual bool sendSequenceRunning() const = 0;

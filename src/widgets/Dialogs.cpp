@@ -12,10 +12,14 @@
 #include <QSpacerItem>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace tevrok {
 
 namespace {
 MessageBoxDialogs realDialogs;
+// The widest a box grows for its informative text; a longer one wraps.
+constexpr int maxInformativeWidth = 640;
 Dialogs* installed = nullptr;
 } // namespace
 
@@ -30,11 +34,13 @@ void Dialogs::setCurrent(Dialogs* dialogs)
 }
 
 Dialogs::Answer MessageBoxDialogs::message(QWidget* parent, const QString& caption, const QString& text, Icon icon,
-                                           Buttons buttons)
+                                           Buttons buttons, const QString& informativeText)
 {
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
+    if (!informativeText.isEmpty())
+        box.setInformativeText(informativeText);
     switch (icon) {
     case Icon::None:
         box.setIcon(QMessageBox::NoIcon);
@@ -60,11 +66,19 @@ Dialogs::Answer MessageBoxDialogs::message(QWidget* parent, const QString& capti
         box.setStandardButtons(QMessageBox::Ok);
     }
     // A box as narrow as a short text cuts its caption to "警…": it is made as wide as the
-    // caption beside the title bar's buttons. QMessageBox sizes itself to its grid, so the
-    // width goes in as a spacer under it.
+    // caption beside the title bar's buttons. Under a short text, an informative text would
+    // wrap at the text's width: the box takes the room for it on one line, up to a width a
+    // dialog may take. QMessageBox sizes itself to its grid, so the width goes in as a spacer
+    // under it.
+    int width = widthForCaption(box, caption);
+    if (!informativeText.isEmpty()) {
+        const int iconSpace = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box) + 40;
+        width = std::max(
+            width, std::min(box.fontMetrics().horizontalAdvance(informativeText) + iconSpace, maxInformativeWidth));
+    }
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(widthForCaption(box, caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     }
     return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }

@@ -24,8 +24,14 @@ public:
 
     virtual ~Dialogs() = default;
 
-    virtual Answer message(QWidget* parent, const QString& caption, const QString& text, Icon icon,
-                           Buttons buttons) = 0;
+    // informativeText: a second paragraph under the text, smaller (QMessageBox's informative
+    // text); empty for none.
+    virtual Answer message(QWidget* parent, const QString& caption, const QString& text, Icon icon, Buttons buttons,
+                           const QString& informativeText) = 0;
+    Answer message(QWidget* parent, const QString& caption, const QString& text, Icon icon, Buttons buttons)
+    {
+        return message(parent, caption, text, icon, buttons, QString());
+    }
     // The chosen path, empty when the user cancelled. selectedFilter receives the chosen entry.
     virtual QString saveFileName(QWidget* parent, const SaveFileRequest& request, QString* selectedFilter) = 0;
 
@@ -38,9 +44,9 @@ public:
     {
         message(parent, caption, text, Icon::Warning, Buttons::Ok);
     }
-    bool ask(QWidget* parent, const QString& caption, const QString& text)
+    bool ask(QWidget* parent, const QString& caption, const QString& text, const QString& informativeText = {})
     {
-        return message(parent, caption, text, Icon::Question, Buttons::OkCancel) == Answer::Ok;
+        return message(parent, caption, text, Icon::Question, Buttons::OkCancel, informativeText) == Answer::Ok;
     }
 
     static Dialogs& current();
@@ -60,7 +66,9 @@ public:
 // The real dialogs: QMessageBox and QFileDialog.
 class MessageBoxDialogs : public Dialogs {
 public:
-    Answer message(QWidget* parent, const QString& caption, const QString& text, Icon icon, Buttons buttons) override;
+    using Dialogs::message;
+    Answer message(QWidget* parent, const QString& caption, const QString& text, Icon icon, Buttons buttons,
+                   const QString& informativeText) override;
     QString saveFileName(QWidget* parent, const SaveFileRequest& request, QString* selectedFilter) override;
 
     // The least width of a box whose title bar shows caption whole: its text in the title

@@ -4,6 +4,7 @@
 #include "TestInstallation.h"
 #include "WindowChild.h"
 #include "app/MainWindow.h"
+#include "app/StatusPanels.h"
 #include "app/WindowAssembly.h"
 #include "data/SqlDialect.h"
 #include "fixtures/BillingDatabase.h"
@@ -78,6 +79,12 @@ TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded
         window.uploadTriggered(); // 08:00:06, when the armed upload trigger fires
         EXPECT_FALSE(window.assembly().schedule().uploadTrigger().isActive());
         EXPECT_EQ(window.windowTitle(), QStringLiteral("甲水务dezaviz 【2023】"));
+        // The outcome stays in the result panel until the next run.
+        const QString outcome = window.statusPanels().resultText();
+        EXPECT_TRUE(outcome.startsWith(QStringLiteral("自动上传完成 08:00:"))) << outcome.toStdString();
+        EXPECT_TRUE(outcome.endsWith(QStringLiteral("：已送达 2 条，未送达 0 条，被拒绝 0 条")))
+            << outcome.toStdString();
+        EXPECT_FALSE(window.statusPanels().resultWarns());
         window.saveLog();
     }
     qputenv("HOME", home);
@@ -115,6 +122,47 @@ TEST(AutomaticUpload, TheReadingsOfTheLastFiveDaysArePostedOneASecondAndRecorded
                                QStringLiteral(" 结束自动上传")};
     EXPECT_EQ(texts.join('\n').toStdString(), expected.join('\n').toStdString());
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+} // namespace
+} // namespace tevrok
+
+namespace tevrok {
+namespace {
+
+// A selection that fails (here the billing table is gone) ends the unattended run with a line
+// of the day's log and the reason in the result panel, never a box waiting for somebody.
+TEST(AutomaticUpload, AFailedSelectionIsSaidInTheLogAndTheResultPanelWithoutABox)
+{
+    TestInstallation installation;
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", installation.folder().toUtf8());
+    ScriptedDialogs dialogs;
+    SettableClock clock(QDateTime(QDate(2023, 12, 19), QTime(8, 0, 6)));
+    const SqlDialect& sql = SqlDialect::forProvider(Connection::Provider::Sqlite);
+    installation.execute(billingDatabase({BillingTable::InstallationRecord, BillingTable::Customers},
+                                         {sql.createSettingsTable(), sql.createRegisterTable(),
+                                          sql.createSendLogTable(), "insert into sf_sb_ values ('甲水务', '2023')"}));
+    installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\ndsopen=1\r\ndstime=08:00:00\r\n"
+                                     "[tevrok]\r\nprovider=sqlite\r\n");
+    {
+        MainWindow window(installation.executable());
+        child<QTimer>(window, names::initialisationTimer)->stop();
+        window.uploadTriggered();
+        const QString outcome = window.statusPanels().resultText();
+        EXPECT_TRUE(outcome.startsWith(QStringLiteral("自动上传中止 08:00:"))) << outcome.toStdString();
+        EXPECT_TRUE(outcome.contains(QStringLiteral("（无法选出上传记录："))) << outcome.toStdString();
+        EXPECT_TRUE(outcome.contains(QStringLiteral("sf_yhsf"))) << outcome.toStdString();
+        EXPECT_TRUE(window.statusPanels().resultWarns());
+        QStringList errors;
+        for (const QString& line : window.activityLog().lines())
+            if (line.contains(QStringLiteral(" --- 出错：无法选出上传记录：")))
+                errors << line;
+        EXPECT_EQ(errors.size(), 1) << window.activityLog().lines().join('\n').toStdString();
+        EXPECT_TRUE(window.activityLog().lines().filter(QStringLiteral(" 结束自动上传")).isEmpty());
+    }
+    qputenv("HOME", home);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.value(0).text.toStdString();
 }
 
 } // namespace

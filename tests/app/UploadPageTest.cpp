@@ -3,6 +3,8 @@
 #include "TestInstallation.h"
 #include "WindowChild.h"
 #include "app/MainWindow.h"
+#include "app/StatusPanels.h"
+#include "app/WindowAssembly.h"
 #include "core/ProgramCore.h"
 #include "data/SqlDialect.h"
 #include "fixtures/BillingDatabase.h"
@@ -10,6 +12,7 @@
 #include "fixtures/SettableClock.h"
 #include "fixtures/WidgetNames.h"
 #include "log/ActivityLog.h"
+#include "platform/Termination.h"
 #include "widgets/DataGrid.h"
 
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -283,8 +287,9 @@ TEST_F(UploadPage, StopDuringTheWaitAfterTheSeventhRowEndsTheRunThere)
     EXPECT_EQ(child<QPushButton>(window, names::continuousSendButton)->text(), QStringLiteral("连续发送"));
 }
 
-// The status bar's last panel says how the last send of the page ended.
-TEST_F(UploadPage, TheStatusBarSaysHowASingleSendEndedWithThePlatformsMessage)
+// The result panel says how the last send of the page ended, in the warning colour when the
+// report did not go through.
+TEST_F(UploadPage, TheResultPanelSaysHowASingleSendEndedWithThePlatformsMessage)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
@@ -295,10 +300,12 @@ TEST_F(UploadPage, TheStatusBarSaysHowASingleSendEndedWithThePlatformsMessage)
         int status;
         const char* answer;
         const char* shown;
+        bool warning;
     } cases[] = {
-        {"delivered", 0, 200, R"({"code":0,"msg":"成功"})", "单次发送：已送达 —— 平台：成功"},
-        {"refused", 0, 401, R"({"code":401,"msg":"apikey无效"})", "单次发送：平台拒绝（HTTP 401） —— 平台：apikey无效"},
-        {"not delivered", 4, 0, "", "单次发送：未送达，平台没有应答"},
+        {"delivered", 0, 200, R"({"code":0,"msg":"成功"})", "单次发送：已送达 —— 平台：成功", false},
+        {"refused", 0, 401, R"({"code":401,"msg":"apikey无效"})", "单次发送：平台拒绝（HTTP 401） —— 平台：apikey无效",
+         true},
+        {"not delivered", 4, 0, "", "单次发送：未送达，平台没有应答", true},
     };
     for (const auto& c : cases) {
         window.failures = c.failures;
@@ -306,26 +313,131 @@ TEST_F(UploadPage, TheStatusBarSaysHowASingleSendEndedWithThePlatformsMessage)
         child<QPushButton>(window, names::singleSendButton)->click();
         EXPECT_EQ(child<QLabel>(window, names::resultPanel)->text(), QString::fromUtf8(c.shown)) << c.name;
         EXPECT_EQ(child<QStatusBar>(window, names::statusBar)->currentMessage(), QString::fromUtf8(c.shown)) << c.name;
+        EXPECT_EQ(window.statusPanels().resultWarns(), c.warning) << c.name;
     }
 }
 
-TEST_F(UploadPage, AContinuousSendEndsWithTheCountsOfItsEndingsInTheStatusBar)
+// At the window's own size: once its time over the bar is up, the failure stands whole in the
+// result panel beside the schedule's panels, and the focus is on "单次发送" again, where the
+// next Space sends the next row instead of asking to send them all.
+TEST_F(UploadPage, AFailedSingleSendStaysWholeInTheResultPanelAndTheFocusStaysOnItsButton)
+{
+    tenManualRows();
+    UploadWindow window(installation.executable());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    child<QRadioButton>(window, names::manualMode)->click();
+    // The schedule on, as its panels then read.
+    child<QTimer>(window, names::everySecondTimer)->stop();
+    window.statusPanels().setText(0, QStringLiteral(" 定时上报时间：08:30:00"));
+    window.statusPanels().setText(1, QStringLiteral("00:25:00秒后执行任务。"));
+    auto* send = child<QPushButton>(window, names::singleSendButton);
+    send->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), send);
+
+    window.failures = 4;
+    QTest::keyClick(send, Qt::Key_Space);
+    ASSERT_EQ(window.posted, QStringList(4, QStringLiteral("M01")));
+    EXPECT_EQ(QApplication::focusWidget(), send);
+    child<QStatusBar>(window, names::statusBar)->clearMessage(); // its time over the bar is up
+    QApplication::processEvents();
+    auto* result = child<QLabel>(window, names::resultPanel);
+    const QString text = QStringLiteral("单次发送：未送达，平台没有应答");
+    EXPECT_EQ(result->text(), text);
+    EXPECT_GE(result->contentsRect().width(), result->fontMetrics().horizontalAdvance(text));
+    EXPECT_TRUE(result->isVisible());
+    // The schedule's panels gave room, but keep their own texts whole.
+    for (int i = 0; i < 2; ++i) {
+        auto* panel = window.findChild<QLabel*>(QString::fromLatin1(names::statusPanelN).arg(i));
+        EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text())) << i;
+    }
+
+    QTest::keyClick(send, Qt::Key_Space);
+    EXPECT_EQ(window.posted.last(), QStringLiteral("M02"));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "the next Space asked: " << dialogs.shown.value(0).text.toStdString();
+}
+
+// A continuous send shows how far it has come while it runs, and its outcome with the time once
+// it ends: the counts, and what a stop left unsent.
+TEST_F(UploadPage, AContinuousSendShowsItsProgressAndThenItsOutcomeInTheResultPanel)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
     child<QRadioButton>(window, names::manualMode)->click();
     window.core().uploadQuery().moveTo(5);
-    // Rows 5 to 10, one post each until the third row is refused; the fifth row's four
-    // attempts (posts 5 to 8) get no answer.
+    QStringList progress;
+    // Rows 5 to 10, one post each until the third row is refused; the fifth row's four attempts
+    // (posts 5 to 8) get no answer.
     window.answering = [&](int posts) {
         if (posts == 4)
             window.failures = 4;
         return posts == 3 ? std::pair{403, QStringLiteral(R"({"msg":"禁止"})")} : std::pair{200, QStringLiteral("ok")};
     };
+    window.duringPost = [&](int) { progress << window.statusPanels().resultText(); };
     dialogs.answer(Dialogs::Answer::Ok);
     child<QPushButton>(window, names::continuousSendButton)->click();
-    EXPECT_EQ(child<QLabel>(window, names::resultPanel)->text(),
-              QStringLiteral("连续发送完成：已送达 4 条，未送达 1 条，被拒绝 1 条"));
+    EXPECT_EQ(progress.mid(0, 5),
+              QStringList({"连续发送：0/6", "连续发送：1/6", "连续发送：2/6", "连续发送：3/6", "连续发送：4/6"}));
+    EXPECT_EQ(window.statusPanels().resultText(),
+              QStringLiteral("连续发送完成 08:05:03：已送达 4 条，未送达 1 条，被拒绝 1 条"));
+    EXPECT_TRUE(window.statusPanels().resultWarns());
+
+    // Stopped by the operator after the third row: all delivered, three left, nothing to warn of.
+    window.core().uploadQuery().moveTo(5);
+    window.answering = {};
+    window.duringPost = [&](int posts) {
+        if (posts == 12) // the third row of this run
+            QTimer::singleShot(0, child<QPushButton>(window, names::continuousSendButton), &QPushButton::click);
+    };
+    dialogs.answer(Dialogs::Answer::Ok);
+    child<QPushButton>(window, names::continuousSendButton)->click();
+    EXPECT_EQ(
+        window.statusPanels().resultText(),
+        QStringLiteral("连续发送中止 08:05:03（操作员停止）：已送达 3 条，未送达 0 条，被拒绝 0 条，未发送 3 条"));
+    EXPECT_FALSE(window.statusPanels().resultWarns());
+}
+
+// Closing the window while a continuous send runs: the question says what runs, OK lets the row
+// under way finish and keeps the window until the program ends, Cancel lets the run go on.
+TEST_F(UploadPage, ClosingDuringAContinuousSendSaysSoAndOkEndsItAfterTheRowUnderWay)
+{
+    struct TerminationReset {
+        ~TerminationReset() { platform::Termination::reset(); }
+    } reset;
+    tenManualRows();
+    for (const Dialogs::Answer answer : {Dialogs::Answer::Cancel, Dialogs::Answer::Ok}) {
+        const bool ok = answer == Dialogs::Answer::Ok;
+        platform::Termination::reset();
+        dialogs.shown.clear();
+        UploadWindow window(installation.executable());
+        window.show();
+        child<QRadioButton>(window, names::manualMode)->click();
+        window.core().uploadQuery().moveTo(5);
+        bool closed = true;
+        window.duringPost = [&](int posts) {
+            if (posts == 2) // handled in the wait after the second row
+                QTimer::singleShot(0, &window, [&] { closed = window.close(); });
+        };
+        dialogs.answer(Dialogs::Answer::Ok); // "是否连续发送？"
+        dialogs.answer(answer);
+        child<QPushButton>(window, names::continuousSendButton)->click();
+
+        ASSERT_EQ(dialogs.shown.size(), 2);
+        EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("退出程序吗？"));
+        EXPECT_EQ(dialogs.shown[1].informativeText,
+                  QStringLiteral("连续发送正在进行，已发送 2/6 条；退出将停止发送。"));
+        EXPECT_FALSE(closed);
+        EXPECT_TRUE(window.isVisible()) << "the window went before the program";
+        EXPECT_EQ(window.posted.size(), ok ? 2 : 6);
+        EXPECT_EQ(platform::Termination::requested(), ok);
+        EXPECT_EQ(window.assembly().endWhenRequested(), ok);
+        if (ok) {
+            EXPECT_EQ(window.statusPanels().resultText(),
+                      QStringLiteral("连续发送中止 08:05:03（程序正在结束）：已送达 2 条，未送达 0 条，被拒绝 0 条，"
+                                     "未发送 4 条"));
+        }
+    }
 }
 
 // A report whose journal entry cannot be written does not go out, and neither does any after it:
@@ -347,10 +459,12 @@ TEST_F(UploadPage, AReportThatCannotBeJournalledIsNotSentAndStopsAContinuousSend
     child<QPushButton>(window, names::continuousSendButton)->click();
     EXPECT_TRUE(window.posted.isEmpty());
     EXPECT_EQ(window.core().uploadQuery().recNo(), 5) << "stopped at the row that could not go";
-    EXPECT_TRUE(child<QLabel>(window, names::resultPanel)
-                    ->text()
-                    .startsWith(QStringLiteral("连续发送已停止，发送无法记录（发送前无法记录，未发送：")))
-        << child<QLabel>(window, names::resultPanel)->text().toStdString();
+    const QString outcome = window.statusPanels().resultText();
+    EXPECT_TRUE(outcome.startsWith(QStringLiteral("连续发送中止 08:05:03（发送无法记录：发送前无法记录，未发送：")))
+        << outcome.toStdString();
+    EXPECT_TRUE(outcome.endsWith(QStringLiteral("：已送达 0 条，未送达 1 条，被拒绝 0 条，未发送 5 条")))
+        << outcome.toStdString();
+    EXPECT_TRUE(window.statusPanels().resultWarns());
     int refusals = 0;
     for (const QString& line : window.activityLog().lines())
         refusals += line.contains(QStringLiteral(" --- 出错：发送前无法记录，未发送：")) ? 1 : 0;

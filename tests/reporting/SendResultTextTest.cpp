@@ -1,5 +1,5 @@
 // What the status bar says after a send: delivered, not delivered or refused, with the
-// platform's "msg" beside it, and the three counts of a continuous send.
+// platform's "msg" beside it, and the counts of a run's sends.
 #include "reporting/SendResultText.h"
 
 #include <gtest/gtest.h>
@@ -52,25 +52,29 @@ TEST(SendResultText, PlatformMessageIsTheMsgOfAJsonObjectOnly)
             << c.answer;
 }
 
-TEST(SendResultText, SingleSendSaysHowItEnded)
+TEST(SendResultText, SingleSendSaysHowItEndedAndWhenThatCallsForTheOperator)
 {
     const struct {
         const char* name;
         SendOperation::Outcome outcome;
         const char* text;
+        bool attention;
     } cases[] = {
-        {"delivered", answered(200, QStringLiteral(R"({"code":0,"msg":"成功"})")), "单次发送：已送达 —— 平台：成功"},
-        {"delivered without JSON", answered(200, QStringLiteral("ok")), "单次发送：已送达"},
+        {"delivered", answered(200, QStringLiteral(R"({"code":0,"msg":"成功"})")), "单次发送：已送达 —— 平台：成功",
+         false},
+        {"delivered without JSON", answered(200, QStringLiteral("ok")), "单次发送：已送达", false},
         {"refused", answered(401, QStringLiteral(R"({"code":401,"msg":"apikey无效"})")),
-         "单次发送：平台拒绝（HTTP 401） —— 平台：apikey无效"},
-        {"redirect not followed", answered(302, QString()), "单次发送：平台拒绝（HTTP 302）"},
-        {"no answer", unanswered(), "单次发送：未送达，平台没有应答"},
+         "单次发送：平台拒绝（HTTP 401） —— 平台：apikey无效", true},
+        {"redirect not followed", answered(302, QString()), "单次发送：平台拒绝（HTTP 302）", true},
+        {"no answer", unanswered(), "单次发送：未送达，平台没有应答", true},
         {"error before the post", failedBeforePost(QStringLiteral("字段 zs 不存在")),
-         "单次发送：未送达，出错：字段 zs 不存在"},
-        {"nothing to send", SendOperation::Outcome{}, ""},
+         "单次发送：未送达，出错：字段 zs 不存在", true},
+        {"nothing to send", SendOperation::Outcome{}, "", false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(SendResultText::single(c.outcome), QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(SendResultText::needsAttention(c.outcome), c.attention) << c.name;
+    }
 
     SendOperation::Outcome unrecorded = answered(200, QStringLiteral(R"({"msg":"成功"})"));
     unrecorded.recorded = false;
@@ -78,9 +82,10 @@ TEST(SendResultText, SingleSendSaysHowItEnded)
     unrecorded.error = QStringLiteral("database is locked");
     EXPECT_EQ(SendResultText::single(unrecorded),
               QStringLiteral("单次发送：已送达，但发送记录出错：database is locked —— 平台：成功"));
+    EXPECT_TRUE(SendResultText::needsAttention(unrecorded));
 }
 
-TEST(SendResultText, ContinuousSendCountsEachEndingAndSkipsWhatWasNotAttempted)
+TEST(SendResultText, TallyCountsEachEndingAndSkipsWhatWasNotAttempted)
 {
     SendResultText::Tally tally;
     for (const SendOperation::Outcome& outcome :
@@ -90,13 +95,6 @@ TEST(SendResultText, ContinuousSendCountsEachEndingAndSkipsWhatWasNotAttempted)
     EXPECT_EQ(tally.delivered, 3);
     EXPECT_EQ(tally.notDelivered, 2);
     EXPECT_EQ(tally.refused, 1);
-    EXPECT_EQ(SendResultText::continuous(tally), QStringLiteral("连续发送完成：已送达 3 条，未送达 2 条，被拒绝 1 条"));
-
-    SendOperation::Outcome nowhere = failedBeforePost(QStringLiteral("磁盘已满"));
-    nowhere.unrecordable = true;
-    tally.add(nowhere);
-    EXPECT_EQ(SendResultText::continuous(tally),
-              QStringLiteral("连续发送已停止，发送无法记录（磁盘已满）：已送达 3 条，未送达 3 条，被拒绝 1 条"));
 }
 
 } // namespace

@@ -106,6 +106,7 @@ public:
     }
 
     void setStatusPanel(int index, const QString& text) override { panels.at(static_cast<std::size_t>(index)) = text; }
+    void uploadFailed(const QString& reason) override { failures.push_back(reason); }
     bool sendSequenceRunning() const override { return sequenceRunning; }
     void holdListCommands(bool hold) override { held = hold; }
 
@@ -127,6 +128,7 @@ public:
     std::optional<PickerDates> pickers;
     std::vector<QTime> pickerResets;
     std::vector<QTime> broughtToFront;
+    std::vector<QString> failures; // uploadFailed's reasons
     QDate startDate;
     bool automatic = false;
     std::vector<QString> billingRows{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
@@ -487,16 +489,20 @@ TEST_F(ScheduleWatchTest, UploadWhoseSelectionFindsNothingLogsZeroAndEnds)
     EXPECT_TRUE(window.sent.empty());
 }
 
-TEST_F(ScheduleWatchTest, FailedSelectionEndsTheUploadWithTheListsError)
+// Unattended: no box waits for somebody; the log and the window say why, and the run ends
+// without its last two lines.
+TEST_F(ScheduleWatchTest, FailedSelectionEndsTheUploadWithTheListsErrorInTheLogAndNoBox)
 {
     window.selectionFails = true;
     timeline.startAt(QDateTime(day, QTime(7, 59, 50)));
     timeline.runUntil(QDateTime(day, QTime(8, 0, 30)));
 
-    EXPECT_EQ(timeline.errors,
-              std::vector<std::string>{"ADOQuery1: Cannot perform this operation on a closed dataset"});
-    const std::vector<QString> expected{line("07:59:56", " --- 准备自动上传..."), line("08:00:11", " 开始自动上传")};
+    EXPECT_TRUE(timeline.errors.empty());
+    const QString reason = QStringLiteral("ADOQuery1: Cannot perform this operation on a closed dataset");
+    const std::vector<QString> expected{line("07:59:56", " --- 准备自动上传..."), line("08:00:11", " 开始自动上传"),
+                                        line("08:00:11", " --- 出错：") + reason};
     EXPECT_EQ(logged(), expected);
+    EXPECT_EQ(window.failures, std::vector<QString>{reason});
     EXPECT_FALSE(watch.running());
     EXPECT_FALSE(watch.uploadTrigger().isActive());
 }

@@ -15,7 +15,9 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/PickerSectionClick.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QPointer>
 
 namespace tevrok {
 
@@ -31,7 +33,16 @@ public:
     {
         if (!outermost_)
             return;
-        for (QWidget* control : heldBack()) {
+        // A command greyed while it has the focus would hand it on to the next one, "连续发送"
+        // after "单次发送", where the next Space would ask to send the whole list. The focus
+        // waits on the list and comes back afterwards.
+        const QList<QWidget*> controls = heldBack();
+        if (QWidget* focused = QApplication::focusWidget(); controls.contains(focused)) {
+            focused_ = focused;
+            if (page_.grid_->isEnabled())
+                page_.grid_->setFocus(Qt::OtherFocusReason);
+        }
+        for (QWidget* control : controls) {
             saved_.append(control->isEnabled());
             control->setEnabled(false);
         }
@@ -46,6 +57,8 @@ public:
         for (int i = 0; i < controls.size(); ++i)
             controls[i]->setEnabled(saved_[i]);
         page_.sendAction_->setEnabled(menuItem_);
+        if (focused_ && focused_->isEnabled())
+            focused_->setFocus(Qt::OtherFocusReason);
     }
     SendSequence(const SendSequence&) = delete;
     SendSequence& operator=(const SendSequence&) = delete;
@@ -67,6 +80,7 @@ private:
     const UploadList::Sending mark_;
     QList<bool> saved_;
     bool menuItem_ = true;
+    QPointer<QWidget> focused_;
 };
 
 template <class Sender, class Signal>
@@ -191,14 +205,14 @@ void UploadPage::sendAndAdvance()
 {
     if (sending())
         return;
-    QString result;
+    SendOperation::Outcome outcome;
     {
         // An automatic upload that falls due in the retry pauses waits for this send.
         SendSequence sequence(*this);
-        result = SendResultText::single(context_.core.uploadList().sendAndAdvance());
+        outcome = context_.core.uploadList().sendAndAdvance();
     }
-    if (!result.isEmpty())
-        emit sendResult(result);
+    if (const QString result = SendResultText::single(outcome); !result.isEmpty())
+        emit sendResult(result, SendResultText::needsAttention(outcome));
     context_.schedule.sendSequenceEnded();
 }
 
@@ -207,8 +221,8 @@ void UploadPage::toggleContinuous()
     const QString idle = QStringLiteral("连续发送");
     const QString running = QStringLiteral("停止");
     UploadList& list = context_.core.uploadList();
-    // The run's counts; a click on "停止" ends its own pass without any.
-    QString result;
+    // How the run went; a click on "停止" ends its own pass without one.
+    std::optional<SendProgress> progress;
     if (list.continuous() != UploadList::Continuous::Running) {
         if (sending() || context_.schedule.running() ||
             !Dialogs::current().ask(window(), QStringLiteral("询问"), QStringLiteral("是否连续发送？")))
@@ -216,7 +230,28 @@ void UploadPage::toggleContinuous()
         ui_->continuousSendButton->setText(running);
         SendSequence sequence(*this);
         grid_->setEnabled(false);
-        result = SendResultText::continuous(list.runContinuous());
+        progress.emplace(SendProgress::Sequence::Continuous, list.rowsFromCurrent());
+        emit sequenceProgressed(*progress);
+        QString unrecordable;
+        const UploadList::ContinuousEnd end = list.runContinuous([&](const SendOperation::Outcome& outcome) {
+            progress->add(outcome);
+            if (outcome.unrecordable)
+                unrecordable = outcome.error;
+            emit sequenceProgressed(*progress);
+        });
+        switch (end) {
+        case UploadList::ContinuousEnd::Finished:
+            break;
+        case UploadList::ContinuousEnd::Stopped:
+            progress->stop(QStringLiteral("操作员停止"), true);
+            break;
+        case UploadList::ContinuousEnd::Terminated:
+            progress->stop(QStringLiteral("程序正在结束"));
+            break;
+        case UploadList::ContinuousEnd::Unrecordable:
+            progress->stop(QStringLiteral("发送无法记录：") + unrecordable);
+            break;
+        }
     } else {
         // "停止", clicked inside the running send's waits: the run ends after its current row.
         list.stopContinuous();
@@ -226,8 +261,8 @@ void UploadPage::toggleContinuous()
     ui_->continuousSendButton->setText(idle);
     grid_->setEnabled(true);
     list.continuousEnded();
-    if (!result.isEmpty())
-        emit sendResult(result);
+    if (progress)
+        emit sequenceEnded(*progress);
     // An automatic upload that fell due during the run starts now that it is over.
     context_.schedule.sendSequenceEnded();
 }

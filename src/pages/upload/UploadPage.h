@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reporting/SendProgress.h"
+
 #include <QDate>
 #include <QWidget>
 
@@ -77,10 +79,14 @@ public:
     QMenu* contextMenu() const { return gridMenu_; }
 
 signals:
-    // A send of the page ended: how (SendResultText), for the status bar.
-    void sendResult(const QString& text);
+    // A single send of the page ended: how (SendResultText), for the result panel; warning: the
+    // report did not go through.
+    void sendResult(const QString& text, bool warning);
     // A word for the result panel about what nothing else on the page tells (a reversed date range).
     void notice(const QString& text);
+    // A continuous send has come as far as progress says, and has ended so.
+    void sequenceProgressed(const SendProgress& progress);
+    void sequenceEnded(const SendProgress& progress);
 
 private:
     class SendSequence;
