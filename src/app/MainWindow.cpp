@@ -18,10 +18,16 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScrollArea>
 #include <QSessionManager>
 #include <QShowEvent>
+#include <QStyle>
+#include <QTabBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include <array>
 
@@ -41,6 +47,8 @@ constexpr int clientHeight = 681;
 constexpr int toolButtonWidth = 71;
 constexpr int toolButtonHeight = 56;
 constexpr int logPanelHeight = 195;
+// The log panel gives way down to this many lines of the log.
+constexpr int logLinesAtLeast = 2;
 } // namespace
 
 MainWindow::MainWindow(const QString& executablePath, QWidget* parent)
@@ -52,12 +60,20 @@ MainWindow::MainWindow(const QString& executablePath, QWidget* parent)
     sizeToolBarButtons();
     statusPanels_ = std::make_unique<StatusPanels>(*ui_->statusBar);
 
-    // The log panel keeps its height when the window is resized; only the pages grow.
+    // The log panel keeps its height when the window is resized; only the pages grow. On a
+    // window too small for both, the log panel yields first, down to a few lines, and then
+    // the pages scroll.
     ui_->pagesAndLog->setStretchFactor(0, 1);
     ui_->pagesAndLog->setStretchFactor(1, 0);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui_->logView);
+    ui_->logView->setMinimumHeight(logLinesAtLeast * ui_->logView->fontMetrics().lineSpacing() + scrollBar +
+                                   2 * ui_->logView->frameWidth() +
+                                   2 * int(ui_->logView->document()->documentMargin()));
+    ui_->pagesAndLog->setFirstPaneNeeds([this] { return pagesNeed(); });
     const int pagesHeight = clientHeight - ui_->toolBar->maximumHeight() - ui_->bannerPanel->maximumHeight() -
                             ui_->pagesAndLog->handleWidth() - logPanelHeight - ui_->statusBar->maximumHeight();
     ui_->pagesAndLog->setSizes({pagesHeight, logPanelHeight});
+    ui_->pagesAndLog->setSecondPaneSize(logPanelHeight);
     resize(clientWidth, clientHeight + ui_->menuBar->sizeHint().height());
 
     initialisationTimer_ = makeTimer("initialisationTimer", 3000, false, &MainWindow::runInitialisation);
@@ -174,12 +190,27 @@ QTimer* MainWindow::makeTimer(const char* name, int intervalMs, bool active, voi
     return timer;
 }
 
+int MainWindow::pagesNeed() const
+{
+    int content = 0;
+    for (int i = 0; i < ui_->pages->count(); ++i) {
+        const auto* scroll = qobject_cast<const QScrollArea*>(ui_->pages->widget(i));
+        if (const QWidget* page = scroll ? scroll->widget() : nullptr)
+            content = std::max(content, page->minimumSizeHint().expandedTo(page->minimumSize()).height());
+    }
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, ui_->pages);
+    return content + ui_->pages->tabBar()->sizeHint().height() + frame;
+}
+
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (shownBefore_)
         return;
     shownBefore_ = true;
+    // The window's own size where the screen has room for it, else the screen's room without
+    // its taskbar; then in the middle of that room.
+    FormStyle::fitOnScreen(this);
     FormStyle::centreOnScreen(this);
     // The first appearance makes page 0 visible.
     tevrok::guarded([&] { pageChanged(ui_->pages->currentIndex()); });

@@ -73,6 +73,9 @@ protected:
 
 private:
     void sizeToolBarButtons();
+    // The pages' height with every command of every page in view: the yielding log panel
+    // leaves them this much before they scroll.
+    int pagesNeed() const;
     void connectCommands();
     QTimer* makeTimer(const char* name, int intervalMs, bool active, void (MainWindow::*handler)());
     // A page shown: its list is read again (the settings page has none).

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -86,9 +87,18 @@ void WindowAssembly::buildPages()
         new SendLogPage({core_->connection(), core_->sendLogQuery(), currentDialect, *log_, currentOperator_}, parent);
     // The first page becomes the current one without reporting a change: its first showing is
     // the window's.
+    // Each page scrolls in its tab when the window is too small for its commands.
     const QSignalBlocker quiet(window_.pages);
-    for (QWidget* page : std::initializer_list<QWidget*>{uploadPage_, registerPage_, sendLogPage_, settingsPage_})
-        window_.pages.addTab(page, page->windowTitle());
+    for (QWidget* page : std::initializer_list<QWidget*>{uploadPage_, registerPage_, sendLogPage_, settingsPage_}) {
+        auto* scroll = new QScrollArea(&window_.pages);
+        scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        // Not a stop of its own between the page's fields; it follows the focus into view.
+        scroll->setFocusPolicy(Qt::NoFocus);
+        scroll->setWidget(page);
+        window_.pages.addTab(scroll, page->windowTitle());
+    }
 }
 
 // Each grid's context menu ends with a "复制" submenu copying one field of the current row.

@@ -25,6 +25,18 @@ void FormStyle::centreOnScreen(QWidget* window)
     window->move(frame.topLeft());
 }
 
+void FormStyle::fitOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize room = screen->availableGeometry().size() - frame;
+    const QSize fitting = window->size().boundedTo(room).expandedTo(window->minimumSizeHint());
+    if (fitting != window->size())
+        window->resize(fitting);
+}
+
 void FormStyle::makeFixedDialog(QWidget* dialog, int clientWidth, int clientHeight)
 {
     dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

@@ -14,6 +14,9 @@ public:
     static QFont formFont();
     // Moves a window so that its frame is centred on its screen (not on its parent).
     static void centreOnScreen(QWidget* window);
+    // Makes a window no larger than its screen's room without the taskbar, its frame included;
+    // a window that fits keeps its size.
+    static void fitOnScreen(QWidget* window);
     // A dialog with a fixed border: no resizing, no minimise or maximise box.
     static void makeFixedDialog(QWidget* dialog, int clientWidth, int clientHeight);
 };

@@ -32,6 +32,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -75,10 +77,13 @@ QString captionOf(const MainWindow& window, const char* name)
         return label->text();
     if (auto* box = qobject_cast<QGroupBox*>(object))
         return box->title();
+    // A page lies in its tab's scroll area.
     if (auto* pages = window.findChild<QTabWidget*>(names::pages); object && pages) {
-        const int index = pages->indexOf(qobject_cast<QWidget*>(object));
-        if (index >= 0)
-            return pages->tabText(index);
+        for (int index = 0; index < pages->count(); ++index) {
+            const auto* scroll = qobject_cast<const QScrollArea*>(pages->widget(index));
+            if (scroll && scroll->widget() == object)
+                return pages->tabText(index);
+        }
     }
     ADD_FAILURE() << "no captioned widget named " << name;
     return {};
@@ -511,6 +516,60 @@ TEST_F(PageLayout, NoControlCoversAnother)
         ASSERT_TRUE(button) << name;
         EXPECT_TRUE(frame->geometry().contains(button->geometry())) << describe(*button, button->geometry());
     }
+}
+
+// The room of a 1366 x 768 laptop at 125 %, maximised: 1093 x 543 pixels of the window's own
+// below its title bar. The log panel yields first, down to two lines, so that every command of
+// every page stays in view; a smaller window still, and the pages scroll. With room again the
+// log panel has its height back.
+TEST(MainWindowLayout, OnASmallWindowTheLogPanelYieldsFirstAndThenThePagesScroll)
+{
+    ScriptedDialogs dialogs;
+    MainWindow window{testing::sharedInstallation().executable()};
+    window.show();
+    auto* pages = child<QTabWidget>(window, names::pages);
+    auto* logPanel = child<QWidget>(window, names::logPanel);
+    auto* logView = child<QPlainTextEdit>(window, names::logView);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    // Every button of every page, where it is shown, lies within its page's visible part.
+    const auto buttonsOutOfView = [&] {
+        QStringList out;
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            settle();
+            auto* scroll = qobject_cast<QScrollArea*>(pages->widget(page));
+            for (QPushButton* button : scroll->widget()->findChildren<QPushButton*>()) {
+                if (!button->isVisibleTo(scroll->widget()))
+                    continue;
+                const QRect shown(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+                if (!scroll->viewport()->rect().contains(shown))
+                    out << button->text();
+            }
+        }
+        pages->setCurrentIndex(0);
+        return out;
+    };
+
+    window.resize(1093, 543);
+    settle();
+    EXPECT_LT(logPanel->height(), 195);
+    EXPECT_GE(logView->viewport()->height(), 2 * logView->fontMetrics().lineSpacing());
+    EXPECT_EQ(buttonsOutOfView(), QStringList());
+
+    window.resize(1017, 681 + child<QMenuBar>(window, names::menuBar)->height());
+    settle();
+    EXPECT_EQ(logPanel->height(), 195);
+
+    window.resize(1093, 420);
+    settle();
+    EXPECT_EQ(logPanel->height(), logPanel->minimumSizeHint().height());
+    pages->setCurrentIndex(1);
+    settle();
+    EXPECT_GT(qobject_cast<QScrollArea*>(pages->currentWidget())->verticalScrollBar()->maximum(), 0)
+        << "the register page does not scroll";
 }
 
 TEST(MainWindowLayout, ControlsStartInTheirStates)

@@ -3,6 +3,7 @@
 #include "widgets/ErrorDisplay.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -49,6 +50,32 @@ TEST(MessageBoxDialogs, ABoxWithAShortTextIsAsWideAsItsCaption)
         EXPECT_GT(needed, 0) << caption;
         EXPECT_GE(width, needed) << caption;
     }
+}
+
+// The note under a short question ("退出程序吗？") stands on one line, not wrapped at the
+// question's width.
+TEST(MessageBoxDialogs, AnInformativeTextUnderAShortTextStaysOnOneLine)
+{
+    const QString note = QStringLiteral("自动上传正在进行，已发送 51/216 条；退出将停止上传。");
+    QString shown;
+    int width = 0;
+    int needed = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_TRUE(label);
+        shown = label->text();
+        width = label->contentsRect().width();
+        needed = label->fontMetrics().horizontalAdvance(note);
+        box->reject();
+    });
+    EXPECT_EQ(MessageBoxDialogs().message(nullptr, QStringLiteral("询问"), QStringLiteral("退出程序吗？"),
+                                          Dialogs::Icon::Question, Dialogs::Buttons::OkCancel, note),
+              Dialogs::Answer::Cancel);
+    EXPECT_EQ(shown, note);
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed) << "the note wraps";
 }
 
 } // namespace
