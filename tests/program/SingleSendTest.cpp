@@ -14,6 +14,7 @@
 #include "fixtures/RecordingPlatform.h"
 
 #include <memory>
+#include <thread>
 
 namespace tevrok::testing {
 namespace {
@@ -118,6 +119,45 @@ INSTANTIATE_TEST_SUITE_P(Platforms, ProgramSingleSend,
                                                     1,
                                                     Refusing::answer}),
                          [](const ::testing::TestParamInfo<SendCase>& info) { return std::string(info.param.name); });
+
+// After a report that was not delivered, its words stand whole in the status bar once their
+// time over the whole bar is up, and the focus stays on "单次发送": the next Space sends the next
+// row instead of asking to send them all.
+TEST_F(ProgramTest, SingleSendKeepsItsFailureWholeAndItsFocus)
+{
+    Unreachable platform;
+    ProgramInstallation installation;
+    installation.addAutomaticCustomers(2, QDateTime::currentDateTime().addSecs(-3600));
+    installation.setPlatform(platform.reportingAddress(), QStringLiteral("key-1"));
+    ProgramProcess program(installation, display());
+    XInput input(display());
+    DayLog log(installation.folder());
+
+    const QString window = input.waitForWindow(program.pid(), QStringLiteral("dezaviz"), 20s);
+    ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
+    ASSERT_TRUE(log.waitFor(QStringLiteral(" 定时上报：未开启"), 20s)) << log.dump().toStdString();
+
+    input.click(window, MainWindowPoints::UploadPage::sendOne);
+    ASSERT_TRUE(log.waitFor(QStringLiteral(" --- 结果："), 20s)) << log.dump().toStdString();
+    const auto firstEnded = std::chrono::steady_clock::now();
+    input.key(QStringLiteral("space"));
+    const auto twoResults = [&log] {
+        log.poll();
+        return log.linesWith(QStringLiteral(" --- 结果：")).size() == 2;
+    };
+    const auto asked = std::chrono::steady_clock::now();
+    while (!twoResults() && std::chrono::steady_clock::now() - asked < 20s)
+        std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(twoResults()) << "Space sent nothing:\n" << log.dump().toStdString();
+    EXPECT_EQ(log.linesWith(QStringLiteral("\"stationNo\": \"00120002\"")).size(), 1u) << log.dump().toStdString();
+    const QStringList windows = input.windowTitles(program.pid());
+    EXPECT_FALSE(windows.contains(QStringLiteral("询问"))) << "Space asked to send the whole list";
+
+    std::this_thread::sleep_until(firstEnded + 17s);
+    ScreenText::expectShown(display(), QStringLiteral("single-send-after-its-time-over-the-bar"),
+                            QStringLiteral("单次发送：未送达，平台没有应答"),
+                            {QStringLiteral("单次发送：未送达，平台没有应答")});
+}
 
 } // namespace
 } // namespace tevrok::testing

@@ -15,7 +15,6 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/PickerSectionClick.h"
 
-#include <QApplication>
 #include <QMenu>
 #include <QPointer>
 
@@ -37,7 +36,8 @@ public:
         // after "单次发送", where the next Space would ask to send the whole list. The focus
         // waits on the list and comes back afterwards.
         const QList<QWidget*> controls = heldBack();
-        if (QWidget* focused = QApplication::focusWidget(); controls.contains(focused)) {
+        // The window's focus widget, also while another window is active.
+        if (QWidget* focused = page_.window()->focusWidget(); controls.contains(focused)) {
             focused_ = focused;
             if (page_.grid_->isEnabled())
                 page_.grid_->setFocus(Qt::OtherFocusReason);
