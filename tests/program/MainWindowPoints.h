@@ -15,6 +15,8 @@ struct MainWindowPoints {
     static constexpr QPoint closeButton{5 * 71 + 2 * 6 + 35, menuBarHeight + toolBarHeight / 2};
     static QPoint logView(QSize window) { return {window.width() / 2, window.height() - 19 - 195 / 2}; }
     static constexpr QPoint loginButton{35, menuBarHeight + toolBarHeight / 2};
+    // The banner under the toolbar, where a click does nothing but give the window the focus.
+    static constexpr QPoint banner{500, menuBarHeight + toolBarHeight + 20};
     static constexpr QPoint registerPageButton{2 * 71 + 35, menuBarHeight + toolBarHeight / 2};
     static constexpr QPoint sendLogPageButton{3 * 71 + 6 + 35, menuBarHeight + toolBarHeight / 2};
     static constexpr QPoint settingsPageButton{4 * 71 + 6 + 35, menuBarHeight + toolBarHeight / 2};

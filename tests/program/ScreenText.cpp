@@ -183,17 +183,22 @@ std::optional<QPoint> ScreenText::find(const QImage& picture, const QString& tex
     return std::nullopt;
 }
 
-QImage ScreenText::keep(const XvfbServer& display, const QString& name)
+QString ScreenText::keptPath(const QString& name)
 {
     QDir().mkpath(QStringLiteral(TEVROK_PROGRAM_SCREENSHOTS));
-    return grab(display, QStringLiteral(TEVROK_PROGRAM_SCREENSHOTS "/%1.png").arg(name));
+    return QStringLiteral(TEVROK_PROGRAM_SCREENSHOTS "/%1.png").arg(name);
+}
+
+QImage ScreenText::keep(const XvfbServer& display, const QString& name)
+{
+    return grab(display, keptPath(name));
 }
 
 void ScreenText::expectShown(const XvfbServer& display, const QString& name, const QString& message,
                              const QStringList& parts)
 {
-    const QString kept = QStringLiteral(TEVROK_PROGRAM_SCREENSHOTS "/%1.png").arg(name);
-    const QImage picture = keep(display, name);
+    const QString kept = keptPath(name);
+    const QImage picture = grab(display, kept);
     ASSERT_FALSE(picture.isNull());
     for (const QString& part : parts)
         EXPECT_TRUE(find(picture, part, message)) << part.toStdString() << " is not shown; see " << kept.toStdString();

@@ -30,6 +30,10 @@ public:
     // several lines anywhere before it.
     static std::optional<QPoint> find(const QImage& picture, const QString& text, const QString& message = {});
 
+    // Where a picture named NAME is kept for a look: NAME.png in the build's
+    // program-screenshots folder, which is made when missing.
+    static QString keptPath(const QString& name);
+
     // Takes a picture of the screen, keeps it as NAME.png in the build's program-screenshots
     // folder for a look, and expects each of parts of message on it.
     static void expectShown(const XvfbServer& display, const QString& name, const QString& message,

@@ -82,6 +82,19 @@ void XInput::clickOnScreen(QPoint position) const
          QString::number(position.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void XInput::closeBox(const QString& window) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display_);
+    environment.insert(QStringLiteral("XAUTHORITY"), authority_);
+    QProcess closer;
+    closer.setProcessEnvironment(environment);
+    closer.setProcessChannelMode(QProcess::ForwardedChannels);
+    closer.start(QStringLiteral(TEVROK_CLOSE_BOX), {window});
+    if (!closer.waitForFinished(10000) || closer.exitStatus() != QProcess::NormalExit || closer.exitCode() != 0)
+        ADD_FAILURE() << "no close box message to window " << window.toStdString();
+}
+
 void XInput::key(const QString& keys) const
 {
     run({QStringLiteral("key"), keys});

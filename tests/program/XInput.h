@@ -29,6 +29,8 @@ public:
     void click(const QString& window, QPoint position) const;
     // A left click at `position` on the screen (where a picture of it shows something).
     void clickOnScreen(QPoint position) const;
+    // A click on the window's close box, as a window manager passes it on (WM_DELETE_WINDOW).
+    void closeBox(const QString& window) const;
     // Keys as xdotool names them ("Return", "ctrl+End"), to the window that has the focus.
     void key(const QString& keys) const;
     // Text typed key by key into the window that has the focus.
