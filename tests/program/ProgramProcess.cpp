@@ -18,7 +18,7 @@
 namespace tevrok::testing {
 
 ProgramProcess::ProgramProcess(const ProgramInstallation& installation, const XvfbServer& display,
-                               const QString& executable)
+                               const QString& executable, const QProcessEnvironment& extra)
     : outputFile_(installation.filePath(executable + QStringLiteral(".output")))
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -56,6 +56,8 @@ ProgramProcess::ProgramProcess(const ProgramInstallation& installation, const Xv
     } else {
         process_.setProgram(installation.executable(executable));
     }
+    for (const QString& name : extra.keys())
+        environment.insert(name, extra.value(name));
     process_.setWorkingDirectory(installation.folder());
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::MergedChannels);

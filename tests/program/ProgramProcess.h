@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <chrono>
@@ -17,8 +18,10 @@ struct WindowsEdition;
 // still running at the end is killed.
 class ProgramProcess {
 public:
+    // extra: variables set for the program beside the test's own (QT_SCALE_FACTOR).
     ProgramProcess(const ProgramInstallation& installation, const XvfbServer& display,
-                   const QString& executable = QStringLiteral("tevrok"));
+                   const QString& executable = QStringLiteral("tevrok"),
+                   const QProcessEnvironment& extra = QProcessEnvironment());
     ~ProgramProcess();
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;

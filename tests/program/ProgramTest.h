@@ -18,6 +18,9 @@ protected:
 
     const XvfbServer& display() const { return *display_; }
 
+    // The X server's screen; a test of another screen sets it before SetUp.
+    QSize screen_ = XvfbServer::defaultScreen;
+
 private:
     std::unique_ptr<XvfbServer> display_;
 };

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -35,22 +36,27 @@ struct Glyphs {
 // The glyphs of text.mid(from) as they stand in a line that begins with text.left(lineStart):
 // the glyphs before `from` are drawn too, since where a glyph lands within its pixel (and so
 // how it is drawn) depends on the advance of those before it on the line.
-Glyphs glyphsOf(const QString& text, qsizetype lineStart, qsizetype from, const QFont& font)
+// A window drawn at a scale (QT_SCALE_FACTOR) draws its texts in pixels of the screen, from a
+// place that may fall within a pixel: `scale` is the window's, `offset` that place's fraction of
+// a pixel, across and down.
+Glyphs glyphsOf(const QString& text, qsizetype lineStart, qsizetype from, const QFont& font, qreal scale = 1,
+                QPointF offset = {})
 {
     const QString line = text.mid(lineStart);
     const QFontMetricsF metrics(font);
     constexpr int margin = 4;
-    QImage image(int(metrics.horizontalAdvance(line)) + 2 * margin, int(metrics.height()) + 2 * margin,
-                 QImage::Format_RGB32);
+    QImage image(int(std::ceil((metrics.horizontalAdvance(line) + 2 * margin) * scale)),
+                 int(std::ceil((metrics.height() + 2 * margin) * scale)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(margin, margin + metrics.ascent()), line);
+        painter.drawText(QPointF(margin, margin + metrics.ascent()) + offset / scale, line);
     }
     // The columns of the part looked for; the first may hold the end of the glyph before it.
-    const int first = margin + int(metrics.horizontalAdvance(line.left(from - lineStart)));
+    const int first = int((margin + metrics.horizontalAdvance(line.left(from - lineStart))) * scale);
     int left = image.width(), top = image.height(), right = -1, bottom = -1;
     for (int y = 0; y < image.height(); ++y)
         for (int x = first; x < image.width(); ++x)
@@ -164,7 +170,7 @@ QImage ScreenText::grab(const XvfbServer& display, const QString& keepAs)
     return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
 
-std::optional<QPoint> ScreenText::find(const QImage& picture, const QString& text, const QString& message)
+std::optional<QPoint> ScreenText::find(const QImage& picture, const QString& text, const QString& message, qreal scale)
 {
     const Picture pixels(picture);
     const QString whole = message.isEmpty() ? text : message;
@@ -174,11 +180,19 @@ std::optional<QPoint> ScreenText::find(const QImage& picture, const QString& tex
         return std::nullopt;
     }
     const QString shown = whole.left(from + text.size());
+    // A window drawn at a scale places its texts at fractions of the screen's pixels: a text on
+    // a whole or half pixel of the window's own falls within a quarter of one.
+    std::vector<qreal> fractions{0};
+    if (scale != 1)
+        fractions = {0, 0.25, 0.5, 0.75};
     for (const QFont& font : programFonts()) {
-        // The line that holds the text begins at the message's start or, wrapped, later.
-        for (qsizetype lineStart = 0; lineStart <= from; ++lineStart)
-            if (const auto place = search(pixels, glyphsOf(shown, lineStart, from, font)))
-                return place;
+        for (const qreal across : fractions)
+            for (const qreal down : fractions)
+                // The line that holds the text begins at the message's start or, wrapped, later.
+                for (qsizetype lineStart = 0; lineStart <= from; ++lineStart)
+                    if (const auto place =
+                            search(pixels, glyphsOf(shown, lineStart, from, font, scale, QPointF(across, down))))
+                        return place;
     }
     return std::nullopt;
 }

@@ -27,8 +27,10 @@ public:
     // fonts (the form's and the system's, at the pixel sizes of its fields, status bar and
     // message boxes); nothing when the picture does not show it. A text that is part of a
     // longer `message` is looked for as it stands in the message, which may be wrapped over
-    // several lines anywhere before it.
-    static std::optional<QPoint> find(const QImage& picture, const QString& text, const QString& message = {});
+    // several lines anywhere before it. scale: the window's QT_SCALE_FACTOR, at which its texts
+    // are drawn larger.
+    static std::optional<QPoint> find(const QImage& picture, const QString& text, const QString& message = {},
+                                      qreal scale = 1);
 
     // Where a picture named NAME is kept for a look: NAME.png in the build's
     // program-screenshots folder, which is made when missing.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 namespace tevrok::testing {
@@ -55,6 +56,29 @@ QStringList XInput::windowTitles(qint64 pid) const
     return titles;
 }
 
+QRect XInput::geometry(const QString& window) const
+{
+    // X=38 / Y=-47 / WIDTH=1017 / HEIGHT=708 among the shell variables of --shell
+    const QString text = run({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    const auto value = [&text](const char* name) {
+        const auto match =
+            QRegularExpression(QStringLiteral("(?:^|\\n)%1=(-?\\d+)").arg(QLatin1String(name))).match(text);
+        return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
+    };
+    const auto x = value("X"), y = value("Y"), width = value("WIDTH"), height = value("HEIGHT");
+    if (!x || !y || !width || !height)
+        return {};
+    return {*x, *y, *width, *height};
+}
+
+void XInput::place(const QString& window, const QRect& geometry) const
+{
+    run({QStringLiteral("windowmove"), QStringLiteral("--sync"), window, QString::number(geometry.x()),
+         QString::number(geometry.y())});
+    run({QStringLiteral("windowsize"), QStringLiteral("--sync"), window, QString::number(geometry.width()),
+         QString::number(geometry.height())});
+}
+
 QSize XInput::size(const QString& window) const
 {
     // WIDTH=1017 / HEIGHT=708 among the shell variables of --shell
@@ -82,17 +106,29 @@ void XInput::clickOnScreen(QPoint position) const
          QString::number(position.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
-void XInput::closeBox(const QString& window) const
+bool XInput::manage(const QStringList& arguments) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display_);
     environment.insert(QStringLiteral("XAUTHORITY"), authority_);
-    QProcess closer;
-    closer.setProcessEnvironment(environment);
-    closer.setProcessChannelMode(QProcess::ForwardedChannels);
-    closer.start(QStringLiteral(TEVROK_CLOSE_BOX), {window});
-    if (!closer.waitForFinished(10000) || closer.exitStatus() != QProcess::NormalExit || closer.exitCode() != 0)
+    QProcess manager;
+    manager.setProcessEnvironment(environment);
+    manager.setProcessChannelMode(QProcess::ForwardedChannels);
+    manager.start(QStringLiteral(TEVROK_WINDOW_MANAGER), arguments);
+    return manager.waitForFinished(10000) && manager.exitStatus() == QProcess::NormalExit && manager.exitCode() == 0;
+}
+
+void XInput::closeBox(const QString& window) const
+{
+    if (!manage({QStringLiteral("close"), window}))
         ADD_FAILURE() << "no close box message to window " << window.toStdString();
+}
+
+void XInput::setWorkArea(const QRect& area) const
+{
+    if (!manage({QStringLiteral("workarea"), QString::number(area.x()), QString::number(area.y()),
+                 QString::number(area.width()), QString::number(area.height())}))
+        ADD_FAILURE() << "the work area is not set";
 }
 
 void XInput::key(const QString& keys) const

@@ -12,9 +12,6 @@ namespace tevrok::testing {
 
 namespace {
 
-// The screen is larger than the main window, so that the window is shown whole.
-const QStringList screen{QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")};
-
 } // namespace
 
 bool XvfbServer::installed()
@@ -22,7 +19,7 @@ bool XvfbServer::installed()
     return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
 }
 
-XvfbServer::XvfbServer()
+XvfbServer::XvfbServer(QSize screen)
 {
     QByteArray cookie(16, '\0');
     for (char& byte : cookie)
@@ -37,8 +34,8 @@ XvfbServer::XvfbServer()
     server_.setProgram(QStringLiteral("Xvfb"));
     server_.setArguments(QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-auth"),
                                      authority(), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                     QStringLiteral("-noreset")} +
-                         screen);
+                                     QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                     QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
     // A test program that is killed or crashes takes its server with it.
     server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     server_.setStandardErrorFile(dir_.filePath(QStringLiteral("Xvfb.log")));

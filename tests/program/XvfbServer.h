@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -14,9 +15,12 @@ public:
     // Whether Xvfb is on the PATH; scripts/setup installs it.
     static bool installed();
 
-    // Starts the server and waits until it accepts clients; a server that does not start
-    // fails the test and leaves display() empty.
-    XvfbServer();
+    // The screen of most tests: larger than the main window, so that the window is shown whole.
+    static constexpr QSize defaultScreen{1280, 1024};
+
+    // Starts the server with one screen of that many pixels and waits until it accepts
+    // clients; a server that does not start fails the test and leaves display() empty.
+    explicit XvfbServer(QSize screen = defaultScreen);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
