@@ -3,6 +3,7 @@
 #include "app/SendSequenceStatus.h"
 #include "pages/sendlog/SendLogPage.h"
 #include "pages/upload/UploadPage.h"
+#include "runtime/ProgramClock.h"
 
 #include <QTabWidget>
 #include <QTimer>
@@ -72,6 +73,31 @@ void WindowSchedule::sent(const SendOperation::Outcome& outcome)
     if (!progress_)
         return;
     progress_->add(outcome);
+    window_.sequenceStatus.progressed(*progress_);
+}
+
+void WindowSchedule::sentAgain(const SendOperation::Outcome& outcome)
+{
+    if (!progress_)
+        return;
+    progress_->addAgain(outcome);
+    window_.sequenceStatus.progressed(*progress_);
+}
+
+void WindowSchedule::paused(int seconds)
+{
+    if (!progress_)
+        return;
+    const QString format = QString::fromStdString(window_.formats.longTime);
+    progress_->setPaused(ProgramClock::now().addSecs(seconds).toString(format));
+    window_.sequenceStatus.progressed(*progress_);
+}
+
+void WindowSchedule::resumed()
+{
+    if (!progress_)
+        return;
+    progress_->setPaused({});
     window_.sequenceStatus.progressed(*progress_);
 }
 

@@ -52,6 +52,9 @@ public:
 
     void selected(int rows) override;
     void sent(const SendOperation::Outcome& outcome) override;
+    void sentAgain(const SendOperation::Outcome& outcome) override;
+    void paused(int seconds) override;
+    void resumed() override;
     void ended(AutomaticUpload::End end) override;
 
 private:

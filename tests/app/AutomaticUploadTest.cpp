@@ -13,9 +13,12 @@
 #include "fixtures/SettableClock.h"
 #include "fixtures/WidgetNames.h"
 #include "log/ActivityLog.h"
+#include "platform/Termination.h"
 #include "schedule/ScheduleWatch.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QIODevice>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -163,6 +166,77 @@ TEST(AutomaticUpload, AFailedSelectionIsSaidInTheLogAndTheResultPanelWithoutABox
     }
     qputenv("HOME", home);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.value(0).text.toStdString();
+}
+
+// A platform that does not answer pauses the upload: the result panel says until when, the close
+// question says that the upload pauses, and OK ends the pause at once and then the program.
+TEST(AutomaticUpload, ThePauseIsShownAndOkToTheCloseQuestionEndsItAtOnce)
+{
+    struct TerminationReset {
+        ~TerminationReset() { platform::Termination::reset(); }
+    } reset;
+    TestInstallation installation;
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", installation.folder().toUtf8());
+    ScriptedDialogs dialogs;
+    SettableClock clock(QDateTime(QDate(2023, 12, 19), QTime(8, 0, 6)));
+    const SqlDialect& sql = SqlDialect::forProvider(Connection::Provider::Sqlite);
+    QStringList rows{sql.createSettingsTable(), sql.createRegisterTable(), sql.createSendLogTable(),
+                     "insert into qarvo_ values ('http://127.0.0.1:9/', 'key-1', '0012')",
+                     "insert into sf_sb_ values ('甲水务', '2023')"};
+    for (int i = 1; i <= 3; ++i) {
+        rows << QStringLiteral("insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('001200%1', '00%1', "
+                               "'甲', '一路', 1)")
+                    .arg(i);
+        rows << QStringLiteral("insert into sf_yhsf values ('00%1', 356, 12, '2023-12-18 08:30:15', 5)").arg(i);
+    }
+    installation.execute(
+        billingDatabase({BillingTable::InstallationRecord, BillingTable::Readings, BillingTable::Customers}, rows));
+    installation.write("tumbel.ini", "[option]\r\nmydata=billing.db\r\nmy=srv\r\ndsopen=1\r\ndstime=08:00:00\r\n"
+                                     "[tevrok]\r\nprovider=sqlite\r\nresumepause=60\r\nsendinterval=100\r\n");
+    {
+        MainWindow window(installation.executable());
+        window.show();
+        child<QTimer>(window, names::initialisationTimer)->stop();
+        window.runInitialisation(); // reads the pause from tumbel.ini
+        int posts = 0;
+        window.core().setTransport([&](const QString&, const QString&, QString&, QIODevice&, int&) {
+            ++posts;
+            return false;
+        });
+        QString duringPause;
+        QElapsedTimer sinceClose;
+        bool closed = true;
+        // Three silent readings of four attempts each, then the pause's first second.
+        QTimer watch;
+        watch.setInterval(200);
+        QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+            if (posts < 12 || sinceClose.isValid() ||
+                !window.statusPanels().resultText().contains(QStringLiteral("暂停至")))
+                return;
+            duringPause = window.statusPanels().resultText();
+            sinceClose.start();
+            closed = window.close();
+        });
+        watch.start();
+        window.uploadTriggered();
+        watch.stop();
+
+        EXPECT_TRUE(duringPause.startsWith(QStringLiteral("自动上传：3/3，平台没有回答，暂停至 08:0")))
+            << duringPause.toStdString();
+        ASSERT_TRUE(sinceClose.isValid()) << "no pause seen; posts: " << posts;
+        EXPECT_LT(sinceClose.elapsed(), 5000) << "the pause went on after OK";
+        EXPECT_FALSE(closed);
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        EXPECT_EQ(dialogs.shown.back().text, QStringLiteral("退出程序吗？"));
+        EXPECT_TRUE(dialogs.shown.back().informativeText.startsWith(
+            QStringLiteral("自动上传因平台没有回答而暂停，已发送 3/3 条，将于 08:0")))
+            << dialogs.shown.back().informativeText.toStdString();
+        EXPECT_EQ(posts, 12) << "a report went out after OK";
+        EXPECT_TRUE(window.assembly().endWhenRequested());
+        EXPECT_EQ(window.activityLog().lines().filter(QStringLiteral(" --- 程序正在结束，停止自动上传")).size(), 1);
+    }
+    qputenv("HOME", home);
 }
 
 } // namespace
