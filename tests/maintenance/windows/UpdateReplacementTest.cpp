@@ -209,6 +209,14 @@ TEST_P(UpdateReplacement, ReplacesTheRunningProgramOnlyWithASignedWholeDownload)
     EXPECT_EQ(closed, replaced);
 
     if (replaced) {
+        // The script copies the checked download two seconds later; meanwhile nobody may write,
+        // move or delete it, so the build that starts is the one whose signature was checked.
+        const QString download = folder.filePath(QStringLiteral("TEVROK.NEW"));
+        QFile swap(download);
+        EXPECT_FALSE(swap.open(QIODevice::ReadWrite)) << "the checked download could be written";
+        swap.close();
+        EXPECT_FALSE(QFile::rename(download, folder.filePath(QStringLiteral("moved.exe"))));
+        EXPECT_FALSE(QFile::remove(download));
         // Two seconds' wait, then the end of the running program and the new one's start.
         EXPECT_TRUE(running.waitForFinished(30000)) << "the running program was not ended";
         ASSERT_TRUE(waitFor([&] { return startedRuns(folder.path()).size() == 2; }, 30000))
