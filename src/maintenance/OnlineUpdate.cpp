@@ -294,9 +294,7 @@ OnlineUpdate::Result OnlineUpdate::attempt()
     } catch (const UpdateHttpClient::Cancelled&) {
         return {Ending::Cancelled, QStringLiteral("下载已取消，") + notUpdated};
     } catch (const platform::FileReplacement::Failure& failure) {
-        return fileFailure(QStringLiteral("无法写入更新文件 %1"), downloadPath,
-                           failure.error() != 0 ? FailureText::ofSystemError(failure.error())
-                                                : FailureText::Cause::Unknown,
+        return fileFailure(QStringLiteral("无法写入更新文件 %1"), downloadPath, FailureText::ofReplacement(failure),
                            QString::fromUtf8(failure.what()));
     } catch (const std::runtime_error& failure) {
         // The client's text says what failed and why.

@@ -34,6 +34,12 @@ public:
 
     static constexpr const char* linkRefused = "is a symbolic link, which is not followed";
     static constexpr const char* notRegular = "is not a regular file";
+    // A read past its limit: the reason begins so and names the limit.
+    static constexpr const char* pastLimit = "is longer than the ";
+    static std::string pastLimitReason(std::size_t limit)
+    {
+        return pastLimit + std::to_string(limit) + " bytes read at most";
+    }
 
     // folder: taken as given ("" is the working directory). below: the path inside it, with '/'
     // between the names; none of them is followed.

@@ -28,6 +28,8 @@ QString FailureText::causeText(Cause cause)
         return QStringLiteral("这是一个文件夹，不是文件");
     case Cause::IsLink:
         return QStringLiteral("这是一个符号链接，程序不会跟随它");
+    case Cause::PastReadLimit:
+        return QStringLiteral("文件超过了程序读取它的长度上限");
     case Cause::NotRegularFile:
         return QStringLiteral("这不是普通文件（是管道、设备或其他特殊文件）");
     case Cause::InUse:
@@ -111,6 +113,8 @@ FailureText::Cause causeOf(int error, std::string_view reason)
         return FailureText::Cause::IsLink;
     if (reason == platform::OwnFile::notRegular)
         return FailureText::Cause::NotRegularFile;
+    if (reason.starts_with(platform::OwnFile::pastLimit))
+        return FailureText::Cause::PastReadLimit;
     return FailureText::ofSystemError(error);
 }
 
@@ -130,8 +134,12 @@ QString FailureText::ofFile(const QString& path, const platform::FileReplacement
 {
     const FileStep step =
         failure.step() == platform::FileReplacement::Step::Create ? FileStep::Create : FileStep::Write;
-    return sentence(fileClause(step, path), causeOf(failure.error(), failure.what()),
-                    QString::fromUtf8(failure.what()));
+    return sentence(fileClause(step, path), ofReplacement(failure), QString::fromUtf8(failure.what()));
+}
+
+FailureText::Cause FailureText::ofReplacement(const platform::FileReplacement::Failure& failure)
+{
+    return causeOf(failure.error(), failure.what());
 }
 
 FailureText::Cause FailureText::ofOwnFile(const platform::OwnFile::Failure& failure)

@@ -27,6 +27,7 @@ public:
         IsFolder,
         IsLink,
         NotRegularFile,
+        PastReadLimit,
         InUse,
         ReadOnly,
         NotADatabase,
@@ -67,6 +68,8 @@ public:
     // The cause of a refusal of one of the program's own files (platform::OwnFile), or of its
     // system error.
     static Cause ofOwnFile(const platform::OwnFile::Failure& failure);
+    // The cause of a failed replacement: a refusal of the program's own, or its system error.
+    static Cause ofReplacement(const platform::FileReplacement::Failure& failure);
     // Why the installation's lock could not be had.
     static Cause ofLock(const platform::InstanceLock& lock);
     // The cause of a system error number: errno on POSIX, GetLastError() on Windows.

@@ -67,26 +67,27 @@ TEST(FailureText, AnUncommonCauseOrAMissingOriginalShortensTheSentence)
                   QString::fromUtf8(c.expected));
 }
 
-// What the program refuses of its own files (a link, a FIFO or a device in their place) is said
-// in Chinese too, whichever operation met it.
+// What the program refuses of its own files (a link, a FIFO or a device in their place, a file
+// longer than it reads) is said in Chinese too, whichever operation met it.
 TEST(FailureText, ARefusalOfTheProgramsOwnFileIsNamedInChinese)
 {
     using platform::OwnFile;
     const QString path = QStringLiteral("log/send_journal.txt");
     const struct {
-        const char* reason;
+        std::string reason;
         int error; // what comes with it: ELOOP for a link on POSIX systems
         const char* cause;
     } cases[] = {
         {OwnFile::linkRefused, 0, "这是一个符号链接，程序不会跟随它"},
         {OwnFile::linkRefused, ELOOP, "这是一个符号链接，程序不会跟随它"},
         {OwnFile::notRegular, 0, "这不是普通文件（是管道、设备或其他特殊文件）"},
+        {OwnFile::pastLimitReason(1024 * 1024), 0, "文件超过了程序读取它的长度上限"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         const QString expected = QStringLiteral("无法写入文件“%1”：").arg(QDir::toNativeSeparators(path)) +
                                  QString::fromUtf8(c.cause) + QStringLiteral("。详细信息：") +
-                                 QString::fromUtf8(c.reason);
+                                 QString::fromUtf8(c.reason.c_str());
         EXPECT_EQ(FailureText::ofFile(FailureText::FileStep::Write, path, OwnFile::Failure(c.reason)), expected);
         EXPECT_EQ(FailureText::ofFile(
                       path, platform::FileReplacement::Failure(platform::FileReplacement::Step::Write, c.reason)),

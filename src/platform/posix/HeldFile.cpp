@@ -74,7 +74,7 @@ std::string HeldFile::read(std::size_t limit) const
         content.append(piece, std::size_t(n));
         at += n;
         if (content.size() > limit)
-            throw OwnFile::Failure("is longer than the " + std::to_string(limit) + " bytes read at most");
+            throw OwnFile::Failure(OwnFile::pastLimitReason(limit));
     }
 }
 

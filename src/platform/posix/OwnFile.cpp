@@ -117,9 +117,7 @@ std::optional<std::string> OwnFile::read(std::size_t limit) const
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         fail(errno);
-    const auto tooLong = [limit] {
-        return Failure("is longer than the " + std::to_string(limit) + " bytes read at most");
-    };
+    const auto tooLong = [limit] { return Failure(pastLimitReason(limit)); };
     if (std::uint64_t(info.st_size) > limit)
         throw tooLong();
     std::string content;
@@ -158,7 +156,7 @@ bool OwnFile::scan(std::size_t limit, const std::function<void(std::string_view 
             return true;
         total += std::size_t(n);
         if (total > limit)
-            throw Failure("is longer than the " + std::to_string(limit) + " bytes read at most");
+            throw Failure(pastLimitReason(limit));
         each(std::string_view(piece, std::size_t(n)));
     }
 }

@@ -84,7 +84,7 @@ std::string HeldFile::read(std::size_t limit) const
             return content;
         content.append(buffer, got);
         if (content.size() > limit)
-            throw OwnFile::Failure("is longer than the " + std::to_string(limit) + " bytes read at most");
+            throw OwnFile::Failure(OwnFile::pastLimitReason(limit));
     }
 }
 

@@ -135,7 +135,7 @@ std::optional<std::string> OwnFile::read(std::size_t limit) const
             return content;
         content.append(buffer, got);
         if (content.size() > limit)
-            throw Failure("is longer than the " + std::to_string(limit) + " bytes read at most");
+            throw Failure(pastLimitReason(limit));
     }
 }
 
@@ -158,7 +158,7 @@ bool OwnFile::scan(std::size_t limit, const std::function<void(std::string_view 
             return true;
         total += got;
         if (total > limit)
-            throw Failure("is longer than the " + std::to_string(limit) + " bytes read at most");
+            throw Failure(pastLimitReason(limit));
         each(std::string_view(buffer, got));
     }
 }
