@@ -106,7 +106,7 @@ TEST(OwnFile, LinksFifosDevicesAndFoldersInTheWayAreRefused)
          {OwnFile::linkRefused}},
         {"a folder",
          [](const Installation& i, const std::string&) { ASSERT_EQ(::mkdir(i.at(dayLog).c_str(), 0755), 0); },
-         {OwnFile::notRegular, "Is a directory"}},
+         {"Is a directory"}},
         {"log/ a file",
          [](const Installation& i, const std::string&) {
              std::filesystem::remove(i.at("log"));

@@ -116,7 +116,8 @@ int openRegular(int dirfd, const std::string& name, int flags, mode_t mode, int&
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = S_ISREG(info.st_mode) ? errno : notRegular;
+        // A folder opened for reading is said as the system says a folder opened for writing.
+        error = S_ISREG(info.st_mode) ? errno : S_ISDIR(info.st_mode) ? EISDIR : notRegular;
         ::close(fd);
         return -1;
     }
