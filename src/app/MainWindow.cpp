@@ -12,12 +12,14 @@
 #include "pages/upload/UploadPage.h"
 #include "platform/Termination.h"
 #include "schedule/ScheduleWatch.h"
+#include "widgets/EnterPressesButtons.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/FormStyle.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QScrollArea>
 #include <QSessionManager>
 #include <QShowEvent>
@@ -90,6 +92,8 @@ MainWindow::MainWindow(const QString& executablePath, QWidget* parent)
     startup_ = std::make_unique<WindowStartup>(*assembly_);
     commands_ = std::make_unique<WindowCommands>(*assembly_, *ui_->saveLogButton);
     connectCommands();
+    showShortcuts();
+    EnterPressesButtons::install(this);
 
     tevrok::guarded([this] { startup_->prepare(); });
 }
@@ -126,6 +130,28 @@ void MainWindow::connectCommands()
                    [this] { refreshRegister(); });
     SendLogPage* sendLog = &assembly_->sendLogPage();
     connectGuarded(sendLog->refreshButton(), &QPushButton::clicked, this, [sendLog] { sendLog->refresh(); });
+}
+
+void MainWindow::showShortcuts()
+{
+    // A toolbar button or a tab says which keys do what it does: its own, or its menu item's.
+    const auto withKeys = [](const QString& text, const QKeySequence& keys) {
+        return keys.isEmpty() ? text : QStringLiteral("%1（%2）").arg(text, keys.toString(QKeySequence::NativeText));
+    };
+    const std::pair<QAction*, QAction*> tools[] = {
+        {ui_->logInTool, ui_->logInAction},
+        {ui_->uploadPageTool, ui_->uploadPageTool},
+        {ui_->registerPageTool, ui_->registerPageTool},
+        {ui_->sendLogPageTool, ui_->sendLogPageTool},
+        {ui_->settingsPageTool, ui_->settingsPageTool},
+        {ui_->closeTool, ui_->quitAction},
+    };
+    for (const auto& [tool, keys] : tools)
+        tool->setToolTip(withKeys(tool->text(), keys->shortcut()));
+    const std::array<QAction*, 4> pageButtons{ui_->uploadPageTool, ui_->registerPageTool, ui_->sendLogPageTool,
+                                              ui_->settingsPageTool};
+    for (int page = 0; page < ui_->pages->count() && page < int(pageButtons.size()); ++page)
+        ui_->pages->setTabToolTip(page, withKeys(ui_->pages->tabText(page), pageButtons[page]->shortcut()));
 }
 
 MainWindow::~MainWindow()

@@ -77,6 +77,7 @@ private:
     // leaves them this much before they scroll.
     int pagesNeed() const;
     void connectCommands();
+    void showShortcuts();
     QTimer* makeTimer(const char* name, int intervalMs, bool active, void (MainWindow::*handler)());
     // A page shown: its list is read again (the settings page has none).
     void pageChanged(int index);

@@ -49,7 +49,9 @@ WindowAssembly::WindowAssembly(const Window& window) : window_(window)
     QObject::connect(
         uploadPage_, &UploadPage::sendResult, context,
         [&status = window.status](const QString& text, bool warning) { status.showOutcome(text, warning); });
-    QObject::connect(uploadPage_, &UploadPage::notice, context, showInResultPanel);
+    QObject::connect(
+        uploadPage_, &UploadPage::notice, context,
+        [&status = window.status](const QString& text, bool warning) { status.showOutcome(text, warning); });
     QObject::connect(sendLogPage_, &SendLogPage::notice, context, showInResultPanel);
     QObject::connect(registerPage_, &RegisterPage::notice, context, showInResultPanel);
     QObject::connect(uploadPage_, &UploadPage::sequenceProgressed, context,

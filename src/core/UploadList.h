@@ -42,6 +42,9 @@ public:
     // not be opened (the list is then as it was). Every error is swallowed: what was done stays
     // done, a failed statement leaves the list closed.
     std::optional<bool> select(Mode mode, QDate start, QDate end);
+    // Why the last selection failed (the connection's or the server's own text); empty after
+    // one that worked.
+    const QString& selectionError() const { return selectionError_; }
 
     // The number of rows. A list that is not open throws: with the reason of the selection that
     // failed (a billing table or column missing, named by the server), or the data set's own

@@ -259,6 +259,13 @@ void DataGrid::contextMenuEvent(QContextMenuEvent* event)
 
 void DataGrid::keyPressEvent(QKeyEvent* event)
 {
+    const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_F2;
+    if (opens && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat() && currentRow() >= 0)
+            emit rowOpenKeyPressed(currentRow());
+        return;
+    }
     // The view moves the current row inside its own key handling; what moved it is only known
     // here.
     const int before = currentRow();

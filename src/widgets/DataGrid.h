@@ -100,6 +100,8 @@ signals:
     // The user moved the current row with the keyboard (arrows, Page Up/Down, Home/End);
     // follows currentRowChanged.
     void rowMovedByKey(int row);
+    // Enter or F2 on the current row, which a grid whose rows open (for editing) opens.
+    void rowOpenKeyPressed(int row);
 
 protected:
     void updateGeometries() override;

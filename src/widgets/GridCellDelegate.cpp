@@ -48,6 +48,19 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QWidget* widget = cell.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    const QPalette::ColorRole role = (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    QPalette::ColorGroup group = QPalette::Disabled;
+    if (cell.state & QStyle::State_Enabled)
+        group = (cell.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
+    if (cell.state & QStyle::State_HasFocus) {
+        // The cell the keyboard is on, in a row selected whole: a dotted frame in the text's
+        // colour, which the styles' own focus frame (the highlight's colour, and only after a
+        // key moved the focus) does not show on the highlight.
+        painter->save();
+        painter->setPen(QPen(cell.palette.color(group, role), 1, Qt::DotLine));
+        painter->drawRect(cell.rect.adjusted(1, 1, -2, -2));
+        painter->restore();
+    }
     if (text.isEmpty())
         return;
 
@@ -60,11 +73,6 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         x = area.right() + 1 - width;
     else if (cell.displayAlignment & Qt::AlignHCenter)
         x = area.left() + (area.width() - width) / 2;
-
-    QPalette::ColorGroup group = QPalette::Disabled;
-    if (cell.state & QStyle::State_Enabled)
-        group = (cell.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
-    const QPalette::ColorRole role = (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
 
     painter->save();
     painter->setClipRect(cell.rect);

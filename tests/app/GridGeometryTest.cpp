@@ -232,6 +232,8 @@ TEST(GridGeometry, TitlesAndFixedFormValuesShowWhole)
         grid.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         // Wide enough for every column to lie in view, even widened.
         grid.resize(8000, 200);
+        // No cell takes the focus, whose frame would be ink of its own.
+        grid.setFocusPolicy(Qt::NoFocus);
         grid.show();
         grid.setCurrentRow(-1); // the text of a selected row is light
         processEvents(3);

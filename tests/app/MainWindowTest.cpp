@@ -38,6 +38,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -342,6 +343,10 @@ TEST(MainWindowLayout, RegionsStackFromTopToBottom)
     EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
+    // Without a database the first selection failed, and the result panel says why with a long
+    // text, for which the schedule's panels give up their room; an empty one gives it back.
+    EXPECT_TRUE(window.statusPanels().resultText().startsWith(QStringLiteral("组织数据失败：")));
+    window.statusPanels().showProgress(QString());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(window.findChild<QLabel*>(QString::fromLatin1(names::statusPanelN).arg(i))->width(),
                   (i < 2 ? 400 : 100))
@@ -725,6 +730,37 @@ TEST_F(PageActions, ToolbarButtonsTurnToTheirPages)
         EXPECT_EQ(pages->currentIndex(), page) << action;
     }
     expectClicks(2, 1, 1);
+}
+
+// The keys are shown where the mouse goes: the toolbar buttons' and the tabs' tooltips name
+// them, and they do what the tooltips say.
+TEST_F(PageActions, ToolbarButtonsAndTabsNameTheirKeys)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct {
+        const char* tool;
+        const char* toolTip;
+        int page; // -1: no page of its own
+        Qt::Key key;
+    } cases[] = {
+        {names::registerPageTool, "用户信息（Ctrl+2）", 1, Qt::Key_2},
+        {names::sendLogPageTool, "报送记录（Ctrl+3）", 2, Qt::Key_3},
+        {names::settingsPageTool, "基础信息（Ctrl+4）", 3, Qt::Key_4},
+        {names::uploadPageTool, "信息上报（Ctrl+1）", 0, Qt::Key_1},
+        {names::logInTool, "登录注销（Ctrl+L）", -1, Qt::Key_unknown},
+        {names::closeTool, "关闭系统（Ctrl+Q）", -1, Qt::Key_unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        EXPECT_EQ(child<QAction>(window, c.tool)->toolTip(), QString::fromUtf8(c.toolTip));
+        if (c.page < 0)
+            continue;
+        EXPECT_EQ(pages->tabToolTip(c.page), QString::fromUtf8(c.toolTip));
+        QTest::keyClick(&window, c.key, Qt::ControlModifier);
+        EXPECT_EQ(pages->currentIndex(), c.page);
+    }
 }
 
 TEST_F(PageActions, EachPageRunsItsActionWhenItBecomesVisible)

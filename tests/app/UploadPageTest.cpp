@@ -230,7 +230,8 @@ TEST_F(UploadPage, AStartAfterTheEndIsSaidInTheResultPanelWithoutABox)
     EXPECT_TRUE(shown().isEmpty());
 }
 
-TEST_F(UploadPage, AFailingStatementIsSwallowedWithTheListClosed)
+// The selection logs nothing and shows no box; the result panel says why the list is empty.
+TEST_F(UploadPage, AFailingStatementIsSwallowedWithTheListClosedAndSaidInTheResultPanel)
 {
     tenManualRows();
     UploadWindow window(installation.executable());
@@ -244,6 +245,10 @@ TEST_F(UploadPage, AFailingStatementIsSwallowedWithTheListClosed)
     EXPECT_EQ(child<DataGrid>(window, names::uploadGrid)->rowCount(), 0);
     EXPECT_EQ(window.activityLog().lines().size(), lines);
     EXPECT_TRUE(dialogs.shown.isEmpty());
+    const QString said = window.statusPanels().resultText();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("组织数据失败："))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("qarvo_yhinfo"))) << said.toStdString();
+    EXPECT_TRUE(window.statusPanels().resultWarns());
 }
 
 TEST_F(UploadPage, ContinuousSendFromTheFifthRowReportsToTheEndOnce)
@@ -551,6 +556,70 @@ TEST_F(UploadPage, AnAutomaticUploadWaitsForTheReadingEditorToClose)
     EXPECT_TRUE(uploadStarted());
     EXPECT_TRUE(child<QRadioButton>(window, names::automaticMode)->isChecked())
         << "the upload reports in automatic mode";
+}
+
+// Enter or F2 on a row of the manual list and the grid menu's "修改读数" open the reading editor,
+// as the double-click does; in the automatic list none of them opens anything. Enter on a
+// focused button presses it, as Space does.
+TEST_F(UploadPage, EnterF2AndTheMenuOpenTheReadingEditorOnTheManualListAndEnterPressesButtons)
+{
+    tenManualRows();
+    run({"insert into qarvo_yhinfo (stationNo, tzh, hm, dz, autobit) values ('A1', '001', '甲', '一路', 1)",
+         "insert into sf_yhsf values ('001', 7, 1, '2023-12-18 10:00:00', 5)"});
+    UploadWindow window(installation.executable());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    DataGrid* grid = window.uploadPage().grid();
+    auto* menu = child<QMenu>(window, names::uploadGridMenu);
+    auto* edit = child<QAction>(window, names::uploadEditAction);
+    int opened = 0;
+    const auto closeEditorSoon = [&] {
+        QTimer::singleShot(0, &window, [&] {
+            if (auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++opened;
+                editor->reject();
+            }
+        });
+    };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } ways[] = {
+        {"Return", [&] { QTest::keyClick(grid, Qt::Key_Return); }},
+        {"keypad Enter", [&] { QTest::keyClick(grid, Qt::Key_Enter, Qt::KeypadModifier); }},
+        {"F2", [&] { QTest::keyClick(grid, Qt::Key_F2); }},
+        {"修改读数",
+         [&] {
+             emit menu->aboutToShow();
+             if (edit->isEnabled())
+                 edit->trigger();
+         }},
+    };
+    for (const bool manual : {true, false}) {
+        child<QRadioButton>(window, manual ? names::manualMode : names::automaticMode)->click();
+        ASSERT_GT(grid->rowCount(), 0);
+        EXPECT_EQ(grid->toolTip().contains(QStringLiteral("修改读数")), manual);
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            SCOPED_TRACE(manual ? "manual" : "automatic");
+            opened = 0;
+            grid->setFocus();
+            closeEditorSoon();
+            way.open();
+            QApplication::processEvents();
+            EXPECT_EQ(opened, manual ? 1 : 0);
+        }
+    }
+
+    child<QRadioButton>(window, names::manualMode)->click();
+    QApplication::setActiveWindow(&window); // back from the editors
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* send = child<QPushButton>(window, names::singleSendButton);
+    send->setFocus();
+    QTest::keyClick(send, Qt::Key_Return);
+    EXPECT_EQ(window.posted, QStringList({QStringLiteral("M01")}));
+    EXPECT_EQ(QApplication::focusWidget(), send);
 }
 
 // The automatic upload replaces and moves the upload list: one that falls due in the retry

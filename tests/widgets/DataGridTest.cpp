@@ -368,6 +368,65 @@ TEST_F(GridTest, KeysMoveWholeRowsAndSayTheyDid)
     }
 }
 
+TEST_F(GridTest, EnterOrF2AsksToOpenTheCurrentRow)
+{
+    QSignalSpy opened(&grid, &DataGrid::rowOpenKeyPressed);
+    grid.setCurrentRow(3);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    } keys[] = {
+        {Qt::Key_Return, Qt::NoModifier, true}, {Qt::Key_Enter, Qt::KeypadModifier, true},
+        {Qt::Key_F2, Qt::NoModifier, true},     {Qt::Key_Return, Qt::ShiftModifier, false},
+        {Qt::Key_Space, Qt::NoModifier, false},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(static_cast<int>(k.key));
+        opened.clear();
+        QTest::keyClick(&grid, k.key, k.modifiers);
+        ASSERT_EQ(opened.count(), k.opens ? 1 : 0);
+        if (k.opens) {
+            EXPECT_EQ(opened.at(0).at(0).toInt(), 3);
+        }
+        EXPECT_EQ(grid.currentRow(), 3);
+    }
+
+    opened.clear();
+    fillRows(model, 0);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(opened.count(), 0) << "no row, nothing to open";
+}
+
+TEST_F(GridTest, TheCellWithTheFocusIsFramedInTheSelectedRow)
+{
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus();
+    grid.setCurrentRow(2);
+    // Column 4 shows a field the data set lacks: an empty cell, the highlight alone.
+    grid.setCurrentIndex(grid.model()->index(2, 4));
+    const QColor frame = grid.palette().color(QPalette::Active, QPalette::HighlightedText);
+    const auto framePixels = [&](int column) {
+        const QImage painted = grid.viewport()->grab().toImage();
+        const QRect cellRect = grid.visualRect(grid.model()->index(2, column));
+        int count = 0;
+        for (int y = cellRect.top(); y <= cellRect.bottom(); ++y)
+            for (int x = cellRect.left(); x <= cellRect.right(); ++x)
+                count += painted.pixelColor(x, y) == frame ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(framePixels(4), 10);
+
+    QTest::keyClick(&grid, Qt::Key_Left); // the row number's column, still row 2
+    EXPECT_EQ(grid.currentRow(), 2);
+    EXPECT_EQ(framePixels(4), 0) << "the frame went with the focus";
+
+    grid.setCurrentIndex(grid.model()->index(2, 4));
+    grid.clearFocus();
+    EXPECT_EQ(framePixels(4), 0) << "no frame on a grid without the focus";
+}
+
 TEST_F(GridTest, ReportsTheCurrentRowAndDoubleClicks)
 {
     EXPECT_EQ(grid.currentRow(), 0) << "an opened data set stands on its first row";

@@ -9,6 +9,7 @@
 #include "data/SqlDialect.h"
 #include "export/GridExport.h"
 #include "log/ActivityLog.h"
+#include "pages/register/CustomerSearch.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QColor>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -46,12 +49,18 @@ RegisterPage::RegisterPage(Context context, QWidget* parent)
     context_.registerList.setUpdateTable(registerTable);
 
     buildGrid();
+    buildFindBox();
     buildContextMenu();
 
     connectTextChange(ui_->platformNumberEdit, &RegisterPage::stationNoChanged);
     connectTextChange(ui_->ledgerEdit, &RegisterPage::ledgerNumberChanged);
     connectClick(ui_->fillButton, &RegisterPage::fillPanel);
     connectClick(ui_->fetchCustomerButton, &RegisterPage::lookUpCustomer);
+    // Enter in the ledger number looks it up, as "获取信息" does.
+    connect(ui_->ledgerEdit, &QLineEdit::returnPressed, this, [this] {
+        if (ui_->fetchCustomerButton->isEnabled())
+            ui_->fetchCustomerButton->click();
+    });
     connectClick(ui_->saveRegisterButton, &RegisterPage::saveRow);
     connectClick(ui_->deleteRegisterButton, &RegisterPage::deleteRow);
     connectClick(ui_->exportRegisterButton, &RegisterPage::exportList);
@@ -133,6 +142,47 @@ void RegisterPage::buildGrid()
     // fill it themselves.
     connect(grid_, &DataGrid::clicked, this, [this] { guarded([&] { cellClicked(); }); });
     connect(grid_, &DataGrid::rowMovedByKey, this, [this] { guarded([&] { rowMovedByKey(); }); });
+}
+
+void RegisterPage::buildFindBox()
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 2, 0, 2);
+    auto* label = new QLabel(QStringLiteral("查找："), ui_->registerGroup);
+    findEdit_ = new QLineEdit(ui_->registerGroup);
+    findEdit_->setObjectName(QStringLiteral("registerFindEdit"));
+    findEdit_->setPlaceholderText(QStringLiteral("台账号或用户名"));
+    findEdit_->setToolTip(QStringLiteral("台账号以所输开头或用户名含所输的第一个用户；回车找下一个"));
+    findEdit_->setClearButtonEnabled(true);
+    label->setBuddy(findEdit_);
+    row->addWidget(label);
+    row->addWidget(findEdit_, 1);
+    qobject_cast<QBoxLayout*>(ui_->registerGroup->layout())->insertLayout(0, row);
+    connect(findEdit_, &QLineEdit::textEdited, this, [this] { guarded([&] { findCustomer(); }); });
+    connect(findEdit_, &QLineEdit::returnPressed, this, [this] { guarded([&] { findNextCustomer(); }); });
+}
+
+void RegisterPage::findCustomer()
+{
+    showFound(CustomerSearch::find(context_.registerList, findEdit_->text(), 0));
+}
+
+void RegisterPage::findNextCustomer()
+{
+    showFound(CustomerSearch::find(context_.registerList, findEdit_->text(), grid_->currentRow() + 1));
+}
+
+void RegisterPage::showFound(int row)
+{
+    if (findEdit_->text().isEmpty())
+        return;
+    if (row < 0) {
+        emit notice(QStringLiteral("用户信息中没有台账号或用户名含“%1”的用户").arg(findEdit_->text()));
+        return;
+    }
+    grid_->setCurrentRow(row);
+    // The panel shows the row the grid marks, as after a click or a key.
+    fillPanel();
 }
 
 void RegisterPage::buildContextMenu()

@@ -82,6 +82,11 @@ public:
     // The change cascade; a fill from the list does not run it.
     void stationNoChanged();    // the platform number edited
     void ledgerNumberChanged(); // the ledger number edited
+    // The find box: typing moves the grid to the first customer with the text (CustomerSearch),
+    // Enter to the next one after the current row; the panel shows it. None found is said.
+    void findCustomer();
+    void findNextCustomer();
+    QLineEdit* findEdit() const { return findEdit_; }
     // Name and address from billing; found means automatic mode.
     void lookUpCustomer(); // "获取信息"
     // Update every row with the platform number, or insert a new one.
@@ -106,6 +111,8 @@ private:
     void connectTextChange(QLineEdit* edit, void (RegisterPage::*handler)());
     void buildGrid();
     void buildContextMenu();
+    void buildFindBox();
+    void showFound(int row);
     QString registerLine(const QString& action) const;
     // The required fields are there, no other row has the ledger number, and the operator
     // confirms a change of an existing row's ledger number or name.
@@ -118,6 +125,7 @@ private:
     QMenu* gridMenu_ = nullptr;
     QAction* deleteAction_ = nullptr;
     QAction* manualAction_ = nullptr;
+    QLineEdit* findEdit_ = nullptr;
     // While the panel is filled from the list.
     bool filling_ = false;
 };

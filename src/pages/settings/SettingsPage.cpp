@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -54,6 +55,9 @@ SettingsPage::SettingsPage(Context context, QWidget* parent)
     ui_->apiKeyEdit->setEchoMode(QLineEdit::Password);
     ui_->reportingAddressEdit->installEventFilter(this);
     ui_->apiKeyEdit->installEventFilter(this);
+    // Nothing else shows that the locked edits open.
+    ui_->reportingAddressEdit->setToolTip(QStringLiteral("双击或按 F2 修改报送地址"));
+    ui_->apiKeyEdit->setToolTip(QStringLiteral("双击或按 F2 修改 APIkey"));
 
     ReportingSettings& reporting = context_.reporting;
     connect(ui_->reportingAddressEdit, &QLineEdit::textChanged, this,
@@ -140,7 +144,10 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui_->reportingAddressEdit || watched == ui_->apiKeyEdit) {
         const bool address = watched == ui_->reportingAddressEdit;
-        if (event->type() == QEvent::MouseButtonDblClick)
+        const bool f2 = event->type() == QEvent::KeyPress &&
+                        static_cast<const QKeyEvent*>(event)->key() == Qt::Key_F2 &&
+                        static_cast<const QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+        if (event->type() == QEvent::MouseButtonDblClick || f2)
             guarded([&] { address ? unlockAddress() : unlockApiKey(); });
         else if (leaves(event))
             guarded([&] { address ? lockAddress() : lockApiKey(); });

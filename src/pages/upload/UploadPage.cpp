@@ -15,6 +15,7 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/PickerSectionClick.h"
 
+#include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
 
@@ -128,6 +129,7 @@ void UploadPage::buildGrid()
     });
     grid_->setFooterCountField(QStringLiteral("stationNo"));
     connectGuarded(grid_, &QAbstractItemView::doubleClicked, &UploadPage::openReadingEditor);
+    connectGuarded(grid_, &DataGrid::rowOpenKeyPressed, &UploadPage::openReadingEditor);
     // The manual list is shown in green.
     grid_->setRowTextColour([this](int) -> std::optional<QColor> {
         if (ui_->manualMode->isChecked())
@@ -142,7 +144,25 @@ void UploadPage::buildGrid()
     sendAction_ = gridMenu_->addAction(QStringLiteral("单次发送"));
     sendAction_->setObjectName(QStringLiteral("uploadSendAction"));
     connectGuarded(sendAction_, &QAction::triggered, &UploadPage::sendAndAdvance);
+    editAction_ = gridMenu_->addAction(QStringLiteral("修改读数"));
+    editAction_->setObjectName(QStringLiteral("uploadEditAction"));
+    editAction_->setShortcut(QKeySequence(Qt::Key_F2));
+    // Shown in the menu only: the grid takes F2 itself.
+    editAction_->setShortcutContext(Qt::WidgetShortcut);
+    connectGuarded(editAction_, &QAction::triggered, &UploadPage::openReadingEditor);
+    // The reading editor is for the manual list's rows, and not while a send sequence runs.
+    connect(gridMenu_, &QMenu::aboutToShow, this, [this] {
+        editAction_->setEnabled(ui_->manualMode->isChecked() && grid_->rowCount() > 0 && !busy() &&
+                                !context_.schedule.running());
+    });
     grid_->setContextMenu(gridMenu_);
+    connect(ui_->manualMode, &QRadioButton::toggled, this, &UploadPage::showHowRowsOpen);
+    showHowRowsOpen();
+}
+
+void UploadPage::showHowRowsOpen()
+{
+    grid_->setToolTip(ui_->manualMode->isChecked() ? QStringLiteral("双击一行、按回车或 F2 修改读数") : QString());
 }
 
 QPushButton* UploadPage::exportCommand() const
@@ -164,10 +184,14 @@ void UploadPage::select()
 {
     if (!selectList())
         return;
+    // The selection swallows its errors; without a word the operator would see an empty or an
+    // unchanged list and not know why. The result panel says it, never a box.
+    if (const QString& error = context_.core.uploadList().selectionError(); !error.isEmpty())
+        emit notice(QStringLiteral("组织数据失败：%1").arg(error), true);
     // A reversed window selects nothing, and nothing warns: the result panel says why the list is
     // empty, without a box that would hold the automatic upload, whose selection this is too.
-    if (ui_->automaticMode->isChecked() && ui_->startDate->date() > ui_->endDate->date())
-        emit notice(QStringLiteral("开始日期晚于结束日期，列表为空"));
+    else if (ui_->automaticMode->isChecked() && ui_->startDate->date() > ui_->endDate->date())
+        emit notice(QStringLiteral("开始日期晚于结束日期，列表为空"), false);
 }
 
 bool UploadPage::selectList()

@@ -57,7 +57,8 @@ public:
     void toggleContinuous();
     // "导出信息".
     void exportList();
-    // The grid's double-click: the reading editor on the current row.
+    // The grid's double-click, Enter or F2 and its menu's "修改读数": the reading editor on the
+    // current row (of the manual list).
     void openReadingEditor();
 
     // The page has become visible: "组织数据" is clicked.
@@ -82,8 +83,9 @@ signals:
     // A single send of the page ended: how (SendResultText), for the result panel; warning: the
     // report did not go through.
     void sendResult(const QString& text, bool warning);
-    // A word for the result panel about what nothing else on the page tells (a reversed date range).
-    void notice(const QString& text);
+    // A word for the result panel about what nothing else on the page tells (a reversed date
+    // range, a failed selection); warning: something failed.
+    void notice(const QString& text, bool warning);
     // A continuous send has come as far as progress says, and has ended so.
     void sequenceProgressed(const SendProgress& progress);
     void sequenceEnded(const SendProgress& progress);
@@ -94,6 +96,8 @@ private:
     template <class Sender, class Signal>
     void connectGuarded(Sender* sender, Signal signal, void (UploadPage::*handler)());
     bool sending() const;
+    // The grid's tooltip says how the manual list's rows open in the reading editor.
+    void showHowRowsOpen();
     // The selection without a word; false when a send sequence keeps the list as it stands.
     bool selectList();
 
@@ -102,6 +106,7 @@ private:
     DataGrid* grid_ = nullptr;
     QMenu* gridMenu_ = nullptr;
     QAction* sendAction_ = nullptr; // "单次发送"
+    QAction* editAction_ = nullptr; // "修改读数"
     std::unique_ptr<SendSequence> held_;
     bool readingEditorOpen_ = false;
 };

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -310,6 +311,74 @@ TEST_F(RegisterPageTest, MovingTheCurrentRowWithTheKeyboardFillsThePanel)
     edit(names::customerNameEdit)->setText(QStringLiteral("typed"));
     QTest::keyClick(grid, Qt::Key_Up);
     EXPECT_EQ(text(names::customerNameEdit), QStringLiteral("typed"));
+}
+
+// The find box: each keystroke moves the grid to the first customer whose ledger number begins
+// with the text or whose name contains it, as typed; Enter goes on to the next, round to the
+// top. The panel shows the row found; a text nobody has is said, and the grid stays.
+TEST_F(RegisterPageTest, TheFindBoxMovesToTheFirstCustomerWithTheTextAndEnterToTheNext)
+{
+    insert({{QStringLiteral("A"), QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("a"), 0},
+            {QStringLiteral("B"), QStringLiteral("1002"), QStringLiteral("李四"), QStringLiteral("b"), 0},
+            {QStringLiteral("C"), QStringLiteral("2001"), QStringLiteral("老张三丰"), QStringLiteral("c"), 0},
+            {QStringLiteral("D"), QStringLiteral("3100"), QStringLiteral("王五"), QStringLiteral("d"), 1}});
+    registerPage->refresh();
+    showPage();
+    QSignalSpy notices(registerPage.get(), &RegisterPage::notice);
+    QLineEdit* find = get(names::registerFindEdit);
+    const struct {
+        const char* typed; // nullptr: Enter
+        const char* current;
+        const char* notice;
+    } steps[] = {
+        {"张三", "A", nullptr},
+        {nullptr, "C", nullptr},
+        {nullptr, "A", nullptr},
+        {"100", "A", nullptr},
+        {nullptr, "B", nullptr},
+        {nullptr, "A", nullptr},
+        {"31", "D", nullptr},
+        {"001", "D", "用户信息中没有台账号或用户名含“001”的用户"},
+        {" 王五", "D", "用户信息中没有台账号或用户名含“ 王五”的用户"},
+        {"李", "B", nullptr},
+        {nullptr, "B", nullptr},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed ? step.typed : "Enter");
+        notices.clear();
+        find->setFocus();
+        if (step.typed) {
+            find->clear();
+            // Key by key, as an input method hands over each character.
+            for (const QChar character : QString::fromUtf8(step.typed)) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+                QApplication::sendEvent(find, &key);
+            }
+        } else {
+            QTest::keyClick(find, Qt::Key_Return);
+        }
+        EXPECT_EQ(registerList.text(QStringLiteral("stationNo")), QString::fromUtf8(step.current));
+        EXPECT_EQ(registerPage->grid()->currentRow() + 1, registerList.recNo());
+        EXPECT_EQ(text(names::platformNumberEdit), QString::fromUtf8(step.current)) << "the panel shows it";
+        if (step.notice) {
+            ASSERT_FALSE(notices.isEmpty());
+            EXPECT_EQ(notices.last().at(0).toString(), QString::fromUtf8(step.notice));
+        } else {
+            EXPECT_TRUE(notices.isEmpty());
+        }
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(table().size(), 4) << "finding changes nothing";
+}
+
+// Enter in the ledger number runs "获取信息".
+TEST_F(RegisterPageTest, EnterInTheLedgerNumberLooksItUp)
+{
+    showPage();
+    edit(names::ledgerEdit)->setFocus();
+    QTest::keyClicks(edit(names::ledgerEdit), QStringLiteral("345"));
+    QTest::keyClick(edit(names::ledgerEdit), Qt::Key_Return);
+    EXPECT_EQ(panel(), QStringLiteral("0012345|345|王五|幸福路1号|ticked"));
 }
 
 TEST_F(RegisterPageTest, ReloadListsManualRowsFirstAndKeepsThePosition)

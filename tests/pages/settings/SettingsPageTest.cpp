@@ -395,25 +395,36 @@ TEST_F(SettingsPageTest, TheSwitchAndTheTimeShowAndChangeTheScheduleUnsaved)
     EXPECT_EQ(iniValue("dstime"), QStringLiteral("?")) << "nothing is written before 保存设置";
 }
 
-// A double-click unlocks the address or the key; tabbing or clicking away locks it again with
-// the typed text kept. The key is in the clear only while it is unlocked.
-TEST_F(SettingsPageTest, DoubleClickUnlocksAndLeavingLocksAgain)
+// A double-click or F2 unlocks the address or the key, as their tooltips say; tabbing or
+// clicking away locks it again with the typed text kept. The key is in the clear only while it
+// is unlocked.
+TEST_F(SettingsPageTest, DoubleClickOrF2UnlocksAndLeavingLocksAgain)
 {
+    const auto doubleClick = [](QLineEdit* edit) { QTest::mouseDClick(edit, Qt::LeftButton); };
+    const auto f2 = [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_F2); };
+    const auto tab = [](const SettingsPage&, QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Tab); };
+    const auto click = [](const SettingsPage& page, QLineEdit*) {
+        page.companyCodeEdit()->setFocus(Qt::MouseFocusReason);
+    };
     const struct {
         const char* edit;
         bool secret;
+        const char* toolTip;
+        const char* unlocking;
+        void (*unlock)(QLineEdit*);
         const char* leaving;
         void (*leave)(const SettingsPage&, QLineEdit*);
     } cases[] = {
-        {names::reportingAddressEdit, false, "Tab",
-         [](const SettingsPage&, QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Tab); }},
-        {names::apiKeyEdit, true, "click",
-         [](const SettingsPage& page, QLineEdit*) { page.companyCodeEdit()->setFocus(Qt::MouseFocusReason); }},
+        {names::reportingAddressEdit, false, "双击或按 F2 修改报送地址", "double-click", doubleClick, "Tab", tab},
+        {names::reportingAddressEdit, false, "双击或按 F2 修改报送地址", "F2", f2, "click", click},
+        {names::apiKeyEdit, true, "双击或按 F2 修改 APIkey", "double-click", doubleClick, "click", click},
+        {names::apiKeyEdit, true, "双击或按 F2 修改 APIkey", "F2", f2, "Tab", tab},
     };
     showActive();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.edit) + " left by " + c.leaving);
+        SCOPED_TRACE(std::string(c.edit) + " unlocked by " + c.unlocking + ", left by " + c.leaving);
         QLineEdit* edit = get(c.edit);
+        EXPECT_EQ(edit->toolTip(), QString::fromUtf8(c.toolTip));
         const QLineEdit::EchoMode locked = c.secret ? QLineEdit::Password : QLineEdit::Normal;
         edit->setText(QStringLiteral("abc"));
         edit->setFocus();
@@ -422,7 +433,7 @@ TEST_F(SettingsPageTest, DoubleClickUnlocksAndLeavingLocksAgain)
         QTest::keyClicks(edit, QStringLiteral("x"));
         EXPECT_EQ(edit->text(), QStringLiteral("abc"));
 
-        QTest::mouseDClick(edit, Qt::LeftButton);
+        c.unlock(edit);
         EXPECT_FALSE(edit->isReadOnly());
         EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
         edit->end(false);
