@@ -53,6 +53,8 @@ StatusPanels::StatusPanels(QStatusBar& bar) : bar_(bar)
         layout->addWidget(panel);
         panels_[i] = panel;
     }
+    // The countdown's text stays as it is ("00:08:43秒后执行任务。"); the tooltip says what it counts.
+    panels_[1]->setToolTip(QStringLiteral("距离下一次定时上报的时间（时:分:秒）"));
     result_ = new QLabel(row_);
     result_->setObjectName(QStringLiteral("resultPanel"));
     result_->setAccessibleName(QStringLiteral("发送结果"));

@@ -42,9 +42,10 @@ void DataBoundControls::bindLabel(QLabel* label, const QString& field, bool fitT
     labels_.push_back({label, field, fitText});
 }
 
-void DataBoundControls::bindWholeNumberEdit(QLineEdit* edit, const QString& field, const QString& quantityName)
+void DataBoundControls::bindWholeNumberEdit(QLineEdit* edit, const QString& field, const QString& quantityName,
+                                            Empty empty)
 {
-    edits_.push_back(std::make_unique<BoundEdit>(BoundEdit{edit, field, quantityName}));
+    edits_.push_back(std::make_unique<BoundEdit>(BoundEdit{edit, field, quantityName, empty}));
     BoundEdit& bound = *edits_.back();
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, [this, &bound] {
@@ -97,13 +98,15 @@ void DataBoundControls::writeTyped(BoundEdit& bound)
     if (!digits.isEmpty())
         digits.toInt(&whole);
     QString refusal;
-    if (whole && !bound.quantityName.isEmpty() && digits.isEmpty())
+    if (whole && bound.empty == Empty::Refused && digits.isEmpty())
         refusal = bound.quantityName + QStringLiteral("不能为空！");
     if (!whole || !refusal.isEmpty()) {
         bound.edit->setFocus();
         bound.edit->selectAll();
         if (!whole)
-            throw std::runtime_error(QStringLiteral("'%1' 不是有效的整数").arg(typed).toStdString());
+            // The data layer's words, after the field they are about.
+            throw std::runtime_error(
+                QStringLiteral("%1：'%2' 不是有效的整数").arg(bound.quantityName, typed).toStdString());
         // Said where the operator types, in the program's own words.
         Dialogs::current().warning(bound.edit->window(), QStringLiteral("警告信息"), refusal);
         throw CommandRefused();

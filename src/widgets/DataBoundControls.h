@@ -34,11 +34,13 @@ public:
     // A label showing field. fitText: the label is sized to its text at each row, never
     // narrower than a small clickable width; otherwise it keeps its size.
     void bindLabel(QLabel* label, const QString& field, bool fitText);
-    // An edit of a whole-number field; a text that is not a whole number is refused when it is
-    // written, and stays in its edit.
-    // With a quantity name, an empty text is refused too, the message naming the quantity; any
-    // whole number, a negative one too, is taken as the data layer takes it.
-    void bindWholeNumberEdit(QLineEdit* edit, const QString& field, const QString& quantityName = QString());
+    // Whether an empty text may be written (as the field's empty value).
+    enum class Empty { Allowed, Refused };
+    // An edit of a whole-number field, named quantityName in what it refuses; a text that is
+    // not a whole number is refused when it is written, and stays in its edit. With
+    // Empty::Refused an empty text is refused too. Any whole number, a negative one too, is
+    // taken as the data layer takes it.
+    void bindWholeNumberEdit(QLineEdit* edit, const QString& field, const QString& quantityName, Empty empty);
     // The controls that write the typed texts themselves before they act: moving the focus to
     // one of them does not write the edit that is left.
     void setCommands(std::function<bool(const QWidget*)> isCommand) { isCommand_ = std::move(isCommand); }
@@ -69,8 +71,8 @@ private:
     struct BoundEdit {
         QLineEdit* edit;
         QString field;
-        // Empty when nothing may be written as well as any whole number.
         QString quantityName;
+        Empty empty;
         // Typed into since the field was last shown or written.
         bool typed = false;
     };

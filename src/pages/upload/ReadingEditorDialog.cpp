@@ -55,8 +55,10 @@ ReadingEditorDialog::ReadingEditorDialog(ReadingEditorContext& context, QWidget*
     bound_->bindLabel(ui_->ledgerText, QStringLiteral("tzh"), false);
     bound_->bindLabel(ui_->platformNumberText, QStringLiteral("stationNo"), true);
     // A row without a reading cannot be reported; a negative one is taken as any whole number.
-    bound_->bindWholeNumberEdit(ui_->readingEdit, QStringLiteral("zs"), QStringLiteral("水表读数"));
-    bound_->bindWholeNumberEdit(ui_->volumeEdit, QStringLiteral("sl"));
+    bound_->bindWholeNumberEdit(ui_->readingEdit, QStringLiteral("zs"), QStringLiteral("水表读数"),
+                                DataBoundControls::Empty::Refused);
+    bound_->bindWholeNumberEdit(ui_->volumeEdit, QStringLiteral("sl"), QStringLiteral("当月用量"),
+                                DataBoundControls::Empty::Allowed);
     bound_->setCommands([this](const QWidget* widget) { return isCommand(widget); });
 
     copyLabels_ = {{

@@ -394,20 +394,25 @@ TEST_F(ReadingEditorDialogTest, ADoubleClickOpensNothingInAutomaticModeOnAnEmpty
     }
 }
 
-TEST_F(ReadingEditorDialogTest, AReadingThatIsNotAWholeNumberIsRefusedAndStaysInItsEdit)
+TEST_F(ReadingEditorDialogTest, AQuantityThatIsNotAWholeNumberIsRefusedNamingItsFieldAndStaysInItsEdit)
 {
-    // Beside the data layer's refusal of what is not a whole number: a reading is never empty,
-    // said in a warning of the editor's own.
+    // Beside the data layer's refusal of what is not a whole number, which names the field it is
+    // about: a reading is never empty, said in a warning of the editor's own.
+    const auto reading = [](ReadingEditorDialog& d) { return Editor(d).readingEdit; };
+    const auto volume = [](ReadingEditorDialog& d) { return Editor(d).volumeEdit; };
     const struct {
+        std::function<QLineEdit*(ReadingEditorDialog&)> edit;
         QString typed;
         QString caption;
         QString text;
         Dialogs::Icon icon;
     } refusals[] = {
-        {QStringLiteral("12a"), ErrorDisplay::applicationTitle(), QStringLiteral("'12a' 不是有效的整数."),
-         Dialogs::Icon::Error},
-        {QString(), QStringLiteral("警告信息"), QStringLiteral("水表读数不能为空！"), Dialogs::Icon::Warning},
-        {QStringLiteral("  "), QStringLiteral("警告信息"), QStringLiteral("水表读数不能为空！"),
+        {reading, QStringLiteral("12a"), ErrorDisplay::applicationTitle(),
+         QStringLiteral("水表读数：'12a' 不是有效的整数."), Dialogs::Icon::Error},
+        {volume, QStringLiteral("7x"), ErrorDisplay::applicationTitle(),
+         QStringLiteral("当月用量：'7x' 不是有效的整数."), Dialogs::Icon::Error},
+        {reading, QString(), QStringLiteral("警告信息"), QStringLiteral("水表读数不能为空！"), Dialogs::Icon::Warning},
+        {reading, QStringLiteral("  "), QStringLiteral("警告信息"), QStringLiteral("水表读数不能为空！"),
          Dialogs::Icon::Warning},
     };
     const struct {
@@ -426,7 +431,8 @@ TEST_F(ReadingEditorDialogTest, AReadingThatIsNotAWholeNumberIsRefusedAndStaysIn
             dialogs.shown.clear();
             ReadingEditorDialog dialog(context);
             dialog.show();
-            type(Editor(dialog).readingEdit, refusal.typed);
+            QLineEdit* edit = refusal.edit(dialog);
+            type(edit, refusal.typed);
 
             c.command(dialog);
 
@@ -434,16 +440,16 @@ TEST_F(ReadingEditorDialogTest, AReadingThatIsNotAWholeNumberIsRefusedAndStaysIn
             EXPECT_EQ(dialogs.shown[0].caption, refusal.caption);
             EXPECT_EQ(dialogs.shown[0].text, refusal.text);
             EXPECT_EQ(dialogs.shown[0].icon, refusal.icon);
-            EXPECT_EQ(Editor(dialog).readingEdit->text(), refusal.typed);
+            EXPECT_EQ(edit->text(), refusal.typed);
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_EQ(list.recNo(), 1);
             EXPECT_EQ(stored("101"), stored101);
             // A whole number then goes through.
-            type(Editor(dialog).readingEdit, QStringLiteral(" 42 "));
+            type(edit, QStringLiteral(" 42 "));
             Editor(dialog).saveReadingButton->click();
             EXPECT_EQ(dialogs.shown.size(), 1);
-            EXPECT_EQ(stored("101").zs, "42");
-            changeBehindTheList(QStringLiteral("update qarvo_yhinfo set zs=100, cbrq='2024-04-01 08:00:00' "
+            EXPECT_EQ(edit == Editor(dialog).readingEdit ? stored("101").zs : stored("101").sl, "42");
+            changeBehindTheList(QStringLiteral("update qarvo_yhinfo set zs=100, sl=5, cbrq='2024-04-01 08:00:00' "
                                                "where stationNo='101'"));
             select();
         }
@@ -566,7 +572,7 @@ TEST_F(ReadingEditorDialogTest, LeavingAnEditForAnotherFieldWritesIt)
     QApplication::processEvents();
 
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text, "'12a' 不是有效的整数.");
+    EXPECT_EQ(dialogs.shown[0].text, "水表读数：'12a' 不是有效的整数.");
     EXPECT_EQ(QApplication::focusWidget(), Editor(dialog).readingEdit);
 
     type(Editor(dialog).readingEdit, QStringLiteral("555"));
