@@ -2,7 +2,9 @@
 // own process on an X server of its own, the processor time of /proc/PID/stat, the arrival
 // times at a platform on 127.0.0.1): the processor share of the resting window for every
 // upload-list size from 0 to 30 rows, and what the automatic upload takes per row beyond its
-// 1000 ms pause, in the window and in tevrok-upload (there with an empty and a 10 MB day's log).
+// 1000 ms pause, in the window and in tevrok-upload (there with an empty and a 10 MB day's log),
+// and the processor time per report of the window's automatic upload of 10,000 rows at the
+// shortest pause between reports beside tevrok-upload's of the same rows at the same time.
 #include "ProgramInstallation.h"
 #include "ProgramProcess.h"
 #include "RestingPrograms.h"
@@ -18,6 +20,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -199,5 +202,110 @@ BENCHMARK(UploadCommandPerReport)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The automatic upload of the same rows at the shortest pause between reports, in the window and
+// in tevrok-upload, both at once (an installation and a platform each), so that a change of the
+// machine's load falls on both: the processor time per report over the first, the middle and
+// the last tenth of the reports, and over all of them (up to the last but one report: a command
+// that has ended has no processor time to read). The window's figure includes what it
+// does meanwhile besides the upload (its every-second schedule, the log's saves).
+struct UploadProgram {
+    explicit UploadProgram(std::size_t rows, std::optional<QTime> uploadTime)
+    {
+        installation.addAutomaticCustomers(int(rows), QDateTime::currentDateTime().addSecs(-3600));
+        installation.setPlatform(platform.reportingAddress(), QStringLiteral("key-1"));
+        installation.writeConfiguration(uploadTime, "sendinterval=100\r\n");
+    }
+    ProgramInstallation installation;
+    RecordingPlatform platform;
+    std::unique_ptr<ProgramProcess> process;
+    // The reports counted so far at each mark, and the processor time then.
+    std::vector<std::size_t> marks;
+    std::vector<double> processor;
+    std::size_t nextMark = 0;
+
+    bool finished() const { return nextMark == marks.size(); }
+    // Takes the processor time of every mark the reports have reached.
+    void look()
+    {
+        const std::size_t arrived = platform.requestCount();
+        while (!finished() && arrived >= marks[nextMark]) {
+            processor[nextMark] = process->processorSeconds();
+            ++nextMark;
+        }
+    }
+    double cpuMsPerReport(std::size_t fromMark, std::size_t toMark) const
+    {
+        return 1000 * (processor[toMark] - processor[fromMark]) / double(marks[toMark] - marks[fromMark]);
+    }
+};
+
+void WindowUploadBesideCommand(benchmark::State& state)
+{
+    if (!display()) {
+        state.SkipWithError("no X server: Xvfb is not installed or does not start");
+        return;
+    }
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const std::size_t tenth = rows / 10;
+    const std::vector<std::size_t> marks{1, tenth, rows / 2 - tenth / 2, rows / 2 + tenth / 2, rows - tenth, rows - 1};
+    for (auto _ : state) {
+        UploadProgram window(rows, QTime::currentTime().addSecs(10));
+        UploadProgram command(rows, std::nullopt);
+        for (UploadProgram* program : {&window, &command}) {
+            program->marks = marks;
+            program->processor.assign(marks.size(), -1);
+        }
+        window.process = std::make_unique<ProgramProcess>(window.installation, *display());
+        if (!window.platform.waitForRequests(1, 120s, 1ms)) {
+            state.SkipWithError("the window's upload did not start");
+            return;
+        }
+        command.process =
+            std::make_unique<ProgramProcess>(command.installation, *display(), QStringLiteral("tevrok-upload"));
+        const auto deadline = std::chrono::steady_clock::now() + 120s + rows * 1s;
+        while (!window.finished() || !command.finished()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                state.SkipWithError("not every report arrived");
+                return;
+            }
+            window.look();
+            command.look();
+            std::this_thread::sleep_for(1ms);
+        }
+        const auto wallMsPerReport = [&](const UploadProgram& program) {
+            const auto requests = program.platform.requests();
+            const std::size_t lastArrived = marks.back() - 1;
+            return 1000 * std::chrono::duration<double>(requests[lastArrived].received - requests[0].received).count() /
+                   double(lastArrived);
+        };
+        for (const UploadProgram* program : {&window, &command})
+            for (const double seconds : program->processor)
+                if (seconds < 0) {
+                    state.SkipWithError("a program ended before its last report's processor time was taken");
+                    return;
+                }
+        const std::size_t last = marks.size() - 1;
+        state.SetIterationTime(wallMsPerReport(window) * double(rows) / 1000);
+        state.counters["window_cpu_ms_per_report_first_tenth"] = window.cpuMsPerReport(0, 1);
+        state.counters["window_cpu_ms_per_report_middle_tenth"] = window.cpuMsPerReport(2, 3);
+        state.counters["window_cpu_ms_per_report_last_tenth"] = window.cpuMsPerReport(4, 5);
+        state.counters["window_cpu_ms_per_report"] = window.cpuMsPerReport(0, last);
+        state.counters["anchor_command_cpu_ms_per_report_first_tenth"] = command.cpuMsPerReport(0, 1);
+        state.counters["anchor_command_cpu_ms_per_report_middle_tenth"] = command.cpuMsPerReport(2, 3);
+        state.counters["anchor_command_cpu_ms_per_report_last_tenth"] = command.cpuMsPerReport(4, 5);
+        state.counters["anchor_command_cpu_ms_per_report"] = command.cpuMsPerReport(0, last);
+        state.counters["window_to_command"] = window.cpuMsPerReport(0, last) / command.cpuMsPerReport(0, last);
+        state.counters["window_wall_ms_per_report"] = wallMsPerReport(window);
+        state.counters["anchor_command_wall_ms_per_report"] = wallMsPerReport(command);
+    }
+}
+BENCHMARK(WindowUploadBesideCommand)
+    ->ArgName("rows")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
