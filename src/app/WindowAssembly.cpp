@@ -14,6 +14,7 @@
 #include "schedule/ScheduleWatch.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/FieldCopy.h"
+#include "widgets/RepaintThrottle.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,9 +34,14 @@ WindowAssembly::WindowAssembly(const Window& window) : window_(window)
     log_ = std::make_unique<ActivityLog>(&window.logView, &window.autoSave, &window.idleClose);
     core_ = std::make_unique<ProgramCore>(*log_);
     sequenceStatus_ = std::make_unique<SendSequenceStatus>(window.status, window.window, formats_);
+    // At the shortest pause between reports a window that painted each report's changes would
+    // spend most of its time painting; once a second still shows every report go by at the
+    // usual pause of a second, and what the operator does meanwhile is painted at once.
+    repaints_ = std::make_unique<RepaintThrottle>(*window.window.window(), uploadRepaintIntervalMs);
     scheduleWindow_ = std::make_unique<WindowSchedule>(WindowSchedule::Window{
         window.initialisation, window.pages, formats_,
-        [&status = window.status](int index, const QString& text) { status.setText(index, text); }, *sequenceStatus_});
+        [&status = window.status](int index, const QString& text) { status.setText(index, text); }, *sequenceStatus_,
+        *repaints_});
     scheduleWatch_ = std::make_unique<ScheduleWatch>(*scheduleWindow_, scheduleSettings_, core_->uploadList(), *log_);
     buildPages();
     scheduleWindow_->attachPages(*uploadPage_, *sendLogPage_);

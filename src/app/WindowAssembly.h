@@ -18,6 +18,7 @@ namespace tevrok {
 
 class ActivityLog;
 class RegisterPage;
+class RepaintThrottle;
 class ScheduleWatch;
 class SendLogPage;
 class SendSequenceStatus;
@@ -43,6 +44,9 @@ public:
         StatusPanels& status;
         QString executablePath;
     };
+
+    // While the automatic upload sends, the window paints at most once in this time.
+    static constexpr int uploadRepaintIntervalMs = 1000;
 
     explicit WindowAssembly(const Window& window);
     ~WindowAssembly();
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<ProgramCore> core_;
     std::unique_ptr<SendSequenceStatus> sequenceStatus_;
     // The schedule's view of the window, and the logic of the schedule's timers.
+    std::unique_ptr<RepaintThrottle> repaints_;
     std::unique_ptr<WindowSchedule> scheduleWindow_;
     std::unique_ptr<ScheduleWatch> scheduleWatch_;
     std::unique_ptr<AccessContext> access_;

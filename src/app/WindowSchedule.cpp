@@ -4,6 +4,7 @@
 #include "pages/sendlog/SendLogPage.h"
 #include "pages/upload/UploadPage.h"
 #include "runtime/ProgramClock.h"
+#include "widgets/RepaintThrottle.h"
 
 #include <QTabWidget>
 #include <QTimer>
@@ -119,6 +120,7 @@ bool WindowSchedule::sendSequenceRunning() const
 void WindowSchedule::holdListCommands(bool hold)
 {
     upload_->holdListCommands(hold);
+    window_.repaints.setActive(hold);
 }
 
 } // namespace tevrok

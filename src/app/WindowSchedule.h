@@ -12,6 +12,7 @@ class QTimer;
 
 namespace tevrok {
 
+class RepaintThrottle;
 class SendLogPage;
 class SendSequenceStatus;
 class UploadPage;
@@ -19,7 +20,8 @@ class UploadPage;
 // The main window as the daily schedule sees it: the initialisation timer, the upload page and the
 // send log's dates, the status bar. Its steps for the automatic upload (the page, the mode, the selection) run while no
 // send sequence holds the list's commands back; from the first send to the last the upload holds them back like a
-// continuous send. The upload's progress and outcome go to the result panel.
+// continuous send, and the window paints what the sends change (the grid's row, the log, the result panel) together
+// once a second rather than after each of them. The upload's progress and outcome go to the result panel.
 //
 // The pages are attached once they are built: the upload page itself waits on the schedule.
 class WindowSchedule : public ScheduleWindow {
@@ -31,6 +33,8 @@ public:
         // The status bar's panels.
         std::function<void(int index, const QString& text)> setStatusPanel;
         SendSequenceStatus& sequenceStatus;
+        // Holds the window's repaints back while the upload sends.
+        RepaintThrottle& repaints;
     };
 
     explicit WindowSchedule(Window window);
