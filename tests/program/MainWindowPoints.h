@@ -17,6 +17,7 @@ struct MainWindowPoints {
     static constexpr QPoint loginButton{35, menuBarHeight + toolBarHeight / 2};
     // The banner under the toolbar, where a click does nothing but give the window the focus.
     static constexpr QPoint banner{500, menuBarHeight + toolBarHeight + 20};
+    static constexpr QPoint uploadPageButton{71 + 35, menuBarHeight + toolBarHeight / 2};
     static constexpr QPoint registerPageButton{2 * 71 + 35, menuBarHeight + toolBarHeight / 2};
     static constexpr QPoint sendLogPageButton{3 * 71 + 6 + 35, menuBarHeight + toolBarHeight / 2};
     static constexpr QPoint settingsPageButton{4 * 71 + 6 + 35, menuBarHeight + toolBarHeight / 2};
