@@ -4,6 +4,7 @@
 #include "data/SqlDialect.h"
 #include "data/SqliteRows.h"
 #include "data/TableDefinitions.h"
+#include "platform/FreedMemory.h"
 #include "qtcompat/SqlFieldType.h"
 #include "qtcompat/ValueType.h"
 
@@ -189,7 +190,12 @@ void DataSet::open()
         result = readThroughDriver();
     if (!result->select)
         fail(label() + QStringLiteral(": CommandText does not return a result set"));
+    const bool large = result->rows.size() >= largeResultRows;
     takeResult(std::move(result->names), std::move(result->types), std::move(result->rows));
+    // The database's room for sorting a large result and the rows it replaced are free again,
+    // but the allocator would keep them.
+    if (large)
+        platform::releaseFreedMemory();
 }
 
 void DataSet::openWith(const QStringList& names, const QList<int>& types, const RowStore& rows)

@@ -65,8 +65,10 @@ public:
     void bindValue(const QString& placeholder, const QVariant& value);
 
     // Runs the statement and keeps its whole result; the current row is the first. A statement
-    // that returns no result set throws after it has run, and the data set stays closed.
+    // that returns no result set throws after it has run, and the data set stays closed. After a
+    // result of largeResultRows or more the memory its reading needed goes back to the system.
     void open();
+    static constexpr int largeResultRows = 10000;
     // Closes the data set and runs a statement without a result; returns the rows-affected
     // count (-1 when the driver cannot tell).
     int execute();

@@ -1,5 +1,6 @@
 #include "log/ActivityLog.h"
 
+#include "platform/FreedMemory.h"
 #include "runtime/ProgramClock.h"
 
 #include <QDateTime>
@@ -179,8 +180,7 @@ void ActivityLog::loadPiece() const
     cursor.insertText(QStringView(earlier_).mid(earlierAt_, end - earlierAt_).toString());
     earlierAt_ = end;
     if (earlierAt_ >= earlier_.size()) {
-        earlier_ = QString();
-        earlierAt_ = 0;
+        dropEarlier();
     } else {
         loadTimer_->start(0);
     }
@@ -194,8 +194,15 @@ void ActivityLog::completeLoad() const
     QTextCursor cursor(memo_->document());
     cursor.setPosition(int(earlierAt_));
     cursor.insertText(QStringView(earlier_).mid(earlierAt_).toString());
+    dropEarlier();
+}
+
+void ActivityLog::dropEarlier() const
+{
     earlier_ = QString();
     earlierAt_ = 0;
+    // The file's text as read, and its bytes, are megabytes the allocator would otherwise keep.
+    platform::releaseFreedMemory();
 }
 
 bool ActivityLog::takeInUnreadFile()

@@ -147,6 +147,7 @@ private:
     void loadPiece() const;
     // The rest of it at once, before anything reads the memo's lines.
     void completeLoad() const;
+    void dropEarlier() const;
 
     QPlainTextEdit* memo_;
     QMetaObject::Connection memoWatch_;

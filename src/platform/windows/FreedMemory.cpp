@@ -1,0 +1,12 @@
+#include "platform/FreedMemory.h"
+
+#include <malloc.h>
+
+namespace tevrok::platform {
+
+void releaseFreedMemory()
+{
+    _heapmin();
+}
+
+} // namespace tevrok::platform
