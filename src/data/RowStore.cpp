@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <stdexcept>
 
 namespace tevrok {
 
@@ -17,9 +18,9 @@ enum Tag : std::uint8_t {
     Invalid,
     Null,     // the type's id follows
     NullText, // a QString that is itself null, in a variant that is not
-    Latin1,   // length, then one byte a character
+    Latin1,   // length, then one byte a character (a short text: shortLatin1)
     Utf16,    // length in code units, then two bytes each
-    Utf8,     // length in bytes, then the bytes of a text with a character above U+007F
+    Utf8,     // length in bytes, then the bytes of a text with a character above U+007F (shortUtf8)
     Integer,  // int, zigzag
     LongLong, // qlonglong, zigzag
     Real,     // double, eight bytes
@@ -60,6 +61,41 @@ std::uint64_t takeNumber(const char*& p)
     return number;
 }
 
+// A text of fewer than shortTexts bytes (Latin1, Utf8) keeps its length in its tag byte: the
+// tag is shortLatin1 or shortUtf8 plus the length, and no length follows. Most cells are such.
+constexpr std::uint8_t shortLatin1 = 0x40;
+constexpr std::uint8_t shortUtf8 = 0x80;
+constexpr qsizetype shortTexts = 0x40;
+
+// The cell's tag at p, which it passes, and for a text its length (after which p stands at the
+// text's bytes).
+inline std::uint8_t takeTag(const char*& p, qsizetype& length)
+{
+    const auto byte = std::uint8_t(*p++);
+    if (byte >= shortUtf8) {
+        length = byte - shortUtf8;
+        return Utf8;
+    }
+    if (byte >= shortLatin1) {
+        length = byte - shortLatin1;
+        return Latin1;
+    }
+    if (byte == Latin1 || byte == Utf16 || byte == Utf8)
+        length = qsizetype(takeNumber(p));
+    return byte;
+}
+
+// The tag and length of a text cell of this kind.
+void putText(QByteArray& bytes, Tag kind, qsizetype length)
+{
+    if (kind != Utf16 && length < shortTexts) {
+        bytes.append(char((kind == Latin1 ? shortLatin1 : shortUtf8) + length));
+        return;
+    }
+    bytes.append(char(kind));
+    putNumber(bytes, std::uint64_t(length));
+}
+
 bool fitsLatin1(const QString& text)
 {
     for (const QChar c : text)
@@ -71,7 +107,8 @@ bool fitsLatin1(const QString& text)
 // Moves past one cell.
 inline void skipCell(const char*& p)
 {
-    switch (std::uint8_t(*p++)) {
+    qsizetype length = 0;
+    switch (takeTag(p, length)) {
     case Null:
     case Integer:
     case LongLong:
@@ -79,13 +116,11 @@ inline void skipCell(const char*& p)
         takeNumber(p);
         return;
     case Latin1:
-        p += takeNumber(p);
+    case Utf8:
+        p += length;
         return;
     case Utf16:
-        p += 2 * takeNumber(p);
-        return;
-    case Utf8:
-        p += takeNumber(p);
+        p += 2 * length;
         return;
     case Real:
         p += sizeof(double);
@@ -95,10 +130,10 @@ inline void skipCell(const char*& p)
     }
 }
 
-// Appends the characters of a Latin1, Utf16 or Utf8 cell whose tag p has just passed.
-void appendStoredText(std::uint8_t tag, const char* p, QString& out)
+// Appends the characters of a Latin1, Utf16 or Utf8 cell of length whose tag (and length) p
+// has just passed.
+void appendStoredText(std::uint8_t tag, qsizetype length, const char* p, QString& out)
 {
-    const auto length = qsizetype(takeNumber(p));
     const qsizetype at = out.size();
     switch (tag) {
     case Latin1:
@@ -123,14 +158,15 @@ bool appendAt(const char* p, QString& out)
 {
     if (!p)
         return false;
-    const auto tag = std::uint8_t(*p++);
+    qsizetype length = 0;
+    const std::uint8_t tag = takeTag(p, length);
     switch (tag) {
     case NullText:
         return true;
     case Latin1:
     case Utf16:
     case Utf8:
-        appendStoredText(tag, p, out);
+        appendStoredText(tag, length, p, out);
         return true;
     case Integer:
     case LongLong: {
@@ -173,12 +209,12 @@ bool readUtf8At(const char* p, ByteView& text, QByteArray& bytes, QString& chara
 {
     if (!p)
         return false;
-    switch (std::uint8_t(*p++)) {
+    qsizetype length = 0;
+    switch (takeTag(p, length)) {
     case NullText:
         text = ByteView();
         return true;
     case Latin1: {
-        const auto length = qsizetype(takeNumber(p));
         const auto* latin1 = reinterpret_cast<const std::uint8_t*>(p);
         const qsizetype ascii = asciiPrefix(p, length);
         if (ascii == length) {
@@ -202,7 +238,6 @@ bool readUtf8At(const char* p, ByteView& text, QByteArray& bytes, QString& chara
         return true;
     }
     case Utf16: {
-        const auto length = qsizetype(takeNumber(p));
         characters.resize(length);
         std::memcpy(characters.data(), p, size_t(2 * length));
         bytes.resize(0);
@@ -211,7 +246,6 @@ bool readUtf8At(const char* p, ByteView& text, QByteArray& bytes, QString& chara
         return true;
     }
     case Utf8: {
-        const auto length = qsizetype(takeNumber(p));
         const ByteView stored(p, length);
         if (utf8::isValid(stored.data(), stored.size())) {
             // Read as characters, a text loses a byte-order mark at its start.
@@ -247,7 +281,8 @@ RowStore::CellKind readAt(const char* p, QString& text, qint64& whole, double& r
     using CellKind = RowStore::CellKind;
     if (!p)
         return CellKind::Missing;
-    const auto tag = std::uint8_t(*p++);
+    qsizetype length = 0;
+    const std::uint8_t tag = takeTag(p, length);
     switch (tag) {
     case Null:
         return CellKind::Null;
@@ -256,7 +291,7 @@ RowStore::CellKind readAt(const char* p, QString& text, qint64& whole, double& r
     case Latin1:
     case Utf16:
     case Utf8:
-        appendStoredText(tag, p, text);
+        appendStoredText(tag, length, p, text);
         return CellKind::Text;
     case Integer:
     case LongLong:
@@ -297,14 +332,16 @@ void RowStore::endRow()
     // Rows go into blocks of a fixed size, so that growing never copies what is stored (a
     // copy would hold the rows twice for a moment); a row longer than a block gets its own.
     Data& data = *d;
-    if (data.blocks.isEmpty() ||
+    if (data.blocks.isEmpty() || data.blocks.constLast().size() >= blockSize ||
         data.blocks.constLast().capacity() - data.blocks.constLast().size() < pending_.size()) {
+        if (data.blocks.size() == maximumBlocks)
+            throw std::length_error("列表的记录太多，超过了程序能容纳的 4 GiB");
         QByteArray block;
         block.reserve(std::max(blockSize, pending_.size()));
         data.blocks.append(std::move(block));
     }
     QByteArray& block = data.blocks.last();
-    data.starts.append((qint64(data.blocks.size() - 1) << 32) | block.size());
+    data.starts.append((quint32(data.blocks.size() - 1) << offsetBits) | quint32(block.size()));
     block.append(pending_);
     pending_.resize(0);
 }
@@ -332,8 +369,7 @@ void RowStore::appendUtf8(const char* bytes, qsizetype size)
 {
     QByteArray& cell = nextCell();
     // ASCII is stored as any text below U+0100 is, one byte a character.
-    cell.append(char(asciiPrefix(bytes, size) == size ? Latin1 : Utf8));
-    putNumber(cell, std::uint64_t(size));
+    putText(cell, asciiPrefix(bytes, size) == size ? Latin1 : Utf8, size);
     cell.append(bytes, size);
 }
 
@@ -381,16 +417,14 @@ void RowStore::appendCell(const QVariant& value)
             return;
         }
         if (fitsLatin1(text)) {
-            bytes.append(char(Latin1));
-            putNumber(bytes, std::uint64_t(text.size()));
+            putText(bytes, Latin1, text.size());
             const qsizetype at = bytes.size();
             bytes.resize(at + text.size());
             char* out = bytes.data() + at;
             for (const QChar c : text)
                 *out++ = char(c.unicode());
         } else {
-            bytes.append(char(Utf16));
-            putNumber(bytes, std::uint64_t(text.size()));
+            putText(bytes, Utf16, text.size());
             bytes.append(reinterpret_cast<const char*>(text.utf16()), 2 * text.size());
         }
         return;
@@ -460,8 +494,8 @@ void RowStore::squeeze()
 
 const char* RowStore::record(int row) const
 {
-    const qint64 at = d->starts[row];
-    return d->blocks[int(at >> 32)].constData() + (at & 0xFFFFFFFF);
+    const quint32 at = d->starts[row];
+    return d->blocks[int(at >> offsetBits)].constData() + (at & (quint32(blockSize) - 1));
 }
 
 const char* RowStore::cell(int row, int column) const
@@ -482,26 +516,23 @@ QVariant RowStore::value(int row, int column) const
     const char* p = cell(row, column);
     if (!p)
         return {};
-    switch (std::uint8_t(*p++)) {
+    qsizetype length = 0;
+    switch (takeTag(p, length)) {
     case Null:
         return nullOf(int(takeNumber(p)));
     case NullText:
         return QVariant(QString());
     case Latin1: {
-        const auto length = qsizetype(takeNumber(p));
         // fromLatin1 gives a null string for no characters; a stored text is never null.
         return length == 0 ? QVariant(QStringLiteral("")) : QVariant(QString::fromLatin1(p, length));
     }
     case Utf16: {
-        const auto length = qsizetype(takeNumber(p));
         QString text(length, Qt::Uninitialized);
         std::memcpy(text.data(), p, size_t(2 * length));
         return text;
     }
-    case Utf8: {
-        const auto length = qsizetype(takeNumber(p));
+    case Utf8:
         return QString::fromUtf8(p, length);
-    }
     case Integer:
         return QVariant(int(unzigzag(takeNumber(p))));
     case LongLong:
@@ -604,7 +635,7 @@ qsizetype RowStore::byteSize() const
     qsizetype bytes = 0;
     for (const QByteArray& block : d->blocks)
         bytes += block.size();
-    return bytes + d->starts.size() * qsizetype(sizeof(qsizetype)) + d->others.size() * qsizetype(sizeof(QVariant));
+    return bytes + d->starts.size() * qsizetype(sizeof(quint32)) + d->others.size() * qsizetype(sizeof(QVariant));
 }
 
 } // namespace tevrok

@@ -98,12 +98,16 @@ public:
     qsizetype byteSize() const;
 
 private:
-    static constexpr qsizetype blockSize = 1 << 20;
+    static constexpr int offsetBits = 20;
+    static constexpr qsizetype blockSize = qsizetype(1) << offsetBits;
+    // A row's start is its block's number and its place in the block in 32 bits, which leaves
+    // room for 4096 blocks: 4 GiB of rows.
+    static constexpr qsizetype maximumBlocks = qsizetype(1) << (32 - offsetBits);
 
     struct Data : QSharedData {
         Vector<QByteArray> blocks;
-        // Each row's block (high 32 bits) and place in it.
-        Vector<qint64> starts;
+        // Each row's block (high bits) and place in it.
+        Vector<quint32> starts;
         Vector<QVariant> others;
     };
 

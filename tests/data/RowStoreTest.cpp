@@ -48,6 +48,8 @@ TEST(RowStore, EveryKindOfCellComesBackAsStored)
         {"latin-1", QVariant(QStringLiteral("caf\u00e9 \u00ff"))},
         {"chinese", QVariant(QStringLiteral("幸福路12号"))},
         {"surrogate pair and a lone half", QVariant(QString::fromUtf16(u"\U0001F600 \xD800x"))},
+        {"latin-1 text as long as a length in the tag goes", QVariant(QString(63, u'\u00e9'))},
+        {"latin-1 text one longer", QVariant(QString(64, u'\u00e9'))},
         {"long text", QVariant(QString(70000, u'水'))},
         {"zero", QVariant(0)},
         {"negative int", QVariant(-123456)},
@@ -188,8 +190,16 @@ TEST(RowStore, TextTakesOneByteACharacterWhenItCanAndTwoOtherwise)
 // back as the variants a driver would have given, and texts append as they read.
 TEST(RowStore, CellsFromUtf8BytesAndNumbersReadAsTheirVariants)
 {
-    const QString texts[] = {QStringLiteral(""), QStringLiteral("2024-03-01 08:00:00"), QStringLiteral("café"),
-                             QStringLiteral("幸福路12号"), QString::fromUtf16(u"\U0001F600 x")};
+    // 63 and 64 bytes: the longest text whose length goes in its tag, and one longer.
+    const QString texts[] = {QStringLiteral(""),
+                             QStringLiteral("2024-03-01 08:00:00"),
+                             QStringLiteral("café"),
+                             QStringLiteral("幸福路12号"),
+                             QString::fromUtf16(u"\U0001F600 x"),
+                             QString(21, u'水'),
+                             QString(21, u'水') + u'x',
+                             QString(63, u'a'),
+                             QString(64, u'a')};
     RowStore store;
     store.startRow();
     for (const QString& text : texts) {
