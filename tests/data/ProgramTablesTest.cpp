@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "data/SqliteDialect.h"
 #include "fixtures/DatabaseFile.h"
+#include "fixtures/SqliteLockHolder.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -37,22 +38,7 @@ TEST(ProgramTables, AProbeThatFailsOnALockIsReportedAsItIsAndCreatesNothing)
     // right after it finds the database free again.
     for (const auto& step : {std::function<void()>([&] { ProgramTables::loadSettings(query, sql, {}, logCreated); }),
                              std::function<void()>([&] { ProgramTables::ensureTables(query, sql, logCreated); })}) {
-        std::promise<void> taken;
-        std::thread holder([&] {
-            const QString name = QStringLiteral("lock-holder");
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-                db.setDatabaseName(database.path());
-                db.open();
-                QSqlQuery lock(db);
-                lock.exec(QStringLiteral("begin exclusive"));
-                taken.set_value();
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                lock.exec(QStringLiteral("rollback"));
-            }
-            QSqlDatabase::removeDatabase(name);
-        });
-        taken.get_future().wait();
+        const SqliteLockHolder holder(database.path(), std::chrono::milliseconds(400));
         try {
             step();
             ADD_FAILURE() << "no error";
@@ -61,7 +47,6 @@ TEST(ProgramTables, AProbeThatFailsOnALockIsReportedAsItIsAndCreatesNothing)
             EXPECT_NE(message.find("locked"), std::string::npos) << message;
             EXPECT_EQ(message.find("already exists"), std::string::npos) << message;
         }
-        holder.join();
     }
     EXPECT_TRUE(created.isEmpty());
     // Once the lock is gone the same calls read the row and create nothing.

@@ -7,6 +7,7 @@
 #include "data/SendLogPages.h"
 #include "data/SqliteDialect.h"
 #include "fixtures/DatabaseFile.h"
+#include "fixtures/SqliteLockHolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -224,31 +225,14 @@ TEST_F(SendLogListTest, ACancelledReloadAnswersNothingAndTheNextOneReads)
     QSignalSpy busy(&reading, &SendLogList::busyChanged);
     QSignalSpy failed(&reading, &SendLogList::failed);
     QSignalSpy counted(&reading, &SendLogList::counted);
-    std::promise<void> taken;
-    std::promise<void> release;
-    std::thread holder([&] {
-        const QString name = QStringLiteral("lock-holder");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(database.path());
-            db.open();
-            QSqlQuery lock(db);
-            lock.exec(QStringLiteral("begin exclusive"));
-            taken.set_value();
-            release.get_future().wait();
-            lock.exec(QStringLiteral("rollback"));
-        }
-        QSqlDatabase::removeDatabase(name);
-    });
-    taken.get_future().wait();
+    SqliteLockHolder holder(database.path(), std::chrono::seconds(60));
     reading.refresh({{}, true, QDate(2024, 3, 1), QDate(2024, 3, 2)});
     EXPECT_TRUE(reading.busy());
     // The window's thread goes on while the reader waits for the lock.
     QCoreApplication::processEvents();
     reading.cancel();
     EXPECT_FALSE(reading.busy());
-    release.set_value();
-    holder.join();
+    holder.release();
     waitFor([] { return false; }, 300);
     EXPECT_FALSE(list.isOpen());
     EXPECT_EQ(failed.count(), 0);

@@ -8,6 +8,7 @@
 #include "fixtures/FileSizeLimit.h"
 #include "fixtures/LoopbackServer.h"
 #include "fixtures/SettableClock.h"
+#include "fixtures/SqliteLockHolder.h"
 #include "log/ActivityLog.h"
 #include "net/PlatformTransport.h"
 #include "platform/Termination.h"
@@ -620,40 +621,6 @@ TEST_F(SendOperationTest, EveryTextGoesInCutToItsColumnsWidth)
     EXPECT_TRUE(PendingSendLog(logFolder.path()).rows().isEmpty());
 }
 
-// Another program holds the database locked for a while.
-class ExclusiveLock {
-public:
-    ExclusiveLock(const QString& path, std::chrono::milliseconds hold)
-    {
-        std::promise<void> taken;
-        auto takenFuture = taken.get_future();
-        thread_ = std::thread([path, hold, &taken] {
-            const QString name = QStringLiteral("lock-holder");
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-                db.setDatabaseName(path);
-                db.open();
-                QSqlQuery query(db);
-                const bool locked = query.exec(QStringLiteral("begin exclusive"));
-                taken.set_value();
-                EXPECT_TRUE(locked) << query.lastError().text().toStdString();
-                std::this_thread::sleep_for(hold);
-                query.exec(QStringLiteral("commit"));
-                query.finish();
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        });
-        takenFuture.wait();
-    }
-    ~ExclusiveLock() { thread_.join(); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-private:
-    std::thread thread_;
-};
-
 TEST_F(SendOperationTest, ALockedDatabaseIsWaitedForAndALockHeldTooLongKeepsTheRow)
 {
     answerWith(200, "ok");
@@ -673,7 +640,7 @@ TEST_F(SendOperationTest, ALockedDatabaseIsWaitedForAndALockHeldTooLongKeepsTheR
         connection.ensureOpen();
         const qsizetype before = sendLog().size();
         {
-            ExclusiveLock lock(database.path(), c.hold);
+            SqliteLockHolder lock(database.path(), c.hold);
             operation(url()).run();
         }
         const PendingSendLog pending(logFolder.path());
